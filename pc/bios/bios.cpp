@@ -1,0 +1,7 @@
+#include "pc/bios/bios.h"
+
+namespace pc {
+
+void Bios::install() {}
+
+}  // namespace pc

@@ -1,0 +1,90 @@
+#include "pc/board.h"
+
+#include "pc/fault.h"
+
+namespace pc {
+
+Board::Board() : pit(scheduler, [this] { pic.raise(0); }) {
+    cpu.attachPorts(this);
+    cpu.setPollHook([this] { poll(); });
+}
+
+Board::~Board() = default;
+
+void Board::powerOn() { pit.start(); }
+
+void Board::poll() {
+    while (cpu.regs.interruptsEnabled()) {
+        const int irq = pic.pendingRequest();
+        if (irq < 0) return;
+        const uint8_t vector = pic.acknowledge(irq);
+        const Registers interrupted = cpu.regs;
+        ++delivering_;
+        struct Leave {
+            int& n;
+            ~Leave() { --n; }
+        } leave{delivering_};
+        cpu.interrupt(vector);
+        cpu.regs = interrupted;
+    }
+}
+
+void Board::idle() {
+    ++idleSteps_;
+    poll();
+    auto next = scheduler.nextTime();
+    if (!next) throw MachineFault("the machine waits with no event scheduled: it would wait forever");
+    if (host_) {
+        host_->waiting(*this, *next);
+        next = scheduler.nextTime();  // the host may have scheduled something sooner
+        if (!next) throw MachineFault("the machine waits with no event scheduled: it would wait forever");
+    }
+    scheduler.runUntil(*next, [this] { poll(); });
+    poll();
+}
+
+void Board::passTime(Clocks duration) {
+    scheduler.runUntil(now() + duration, [this] { poll(); });
+    poll();
+}
+
+void Board::powerOff() { throw PowerOff{}; }
+
+void Board::attachPort(uint16_t port, PortIn inFn, PortOut outFn) {
+    ports_[port & 0x3FF] = std::make_unique<AttachedPort>(AttachedPort{std::move(inFn), std::move(outFn)});
+}
+
+uint8_t Board::in(uint16_t port) {
+    switch (port) {
+    case 0x20:
+    case 0x21:
+        return pic.in(port);
+    case 0x40:
+    case 0x41:
+    case 0x42:
+    case 0x43:
+        return pit.in(port);
+    default:
+        if (auto& p = ports_[port & 0x3FF]; p && p->in) return p->in();
+        return 0xFF;
+    }
+}
+
+void Board::out(uint16_t port, uint8_t value) {
+    switch (port) {
+    case 0x20:
+    case 0x21:
+        pic.out(port, value);
+        return;
+    case 0x40:
+    case 0x41:
+    case 0x42:
+    case 0x43:
+        pit.out(port, value);
+        return;
+    default:
+        if (auto& p = ports_[port & 0x3FF]; p && p->out) p->out(value);
+    }
+}
+
+}  // namespace pc

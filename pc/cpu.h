@@ -1,0 +1,176 @@
+// The processor as the programs see it: the registers they pass values in,
+// the flags (IF above all), the stack in PC memory, INT through the vector
+// table and far calls to addresses that hold host routines.
+//
+// There is no instruction interpreter. A program is host code; its interrupt
+// handlers and entry points are host routines registered at far addresses.
+// INT n reads the vector from 0000:n*4 and runs whatever routine that address
+// names, with the frame an 8086 would push (FLAGS, CS, IP) really pushed on
+// SS:SP. So chaining through a saved vector, a handler hooked later seeing a
+// key first, and removal's vector check all work on real addresses.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "pc/memory.h"
+
+namespace pc {
+
+enum Flag : uint16_t {
+    CarryFlag = 0x0001,
+    ZeroFlag = 0x0040,
+    SignFlag = 0x0080,
+    TrapFlag = 0x0100,
+    InterruptFlag = 0x0200,
+    DirectionFlag = 0x0400,
+};
+
+struct Registers {
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+    uint16_t si = 0, di = 0, bp = 0, sp = 0;
+    uint16_t cs = 0, ip = 0, ds = 0, es = 0, ss = 0;
+    uint16_t flags = 0x0002;  // bit 1 always reads 1 on an 8086
+
+    uint8_t al() const { return uint8_t(ax); }
+    uint8_t ah() const { return uint8_t(ax >> 8); }
+    uint8_t bl() const { return uint8_t(bx); }
+    uint8_t bh() const { return uint8_t(bx >> 8); }
+    uint8_t cl() const { return uint8_t(cx); }
+    uint8_t ch() const { return uint8_t(cx >> 8); }
+    uint8_t dl() const { return uint8_t(dx); }
+    uint8_t dh() const { return uint8_t(dx >> 8); }
+    void setAl(uint8_t v) { ax = uint16_t((ax & 0xFF00) | v); }
+    void setAh(uint8_t v) { ax = uint16_t((ax & 0x00FF) | v << 8); }
+    void setBl(uint8_t v) { bx = uint16_t((bx & 0xFF00) | v); }
+    void setBh(uint8_t v) { bx = uint16_t((bx & 0x00FF) | v << 8); }
+    void setCl(uint8_t v) { cx = uint16_t((cx & 0xFF00) | v); }
+    void setCh(uint8_t v) { cx = uint16_t((cx & 0x00FF) | v << 8); }
+    void setDl(uint8_t v) { dx = uint16_t((dx & 0xFF00) | v); }
+    void setDh(uint8_t v) { dx = uint16_t((dx & 0x00FF) | v << 8); }
+
+    bool flag(Flag f) const { return (flags & f) != 0; }
+    void setFlag(Flag f, bool on) { flags = uint16_t(on ? (flags | f) : (flags & ~f)); }
+    bool carry() const { return flag(CarryFlag); }
+    void setCarry(bool on) { setFlag(CarryFlag, on); }
+    bool zero() const { return flag(ZeroFlag); }
+    void setZero(bool on) { setFlag(ZeroFlag, on); }
+    bool interruptsEnabled() const { return flag(InterruptFlag); }
+
+    FarPtr stackTop() const { return FarPtr(ss, sp); }
+};
+
+// How a routine returns, which decides what it pops.
+enum class RoutineKind : uint8_t {
+    Interrupt,        // IRET: IP, CS and FLAGS popped, FLAGS restored as pushed
+    InterruptStatus,  // IRET with CF and ZF as the routine left them (a service's
+                      // status, as DOS and the BIOS patch the stacked FLAGS)
+    Far,              // RETF: IP and CS popped, FLAGS as the routine left them
+};
+
+// Who a routine belongs to: the BIOS, DOS, or the program whose memory block
+// holds it. Routines of a program go when its memory is released.
+struct RoutineOwner {
+    enum class Kind : uint8_t { Bios, Dos, Program } kind = Kind::Bios;
+    uint16_t segment = 0;  // the program's PSP for Kind::Program
+};
+
+class Cpu;
+using Routine = std::function<void(Cpu&)>;
+
+// Port I/O is answered by the machine's devices.
+class PortBus {
+public:
+    virtual ~PortBus() = default;
+    virtual uint8_t in(uint16_t port) = 0;
+    virtual void out(uint16_t port, uint8_t value) = 0;
+};
+
+class Cpu {
+public:
+    explicit Cpu(Memory& memory) : memory_(memory) {}
+    Cpu(const Cpu&) = delete;
+    Cpu& operator=(const Cpu&) = delete;
+
+    Registers regs;
+    Memory& memory() { return memory_; }
+
+    // ---- routines at far addresses --------------------------------------
+    void registerRoutine(FarPtr at, RoutineOwner owner, RoutineKind kind, Routine routine,
+                         std::string name);
+    // Drops every routine whose address lies in [begin, end): called when the
+    // memory that holds them is released.
+    void dropRoutinesIn(Linear begin, Linear end);
+    bool hasRoutineAt(FarPtr at) const;
+    // The registered name of the routine at an address, or "" when none.
+    std::string routineNameAt(FarPtr at) const;
+
+    // ---- control transfers ----------------------------------------------
+    // Software INT n: FLAGS, CS, IP pushed, IF and TF cleared, then the
+    // routine that vector n names. Afterwards the poll hook runs, so pending
+    // hardware interrupts are delivered on the way out of every service.
+    void interrupt(uint8_t vector);
+    // What a handler does to chain: PUSHF, then a far call to the saved
+    // vector (which returns with IRET).
+    void callInterruptHandler(FarPtr target);
+    // A far call: CS and IP pushed; the routine returns with RETF.
+    void farCall(FarPtr target);
+
+    FarPtr vector(uint8_t n) const { return FarPtr::fromVectorDword(memory_.readDword(FarPtr(0, uint16_t(n * 4)))); }
+    void setVector(uint8_t n, FarPtr p) { memory_.writeDword(FarPtr(0, uint16_t(n * 4)), p.toVectorDword()); }
+
+    void cli() { regs.setFlag(InterruptFlag, false); }
+    void sti() { regs.setFlag(InterruptFlag, true); }
+
+    void push(uint16_t v);
+    uint16_t pop();
+
+    // A routine of an interrupt entry may set CF/ZF here: they are written
+    // into the FLAGS word of its own frame, which IRET then restores.
+    // Equivalent to RoutineKind::InterruptStatus, for routines that decide
+    // at run time.
+    void setFrameFlag(Flag f, bool on);
+
+    // ---- ports ------------------------------------------------------------
+    void attachPorts(PortBus* bus) { ports_ = bus; }
+    uint8_t in(uint16_t port) { return ports_ ? ports_->in(port) : 0xFF; }
+    void out(uint16_t port, uint8_t value) { if (ports_) ports_->out(port, value); }
+
+    // Runs after every software INT returns (the machine delivers pending
+    // IRQs there when IF is set).
+    void setPollHook(std::function<void()> hook) { pollHook_ = std::move(hook); }
+    void poll() { if (pollHook_) pollHook_(); }
+
+    // How deeply routines are nested on the host stack right now.
+    int depth() const { return depth_; }
+
+    // A one-line picture of the registers, for fault reports.
+    std::string describe() const;
+
+private:
+    struct Entry {
+        RoutineOwner owner;
+        RoutineKind kind;
+        Routine routine;
+        std::string name;
+    };
+    // Runs the routine at target with the frame already pushed; pops the frame
+    // according to the routine's kind. `pushedFlags` tells whether the frame
+    // has a FLAGS word (INT, PUSHF + CALL FAR) or not (CALL FAR).
+    void enter(FarPtr target, bool pushedFlags);
+    [[noreturn]] void fault(const std::string& what) const;
+
+    Memory& memory_;
+    PortBus* ports_ = nullptr;
+    std::function<void()> pollHook_;
+    std::unordered_map<uint32_t, std::shared_ptr<Entry>> routines_;
+    int depth_ = 0;
+    // The SS:SP of the innermost interrupt frame, for setFrameFlag.
+    FarPtr frameFlags_{};
+    bool haveFrame_ = false;
+};
+
+}  // namespace pc

@@ -1,0 +1,223 @@
+// Memory, the processor's control transfers, the event queue, the PIC and
+// the board's poll points, on bare hardware (no BIOS, no DOS).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pc/board.h"
+#include "pc/fault.h"
+
+namespace pc {
+namespace {
+
+TEST(Memory, FarPointersWrapAtOneMebibyteWithA20Off) {
+    Memory m;
+    m.writeByte(FarPtr(0xFFFF, 0x0010), 0xAB);  // FFFF:0010 = 10_0000h -> 0
+    EXPECT_EQ(m.readByte(Linear(0)), 0xAB);
+    m.setA20(true);
+    m.writeByte(FarPtr(0xFFFF, 0x0010), 0xCD);
+    EXPECT_EQ(m.readByte(Linear(0)), 0xAB);
+    EXPECT_EQ(m.readByte(Linear(0x100000)), 0xCD);
+}
+
+TEST(Memory, WordsWrapInsideTheirSegment) {
+    Memory m;
+    m.writeWord(FarPtr(0x1000, 0xFFFF), 0x1234);
+    EXPECT_EQ(m.readByte(FarPtr(0x1000, 0xFFFF)), 0x34);
+    EXPECT_EQ(m.readByte(FarPtr(0x1000, 0x0000)), 0x12);  // not 2000:0000
+    EXPECT_EQ(m.readWord(FarPtr(0x1000, 0xFFFF)), 0x1234);
+}
+
+struct Sample {
+    uint8_t tag;
+    Le16 count;
+    FarField link;
+};
+static_assert(sizeof(Sample) == 7);
+
+TEST(Memory, StructuresLieOverTheBytes) {
+    Memory m;
+    Sample& s = m.at<Sample>(FarPtr(0x2000, 0x0011));  // an odd address on purpose
+    s.tag = 'M';
+    s.count = 0x0102;
+    s.link = FarPtr(0xB800, 0x00A0);
+    EXPECT_EQ(m.readByte(Linear(0x20011)), 'M');
+    EXPECT_EQ(m.readWord(FarPtr(0x2000, 0x0012)), 0x0102);
+    EXPECT_EQ(m.readDword(FarPtr(0x2000, 0x0014)), 0xB80000A0u);
+    EXPECT_THROW(m.at<Sample>(FarPtr(0x2000, 0xFFFC)), MachineFault);
+}
+
+struct CpuFixture : ::testing::Test {
+    Memory memory;
+    Cpu cpu{memory};
+    std::vector<std::string> trace;
+    CpuFixture() {
+        cpu.regs.ss = 0x0900;
+        cpu.regs.sp = 0x0100;
+        cpu.regs.cs = 0x0800;
+    }
+    void routine(FarPtr at, std::string name, Routine body, RoutineKind kind = RoutineKind::Interrupt) {
+        cpu.registerRoutine(at, RoutineOwner{RoutineOwner::Kind::Program, 0x1000}, kind, std::move(body),
+                            std::move(name));
+    }
+};
+
+TEST_F(CpuFixture, IntRunsTheRoutineTheVectorNamesAndRestoresFlags) {
+    const FarPtr handler(0x1000, 0x0200);
+    routine(handler, "handler", [&](Cpu& c) {
+        trace.push_back("in");
+        EXPECT_FALSE(c.regs.interruptsEnabled());
+        EXPECT_EQ(c.regs.cs, 0x1000);
+        c.regs.ax = 0x4242;
+        c.sti();
+        c.regs.setCarry(true);  // an IRET handler's flags do not leak out
+    });
+    cpu.setVector(0x60, handler);
+    cpu.sti();
+    cpu.interrupt(0x60);
+    EXPECT_EQ(trace, std::vector<std::string>{"in"});
+    EXPECT_EQ(cpu.regs.ax, 0x4242);
+    EXPECT_TRUE(cpu.regs.interruptsEnabled());
+    EXPECT_FALSE(cpu.regs.carry());
+    EXPECT_EQ(cpu.regs.sp, 0x0100);
+    EXPECT_EQ(cpu.regs.cs, 0x0800);
+}
+
+TEST_F(CpuFixture, StatusRoutinesReturnCarryAndZero) {
+    const FarPtr service(0x1000, 0x0300);
+    routine(service, "service", [](Cpu& c) {
+        c.regs.setCarry(true);
+        c.regs.setZero(true);
+    }, RoutineKind::InterruptStatus);
+    cpu.setVector(0x61, service);
+    cpu.sti();
+    cpu.interrupt(0x61);
+    EXPECT_TRUE(cpu.regs.carry());
+    EXPECT_TRUE(cpu.regs.zero());
+    EXPECT_TRUE(cpu.regs.interruptsEnabled());  // the rest as the caller had them
+}
+
+TEST_F(CpuFixture, AHandlerHookedLaterSeesTheCallFirstAndChainsThroughItsSavedVector) {
+    const FarPtr first(0x1000, 0x0100), second(0x2000, 0x0100);
+    routine(first, "first", [&](Cpu&) { trace.push_back("first"); });
+    cpu.setVector(0x09, first);
+    const FarPtr saved = cpu.vector(0x09);
+    routine(second, "second", [&, saved](Cpu& c) {
+        trace.push_back("second");
+        if (c.regs.ax != 1) c.callInterruptHandler(saved);  // AX=1: absorbed
+    });
+    cpu.setVector(0x09, second);
+
+    cpu.regs.ax = 0;
+    cpu.interrupt(0x09);
+    cpu.regs.ax = 1;
+    cpu.interrupt(0x09);
+    EXPECT_EQ(trace, (std::vector<std::string>{"second", "first", "second"}));
+    EXPECT_EQ(cpu.regs.sp, 0x0100);
+}
+
+TEST_F(CpuFixture, CallsIntoReleasedMemoryOrNowhereAreFaults) {
+    const FarPtr handler(0x3000, 0x0010);
+    routine(handler, "resident", [](Cpu&) {});
+    cpu.setVector(0x1C, handler);
+    cpu.interrupt(0x1C);
+    cpu.dropRoutinesIn(Linear(0x30000), Linear(0x31000));
+    EXPECT_THROW(cpu.interrupt(0x1C), MachineFault);
+    EXPECT_THROW(cpu.farCall(FarPtr(0x4000, 0)), MachineFault);
+    EXPECT_EQ(cpu.depth(), 0);
+}
+
+TEST_F(CpuFixture, ARoutineThatLeavesTheStackUnbalancedIsAFault) {
+    const FarPtr sloppy(0x1000, 0x0400);
+    routine(sloppy, "sloppy", [](Cpu& c) { c.push(0x1234); });
+    cpu.setVector(0x62, sloppy);
+    EXPECT_THROW(cpu.interrupt(0x62), MachineFault);
+}
+
+TEST_F(CpuFixture, FarAndInterruptRoutinesMustBeEnteredTheirOwnWay) {
+    const FarPtr proc(0x1000, 0x0500);
+    int calls = 0;
+    routine(proc, "proc", [&](Cpu&) { ++calls; }, RoutineKind::Far);
+    cpu.farCall(proc);
+    EXPECT_EQ(calls, 1);
+    EXPECT_THROW(cpu.callInterruptHandler(proc), MachineFault);
+}
+
+TEST(Scheduler, FiresInTimeOrderAndTiesInInsertionOrder) {
+    Scheduler s;
+    std::string order;
+    s.at(20, [&] { order += 'c'; });
+    s.at(10, [&] { order += 'a'; });
+    s.at(10, [&] { order += 'b'; });
+    const auto dropped = s.at(15, [&] { order += 'x'; });
+    s.cancel(dropped);
+    s.runUntil(100, nullptr);
+    EXPECT_EQ(order, "abc");
+    EXPECT_EQ(s.now(), 100u);
+}
+
+TEST(Pic, HoldsLowerAndEqualPrioritiesUntilEndOfInterrupt) {
+    Pic pic;
+    pic.raise(1);
+    pic.raise(0);
+    ASSERT_EQ(pic.pendingRequest(), 0);  // IRQ 0 before IRQ 1
+    EXPECT_EQ(pic.acknowledge(0), 0x08);
+    EXPECT_EQ(pic.pendingRequest(), -1);  // IRQ 1 waits while IRQ 0 is in service
+    pic.raise(0);
+    EXPECT_EQ(pic.pendingRequest(), -1);  // so does a second IRQ 0
+    pic.out(0x20, 0x20);
+    EXPECT_EQ(pic.pendingRequest(), 0);
+    pic.acknowledge(0);
+    pic.out(0x20, 0x20);
+    EXPECT_EQ(pic.pendingRequest(), 1);
+    pic.out(0x21, 0x02);  // masked
+    EXPECT_EQ(pic.pendingRequest(), -1);
+}
+
+TEST(Board, DeliversTheTimerAtPollPointsOnlyWithInterruptsEnabled) {
+    Board board;
+    Cpu& cpu = board.cpu;
+    cpu.regs.ss = 0x0900;
+    cpu.regs.sp = 0x0100;
+    int ticks = 0;
+    const FarPtr int8(0xF000, 0x0008);
+    cpu.registerRoutine(int8, RoutineOwner{}, RoutineKind::Interrupt, [&](Cpu& c) {
+        ++ticks;
+        c.regs.ax = 0xDEAD;  // the interrupted code must not see this
+        c.out(0x20, 0x20);
+    }, "int8");
+    cpu.setVector(0x08, int8);
+    board.powerOn();
+
+    cpu.regs.ax = 7;
+    board.passTime(PitClocksPerSecond);  // IF clear: nothing delivered
+    EXPECT_EQ(ticks, 0);
+    cpu.sti();
+    board.poll();  // the one latched request
+    EXPECT_EQ(ticks, 1);
+    const Clocks start = board.now();
+    while (board.now() - start < PitClocksPerSecond) board.idle();
+    EXPECT_GE(ticks - 1, 18);
+    EXPECT_LE(ticks - 1, 19);
+    EXPECT_EQ(cpu.regs.ax, 7);
+    EXPECT_EQ(cpu.regs.sp, 0x0100);
+}
+
+TEST(Board, PowerOffUnwindsFromNestedHandlers) {
+    Board board;
+    board.cpu.regs.ss = 0x0900;
+    board.cpu.regs.sp = 0x0100;
+    const FarPtr deep(0xF000, 0x0100);
+    int depth = 0;
+    board.cpu.registerRoutine(deep, RoutineOwner{}, RoutineKind::Interrupt, [&](Cpu& c) {
+        if (++depth == 5) board.powerOff();
+        c.interrupt(0x70);
+    }, "deep");
+    board.cpu.setVector(0x70, deep);
+    EXPECT_THROW(board.cpu.interrupt(0x70), PowerOff);
+    EXPECT_EQ(board.cpu.depth(), 0);
+}
+
+}  // namespace
+}  // namespace pc

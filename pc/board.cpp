@@ -4,7 +4,11 @@
 
 namespace pc {
 
-Board::Board() : pit(scheduler, [this] { pic.raise(0); }) {
+Board::Board()
+    : pit(scheduler, [this] { pic.raise(0); }),
+      keyboard(scheduler, [this] { pic.raise(1); }),
+      speaker(scheduler, [this] { return pit.channel2Divisor(); }, [this] { keyboard.acknowledgePulse(); }) {
+    pit.onChannel2Reload([this] { speaker.divisorChanged(); });
     cpu.attachPorts(this);
     cpu.setPollHook([this] { poll(); });
 }
@@ -64,6 +68,12 @@ uint8_t Board::in(uint16_t port) {
     case 0x42:
     case 0x43:
         return pit.in(port);
+    case 0x60:
+        return keyboard.readData();
+    case 0x61:
+        return speaker.readPort();
+    case 0x64:
+        return keyboard.status();
     default:
         if (auto& p = ports_[port & 0x3FF]; p && p->in) return p->in();
         return 0xFF;
@@ -82,6 +92,12 @@ void Board::out(uint16_t port, uint8_t value) {
     case 0x43:
         pit.out(port, value);
         return;
+    case 0x61:
+        speaker.writePort(value);
+        return;
+    case 0x60:
+    case 0x64:
+        return;  // keyboard commands (LEDs, enable/disable) change nothing modelled
     default:
         if (auto& p = ports_[port & 0x3FF]; p && p->out) p->out(value);
     }

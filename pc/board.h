@@ -10,8 +10,10 @@
 #include <memory>
 
 #include "pc/cpu.h"
+#include "pc/devices/keyboard.h"
 #include "pc/devices/pic.h"
 #include "pc/devices/pit.h"
+#include "pc/devices/speaker.h"
 #include "pc/memory.h"
 #include "pc/scheduler.h"
 
@@ -41,6 +43,10 @@ public:
     Scheduler scheduler;
     Pic pic;
     Pit pit;
+    // Port 60h/64h: the keyboard; port 61h: the speaker and the keyboard
+    // acknowledge.
+    Keyboard keyboard;
+    Speaker speaker;
 
     Clocks now() const { return scheduler.now(); }
 
@@ -64,7 +70,8 @@ public:
     void setHost(HostLink* host) { host_ = host; }
     HostLink* host() const { return host_; }
 
-    // Ports 20h/21h (PIC) and 40h-43h (PIT) are answered here; any other
+    // Ports 20h/21h (PIC), 40h-43h (PIT), 60h/64h (keyboard) and 61h
+    // (speaker) are answered here; any other
     // port goes to the device attached for it.
     using PortIn = std::function<uint8_t()>;
     using PortOut = std::function<void(uint8_t)>;

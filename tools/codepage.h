@@ -1,0 +1,43 @@
+// Conversion between UTF-8 (the sources and dumps) and the single-byte DOS
+// code page a dictionary is stored in. glibc's iconv does the work, so the
+// tools carry no character tables of their own.
+#pragma once
+
+#include <iconv.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lexavo::tools {
+
+class CodePage {
+public:
+    // number: 437, 860, 865 or 866 (any page iconv knows as CPnnn works).
+    explicit CodePage(int number);
+    ~CodePage();
+    CodePage(const CodePage&) = delete;
+    CodePage& operator=(const CodePage&) = delete;
+
+    int number() const { return number_; }
+
+    // The bytes of `text` in this code page, or nothing when the page lacks
+    // one of its characters (or the text is not valid UTF-8).
+    std::optional<std::string> fromUtf8(std::string_view text) const;
+    // Every byte of a single-byte page has a character, so this always works
+    // for the pages above; unknown bytes come back as U+FFFD.
+    std::string toUtf8(std::string_view bytes) const;
+    // The first character of `text` that this page cannot store, as UTF-8,
+    // for a report; empty when the whole text converts.
+    std::string firstUnstorable(std::string_view text) const;
+
+private:
+    int number_;
+    iconv_t toPage_;
+    iconv_t toUnicode_;
+};
+
+// The code page each language pair of the product is stored in.
+int codePageOfStem(std::string_view stem);
+
+}  // namespace lexavo::tools

@@ -1,0 +1,79 @@
+#include "tools/source.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace lexavo::tools {
+
+namespace {
+
+std::ifstream openForReading(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path.string());
+    return in;
+}
+
+bool skipped(const std::string& line) { return line.empty() || line[0] == '#'; }
+
+void dropCarriageReturn(std::string& line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+}
+
+}  // namespace
+
+std::vector<std::string> splitFields(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = line.find(separator, start);
+        fields.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return fields;
+}
+
+std::vector<SourceEntry> readSource(const std::filesystem::path& path) {
+    std::ifstream in = openForReading(path);
+    std::vector<SourceEntry> entries;
+    std::string line;
+    for (size_t number = 1; std::getline(in, line); ++number) {
+        dropCarriageReturn(line);
+        if (skipped(line)) continue;
+        std::vector<std::string> fields = splitFields(line, '\t');
+        SourceEntry entry{fields.front(), {}, number};
+        for (size_t i = 1; i < fields.size(); ++i)
+            if (!fields[i].empty()) entry.translations.push_back(fields[i]);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+void writeSource(const std::filesystem::path& path, const std::vector<SourceEntry>& entries,
+                 const std::vector<std::string>& headerComments) {
+    std::ofstream out(path, std::ios::binary);
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+    for (const std::string& comment : headerComments) out << "# " << comment << '\n';
+    for (const SourceEntry& entry : entries) {
+        out << entry.headword;
+        for (const std::string& translation : entry.translations) out << '\t' << translation;
+        out << '\n';
+    }
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<FormEntry> readForms(const std::filesystem::path& path) {
+    std::ifstream in = openForReading(path);
+    std::vector<FormEntry> forms;
+    std::string line;
+    for (size_t number = 1; std::getline(in, line); ++number) {
+        dropCarriageReturn(line);
+        if (skipped(line)) continue;
+        std::vector<std::string> fields = splitFields(line, '\t');
+        if (fields.size() < 2) throw std::runtime_error(path.string() + ":" + std::to_string(number) + ": no base word");
+        forms.push_back({fields[0], fields[1], number});
+    }
+    return forms;
+}
+
+}  // namespace lexavo::tools

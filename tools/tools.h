@@ -1,0 +1,33 @@
+// The host-side dictionary tools, as commands. Each takes the arguments that
+// follow its command name, writes its report to standard output and errors
+// to standard error, and returns the process exit status (0 success, 1 a
+// problem found or a failure, 2 a usage error).
+//
+//   mkdict [--codepage N] [--forms FORMS] SOURCE TABLE.sbs OUTSTEM
+//       builds OUTSTEM.ndx, .sfx and .rec; reports what it cannot store.
+//   mkdict --make-table [--codepage N] [--forms FORMS] SOURCE OUT.sbs
+//       makes a substitution table from the source's words.
+//   dictcheck TABLE.sbs STEM    verifies a dictionary; 0 only when clean.
+//   dictdump [--codepage N] TABLE.sbs STEM   every entry as UTF-8 lines.
+//   dictd2src [--invert] INDEX DATA OUTPUT   FreeDict dictd to source.
+//   helplayout [--codepage N] SOURCE OUTPUT  lays out a help or grammar text.
+//
+// The code page defaults to the one of the stem's language (860 poreng,
+// 865 daneng, 866 ruseng, 437 otherwise).
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace lexavo::tools {
+
+int runMkdict(std::span<const std::string> args);
+int runDictcheck(std::span<const std::string> args);
+int runDictdump(std::span<const std::string> args);
+int runDictdToSource(std::span<const std::string> args);
+int runHelpLayout(std::span<const std::string> args);
+
+// Dispatches "NAME ARGS..." to the commands above.
+int runTool(std::span<const std::string> commandLine);
+
+}  // namespace lexavo::tools

@@ -9,6 +9,9 @@ Machine::Machine(MachineConfig config)
 
 void Machine::boot() {
     if (booted_) return;
+    bios.setMediaPresent(0x00, !config_.drives.a.empty());
+    bios.setMediaPresent(0x01, !config_.drives.b.empty());
+    bios.setMediaPresent(0x80, !config_.drives.c.empty());
     bios.install();
     dos.install();
     board.powerOn();

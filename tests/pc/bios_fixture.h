@@ -1,0 +1,65 @@
+// A booted machine for BIOS tests: interrupts enabled, a stack of its own,
+// and helpers to call services and let typed keys arrive.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "pc/machine.h"
+
+namespace pc {
+
+inline std::string hex4(uint16_t v) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04Xh", v);
+    return text;
+}
+
+struct BiosFixture : ::testing::Test {
+    Machine machine;
+    Board& board = machine.board;
+    Cpu& cpu = machine.board.cpu;
+    Bios& bios = machine.bios;
+
+    // Program routines of the tests live here.
+    static constexpr uint16_t ProgramSegment = 0x3000;
+
+    BiosFixture() {
+        machine.boot();
+        cpu.regs.ss = 0x2000;
+        cpu.regs.sp = 0xFFFE;
+        cpu.regs.cs = 0x1000;
+        cpu.sti();
+    }
+
+    Registers call(uint8_t vector, Registers in) {
+        in.ss = cpu.regs.ss;
+        in.sp = cpu.regs.sp;
+        in.cs = cpu.regs.cs;
+        in.ip = cpu.regs.ip;
+        in.flags = cpu.regs.flags;
+        cpu.regs = in;
+        cpu.interrupt(vector);
+        return cpu.regs;
+    }
+    Registers callAh(uint8_t vector, uint8_t ah) {
+        Registers in;
+        in.setAh(ah);
+        return call(vector, in);
+    }
+
+    // Lets the keyboard deliver everything queued.
+    void settle() {
+        while (board.keyboard.busy()) board.idle();
+    }
+
+    void programRoutine(uint16_t offset, const char* name, Routine body,
+                        RoutineKind kind = RoutineKind::Interrupt) {
+        cpu.registerRoutine(FarPtr(ProgramSegment, offset), RoutineOwner{RoutineOwner::Kind::Program, 0x2FF0},
+                            kind, std::move(body), name);
+    }
+};
+
+}  // namespace pc

@@ -1,0 +1,130 @@
+#include "dictionary/substitution.h"
+
+namespace lexavo::dictionary {
+
+namespace {
+
+constexpr uint8_t LineFeed = 10;
+constexpr uint8_t CarriageReturn = 13;
+constexpr uint8_t EndOfFile = 26;
+constexpr uint16_t LastLine = 255;
+constexpr uint8_t SlotCharacters = SlotTextBytes - 1;
+
+void storeCharacter(SubstitutionTable& table, SubstitutionReader& reader, uint8_t ch) {
+    if (reader.length < SlotCharacters) {
+        table.slots[reader.slot][reader.length] = ch;
+        ++reader.length;
+    }
+}
+
+void endLine(SubstitutionReader& reader) {
+    ++reader.slot;
+    reader.length = 0;
+    if (reader.slot > LastLine) reader.finished = 1;
+}
+
+}  // namespace
+
+void beginSubstitutionLoad(SubstitutionTable& table, SubstitutionReader& reader) {
+    for (auto& slot : table.slots)
+        for (auto& byte : slot) byte = 0;
+    reader.slot = 1;
+    reader.length = 0;
+    reader.carriageReturn = 0;
+    reader.finished = 0;
+}
+
+int feedSubstitutionBytes(SubstitutionTable& table, SubstitutionReader& reader,
+                          std::span<const uint8_t> bytes) {
+    for (uint8_t ch : bytes) {
+        if (reader.finished) break;
+        if (reader.carriageReturn) {
+            reader.carriageReturn = 0;
+            if (ch != LineFeed) storeCharacter(table, reader, CarriageReturn);
+        }
+        if (ch == EndOfFile) {
+            reader.finished = 1;
+        } else if (ch == LineFeed) {
+            endLine(reader);
+        } else if (ch == CarriageReturn) {
+            reader.carriageReturn = 1;
+        } else {
+            storeCharacter(table, reader, ch);
+        }
+    }
+    return reader.finished;
+}
+
+void finishSubstitutionLoad(SubstitutionTable& table, SubstitutionReader& reader) {
+    if (reader.carriageReturn && !reader.finished) storeCharacter(table, reader, CarriageReturn);
+    reader.carriageReturn = 0;
+    reader.finished = 1;
+    for (auto& byte : table.slots[0]) byte = 0;
+    for (auto& byte : table.slots[SpaceCode]) byte = 0;
+    table.slots[SpaceCode][0] = ' ';
+}
+
+void loadSubstitutionTable(SubstitutionTable& table, std::span<const uint8_t> fileBytes) {
+    SubstitutionReader reader;
+    beginSubstitutionLoad(table, reader);
+    feedSubstitutionBytes(table, reader, fileBytes);
+    finishSubstitutionLoad(table, reader);
+}
+
+uint16_t slotLength(const SubstitutionTable& table, uint8_t slot) {
+    uint16_t length = 0;
+    while (length < SlotCharacters && table.slots[slot][length] != 0) ++length;
+    return length;
+}
+
+uint16_t encodeText(const SubstitutionTable& table, std::span<const uint8_t> text,
+                    std::span<uint8_t> codes) {
+    if (codes.empty()) return 0;
+    size_t textLength = 0;
+    while (textLength < text.size() && text[textLength] != 0) ++textLength;
+
+    const size_t codeCapacity = codes.size() - 1;
+    size_t position = 0;
+    uint16_t count = 0;
+    while (position < textLength && count < codeCapacity) {
+        const size_t left = textLength - position;
+        uint16_t code = FallbackCode;
+        size_t advance = 0;
+        for (uint16_t slot = 1; slot < SlotCount; ++slot) {
+            const uint16_t length = slotLength(table, uint8_t(slot));
+            if (length == 0 || length > left) continue;
+            uint16_t i = 0;
+            while (i < length && table.slots[slot][i] == text[position + i]) ++i;
+            if (i == length) {
+                code = slot;
+                advance = length;
+                break;
+            }
+        }
+        if (advance == 0) {
+            advance = slotLength(table, FallbackCode);
+            if (advance == 0) advance = 1;
+            if (advance > left) advance = left;
+        }
+        codes[count++] = uint8_t(code);
+        position += advance;
+    }
+    codes[count] = 0;
+    return count;
+}
+
+uint16_t decodeCodes(const SubstitutionTable& table, std::span<const uint8_t> codes,
+                     std::span<uint8_t> text) {
+    if (text.empty()) return 0;
+    const size_t textCapacity = text.size() - 1;
+    size_t length = 0;
+    for (size_t i = 0; i < codes.size() && codes[i] != 0; ++i) {
+        const uint8_t* slot = table.slots[codes[i]];
+        for (uint16_t k = 0; k < SlotCharacters && slot[k] != 0 && length < textCapacity; ++k)
+            text[length++] = slot[k];
+    }
+    text[length] = 0;
+    return uint16_t(length);
+}
+
+}  // namespace lexavo::dictionary

@@ -31,6 +31,13 @@ public:
     // power-off.
     bool runUntilPowerOff(const std::function<void()>& body);
 
+    // Boots if needed and runs a program file as the first process, the way
+    // front ends start COMMAND.COM: Dos::startRootProcess.
+    ProcessResult runProgram(const std::string& dosPath, std::string_view tail = {}) {
+        boot();
+        return dos.startRootProcess(dosPath, tail);
+    }
+
 private:
     MachineConfig config_;
     bool booted_ = false;

@@ -1,22 +1,406 @@
 #include "pc/dos/dos.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "pc/dos/files.h"
+#include "pc/dos/structures.h"
+#include "pc/dos/unwinding.h"
+#include "pc/fault.h"
 
 namespace pc {
 
+namespace layout = kernel_layout;
+
+namespace {
+
+constexpr uint16_t SavedRegisterBytes = 9 * 2;
+
+// Vector slots of the kernel's routines, one paragraph apart in its segment.
+enum RoutineSlot : uint16_t {
+    TerminateSlot,
+    ServiceSlot,
+    TerminateAddressSlot,
+    BreakSlot,
+    CriticalSlot,
+    KeepSlot,
+    IdleSlot,
+    MultiplexSlot,
+    ConsoleBreakSlot,
+};
+
+void writeName(uint8_t (&field)[8], const char* text) {
+    std::memset(field, ' ', sizeof field);
+    std::memcpy(field, text, std::min(std::strlen(text), sizeof field));
+}
+
+}  // namespace
+
 Dos::Dos(Board& board, DosVersion version, DriveFolders drives)
-    : board_(board), version_(version), files_(std::make_unique<DosFiles>(board, *this, std::move(drives))) {}
+    : board_(board),
+      version_(version),
+      files_(std::make_unique<DosFiles>(board, *this, std::move(drives))),
+      arena_(board.memory, [&board](Linear begin, Linear end) { board.cpu.dropRoutinesIn(begin, end); }) {}
 
 Dos::~Dos() = default;
 
-void Dos::install() { files_->install(); }
-
 std::string Dos::programFileText(const std::string& name) { return "VPC-PROGRAM " + name + "\r\n"; }
 
-uint16_t Dos::currentPsp() const { return 0; }
-FarPtr Dos::diskTransferAddress() const { return {}; }
-Dos::CriticalAnswer Dos::criticalError(uint8_t, uint8_t, uint8_t) { return CriticalAnswer::Fail; }
-void Dos::consoleWrite(uint8_t) {}
-uint16_t Dos::consoleReadLine(std::span<uint8_t>) { return 0; }
+uint16_t Dos::kernelListOfLists() { return layout::ListOfLists; }
+
+// ---- the kernel's data --------------------------------------------------------
+
+uint8_t& Dos::inDosByte() { return board_.memory.at<uint8_t>(inDosAddress()); }
+uint8_t& Dos::errorModeByte() { return board_.memory.at<uint8_t>(errorModeAddress()); }
+uint8_t& Dos::breakByte() {
+    return board_.memory.at<uint8_t>(FarPtr(KernelSegment, layout::Flags + offsetof(SwappableArea, breakChecking)));
+}
+
+FarPtr Dos::inDosAddress() const {
+    return FarPtr(KernelSegment, uint16_t(layout::Flags + (version3() ? offsetof(SwappableArea, inDos) : 0)));
+}
+FarPtr Dos::errorModeAddress() const {
+    return FarPtr(KernelSegment, uint16_t(layout::Flags + (version3() ? offsetof(SwappableArea, errorMode) : 1)));
+}
+uint8_t Dos::inDos() const { return board_.memory.readByte(inDosAddress()); }
+uint8_t Dos::errorMode() const { return board_.memory.readByte(errorModeAddress()); }
+bool Dos::breakChecking() const {
+    return board_.memory.readByte(FarPtr(KernelSegment, layout::Flags + offsetof(SwappableArea, breakChecking))) != 0;
+}
+
+uint16_t Dos::currentPsp() const {
+    if (version3())
+        return board_.memory.readWord(FarPtr(KernelSegment, layout::Flags + offsetof(SwappableArea, currentPsp)));
+    // DOS 2 reads its first copy; a resident program that wrote both copies
+    // has switched the process for every later call.
+    return board_.memory.readWord(FarPtr(KernelSegment, layout::Version2PspFirst));
+}
+
+void Dos::setCurrentPsp(uint16_t psp) {
+    if (version3()) {
+        board_.memory.writeWord(FarPtr(KernelSegment, layout::Flags + offsetof(SwappableArea, currentPsp)), psp);
+    } else {
+        board_.memory.writeWord(FarPtr(KernelSegment, layout::Version2PspFirst), psp);
+        board_.memory.writeWord(FarPtr(KernelSegment, layout::Version2PspSecond), psp);
+    }
+}
+
+FarPtr Dos::diskTransferAddress() const {
+    return FarPtr::fromVectorDword(
+        board_.memory.readDword(FarPtr(KernelSegment, layout::Flags + offsetof(SwappableArea, diskTransfer))));
+}
+void Dos::setDiskTransferAddress(FarPtr p) {
+    board_.memory.writeDword(FarPtr(KernelSegment, layout::Flags + offsetof(SwappableArea, diskTransfer)),
+                             p.toVectorDword());
+}
+uint16_t Dos::exitWord() const {
+    return board_.memory.readWord(FarPtr(KernelSegment, layout::Flags + offsetof(SwappableArea, lastExitWord)));
+}
+void Dos::setExitWord(uint16_t word) {
+    board_.memory.writeWord(FarPtr(KernelSegment, layout::Flags + offsetof(SwappableArea, lastExitWord)), word);
+}
+
+void Dos::installKernelData() {
+    Memory& m = board_.memory;
+    m.fill(FarPtr(KernelSegment, 0), layout::Routines, 0);
+    const FarField none(FarPtr(0xFFFF, 0xFFFF));
+
+    auto& console = m.at<DeviceHeader>(FarPtr(KernelSegment, layout::ConsoleDevice));
+    console.next = FarPtr(KernelSegment, layout::DiskDevice);
+    console.attributes = uint16_t(DeviceHeader::CharacterDevice | 0x0013);  // standard input, output, fast output
+    writeName(console.name, "CON");
+    auto& disk = m.at<DeviceHeader>(FarPtr(KernelSegment, layout::DiskDevice));
+    disk.next = none;
+    disk.attributes = 0x0000;
+    std::memset(disk.name, 0, sizeof disk.name);
+    disk.name[0] = 3;  // units A:, B:, C:
+
+    m.writeWord(FarPtr(KernelSegment, layout::FirstMcbWord), FirstMcbSegment);
+    const FarPtr listAt(KernelSegment, layout::ListOfLists);
+    DeviceHeader nul{};
+    nul.next = FarPtr(KernelSegment, layout::ConsoleDevice);
+    nul.attributes = uint16_t(DeviceHeader::CharacterDevice | 0x0004);
+    writeName(nul.name, "NUL");
+    // The file system's table lies at the start of its segment.
+    const FarField fileTable(FarPtr(FileSystemSegment, 0));
+    if (version3()) {
+        auto& list = m.at<ListOfLists>(listAt);
+        list.firstDriveParameterBlock = none;
+        list.firstFileTable = fileTable;
+        list.clockDevice = none;
+        list.consoleDevice = FarPtr(KernelSegment, layout::ConsoleDevice);
+        list.largestSectorBytes = 512;
+        list.bufferInfo = none;
+        list.currentDirectories = none;
+        list.fcbFileTable = none;
+        list.blockDevices = 3;
+        list.lastDrive = 5;
+        list.nulDevice = nul;
+        auto& area = m.at<SwappableArea>(FarPtr(KernelSegment, layout::Flags));
+        area.criticalDrive = 0xFF;
+        area.currentDrive = 2;
+    } else {
+        auto& list = m.at<ListOfLists2>(listAt);
+        list.firstDriveParameterBlock = none;
+        list.firstFileTable = fileTable;
+        list.clockDevice = none;
+        list.consoleDevice = FarPtr(KernelSegment, layout::ConsoleDevice);
+        list.blockDevices = 3;
+        list.largestSectorBytes = 512;
+        list.bufferChain = none;
+        list.nulDevice = nul;
+    }
+}
+
+void Dos::registerKernelRoutine(uint8_t vector, uint16_t slot, RoutineKind kind, Routine routine,
+                                std::string name) {
+    const FarPtr at(KernelSegment, uint16_t(layout::Routines + slot * 16));
+    board_.cpu.registerRoutine(at, RoutineOwner{RoutineOwner::Kind::Dos, KernelSegment}, kind, std::move(routine),
+                               std::move(name));
+    board_.cpu.setVector(vector, at);
+}
+
+void Dos::install() {
+    installKernelData();
+    registerKernelRoutine(0x20, TerminateSlot, RoutineKind::Interrupt,
+                          [this](Cpu&) { terminate(ExitType::Normal, 0); }, "DOS program terminate");
+    registerKernelRoutine(0x21, ServiceSlot, RoutineKind::InterruptStatus, [this](Cpu& c) { int21(c); },
+                          "DOS services");
+    registerKernelRoutine(0x22, TerminateAddressSlot, RoutineKind::Interrupt,
+                          [](Cpu& c) {
+                              throw MachineFault("INT 22h is a terminate address, not a service to call\n  " +
+                                                 c.describe());
+                          },
+                          "DOS terminate address");
+    registerKernelRoutine(0x23, BreakSlot, RoutineKind::Interrupt,
+                          [this](Cpu&) { terminate(ExitType::ControlC, 0); }, "DOS Ctrl-C abort");
+    // Until a shell installs its prompt, a critical error fails the call.
+    registerKernelRoutine(0x24, CriticalSlot, RoutineKind::Interrupt, [](Cpu& c) { c.regs.setAl(3); },
+                          "DOS critical error answer");
+    registerKernelRoutine(0x27, KeepSlot, RoutineKind::Interrupt,
+                          [this](Cpu& c) {
+                              keepResident(uint16_t((uint32_t(c.regs.dx) + 15) >> 4), 0);
+                          },
+                          "DOS terminate and stay resident");
+    registerKernelRoutine(0x28, IdleSlot, RoutineKind::Interrupt, [](Cpu&) {}, "DOS idle");
+    registerKernelRoutine(0x2F, MultiplexSlot, RoutineKind::Interrupt, [](Cpu&) {}, "DOS multiplex");
+    registerKernelRoutine(0x1B, ConsoleBreakSlot, RoutineKind::Interrupt, [this](Cpu&) { breakPosted_ = true; },
+                          "DOS console Ctrl-Break");
+
+    uint16_t kibibytes = board_.memory.readWord(FarPtr(0x0040, 0x0013));
+    if (kibibytes == 0 || kibibytes > 640) kibibytes = 640;
+    arena_.format(FirstMcbSegment, uint16_t(kibibytes * 64));
+    files_->install();
+}
+
+// ---- INT 21h ------------------------------------------------------------------
+
+bool Dos::fastFunction(Cpu& cpu) {
+    // DOS 3+ serves these before it touches its stacks or InDOS, so they are
+    // safe from any interrupt handler.
+    if (!version3()) return false;
+    Registers& r = cpu.regs;
+    switch (r.ah()) {
+    case 0x33: breakFunction(cpu); return true;
+    case 0x50: setCurrentPsp(r.bx); return true;
+    case 0x51:
+    case 0x62: r.bx = currentPsp(); return true;
+    case 0x64: return true;
+    default: return false;
+    }
+}
+
+void Dos::int21(Cpu& cpu) {
+    if (fastFunction(cpu)) return;
+    cpu.sti();
+    const FarPtr frame = cpu.regs.stackTop();
+    for (;;) {
+        const Registers entry = cpu.regs;
+        // The caller's registers on its own stack, where INT 24h handlers and
+        // the return from a child find them; PSP:2Eh points at them.
+        for (uint16_t v : {entry.es, entry.ds, entry.bp, entry.di, entry.si, entry.dx, entry.cx, entry.bx, entry.ax})
+            cpu.push(v);
+        const FarPtr saved = cpu.regs.stackTop();
+        if (const uint16_t psp = currentPsp(); psp != 0)
+            board_.memory.at<Psp>(FarPtr(psp, 0)).savedStack = FarField(saved);
+        const uint8_t function = entry.ah();
+        ++inDosByte();
+        if (function > 0x0C) errorModeByte() = 0;
+        try {
+            if (function > 0x0C && breakChecking()) checkBreak();
+            const Reply reply = dispatch(cpu);
+            switch (reply.kind) {
+            case Reply::Kind::Registers: break;
+            case Reply::Kind::Success: cpu.regs.setCarry(false); break;
+            case Reply::Kind::Failure:
+                cpu.regs.ax = reply.error;
+                cpu.regs.setCarry(true);
+                break;
+            }
+            if (cpu.regs.stackTop() != saved)
+                throw MachineFault("INT 21h function " + std::to_string(function) +
+                                   " left the caller's stack moved\n  " + cpu.describe());
+            cpu.regs.sp = uint16_t(cpu.regs.sp + SavedRegisterBytes);
+            if (inDosByte() > 0) --inDosByte();
+            return;
+        } catch (const BreakRequested&) {
+            cpu.regs = entry;
+            if (cpu.regs.stackTop() != frame) throw MachineFault("INT 21h lost its frame\n  " + cpu.describe());
+            inDosByte() = 0;
+            errorModeByte() = 0;
+            for (uint8_t ch : {'^', 'C', '\r', '\n'}) consoleOut(ch);
+            cpu.regs.setCarry(false);
+            cpu.interrupt(0x23);
+            // An IRET (CF as it was, clear) asks for the function again, with
+            // the registers the handler left; CF set asks for the abort.
+            if (cpu.regs.carry()) terminate(ExitType::ControlC, 0);
+        }
+    }
+}
+
+Dos::Reply Dos::dispatch(Cpu& cpu) {
+    Registers& r = cpu.regs;
+    Memory& m = board_.memory;
+    switch (r.ah()) {
+    case 0x00: terminate(ExitType::Normal, 0);
+    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06:
+    case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C:
+        return consoleFunction(cpu);
+    case 0x0D: return Reply::registers();
+    case 0x1A: setDiskTransferAddress(FarPtr(r.ds, r.dx)); return Reply::registers();
+    case 0x25: cpu.setVector(r.al(), FarPtr(r.ds, r.dx)); return Reply::registers();
+    case 0x2F: {
+        const FarPtr dta = diskTransferAddress();
+        r.es = dta.segment;
+        r.bx = dta.offset;
+        return Reply::registers();
+    }
+    case 0x30:
+        r.setAl(version_.major);
+        r.setAh(version_.minor);
+        r.bx = 0xFF00;
+        r.cx = 0;
+        return Reply::registers();
+    case 0x31: keepResident(r.dx, r.al());
+    case 0x33: return breakFunction(cpu);
+    case 0x34: {
+        const FarPtr at = inDosAddress();
+        r.es = at.segment;
+        r.bx = at.offset;
+        return Reply::registers();
+    }
+    case 0x35: {
+        const FarPtr v = cpu.vector(r.al());
+        r.es = v.segment;
+        r.bx = v.offset;
+        return Reply::registers();
+    }
+    case 0x48: return allocateMemory(cpu);
+    case 0x49: return releaseMemory(cpu);
+    case 0x4A: return resizeMemory(cpu);
+    case 0x4B: return exec(cpu);
+    case 0x4C: terminate(ExitType::Normal, r.al());
+    case 0x4D:
+        r.ax = exitWord();
+        setExitWord(0);
+        return Reply::success();
+    case 0x50: setCurrentPsp(r.bx); return Reply::registers();  // DOS 2: through the ordinary path
+    case 0x51: r.bx = currentPsp(); return Reply::registers();
+    case 0x52:
+        r.es = KernelSegment;
+        r.bx = layout::ListOfLists;
+        (void)m;
+        return Reply::registers();
+    case 0x58: return allocationStrategy(cpu);
+    default:
+        if (r.ah() == 0x62 && version3()) {
+            r.bx = currentPsp();
+            return Reply::registers();
+        }
+        if (files_->dispatch(cpu)) return Reply::registers();
+        return unknownFunction(cpu);
+    }
+}
+
+Dos::Reply Dos::unknownFunction(Cpu& cpu) {
+    // Beyond the last function, and among the old character and FCB
+    // functions, DOS answers AL = 0 and no carry; newer ones fail.
+    const uint8_t last = version_.major < 3 ? 0x57 : version_.major == 3 ? 0x65 : 0x6C;
+    if (cpu.regs.ah() > last || cpu.regs.ah() < 0x30) {
+        cpu.regs.setAl(0);
+        return Reply::registers();
+    }
+    return Reply::failure(KernelError::InvalidFunction);
+}
+
+Dos::Reply Dos::breakFunction(Cpu& cpu) {
+    Registers& r = cpu.regs;
+    const uint8_t subfunction = r.al();
+    if (subfunction == 0x00) {
+        r.setDl(breakByte());
+    } else if (subfunction == 0x01) {
+        breakByte() = r.dl() & 1;
+    } else if (subfunction == 0x02 && version_.major >= 4) {
+        const uint8_t old = breakByte();
+        breakByte() = r.dl() & 1;
+        r.setDl(old);
+    } else if (subfunction == 0x05 && version_.major >= 4) {
+        r.setDl(3);  // booted from C:
+    } else if (subfunction == 0x06 && version_.major >= 5) {
+        r.setBl(version_.major);
+        r.setBh(version_.minor);
+        r.dx = 0;
+    } else {
+        r.setAl(0xFF);
+    }
+    return Reply::registers();
+}
+
+// ---- critical errors ------------------------------------------------------------
+
+Dos::CriticalAnswer Dos::criticalError(uint8_t ahBits, uint8_t drive, uint8_t errorCode) {
+    // No second INT 24h from inside the first.
+    if (errorMode() != 0) return version3() ? CriticalAnswer::Fail : CriticalAnswer::Ignore;
+
+    Cpu& cpu = board_.cpu;
+    const Registers saved = cpu.regs;
+    const bool character = (ahBits & 0x80) != 0;
+    cpu.regs.setAh(ahBits);
+    cpu.regs.setAl(drive);
+    cpu.regs.di = errorCode;
+    cpu.regs.bp = KernelSegment;
+    cpu.regs.si = character ? layout::ConsoleDevice : layout::DiskDevice;
+    if (inDosByte() > 0) --inDosByte();
+    errorModeByte() = 1;
+    cpu.interrupt(0x24);
+    const uint8_t answer = cpu.regs.al();
+    cpu.regs = saved;
+    errorModeByte() = 0;
+    ++inDosByte();
+
+    CriticalAnswer result = CriticalAnswer::Abort;
+    if (!version3()) {
+        result = answer == 1 ? CriticalAnswer::Retry : answer == 2 ? CriticalAnswer::Abort : CriticalAnswer::Ignore;
+    } else {
+        const bool failAllowed = (ahBits & 0x08) != 0;
+        const bool retryAllowed = (ahBits & 0x10) != 0;
+        const bool ignoreAllowed = (ahBits & 0x20) != 0;
+        const CriticalAnswer fail = failAllowed ? CriticalAnswer::Fail : CriticalAnswer::Abort;
+        switch (answer) {
+        case 0: result = ignoreAllowed ? CriticalAnswer::Ignore : fail; break;
+        case 1: result = retryAllowed ? CriticalAnswer::Retry : fail; break;
+        case 2: result = CriticalAnswer::Abort; break;
+        case 3: result = fail; break;
+        default: result = CriticalAnswer::Abort; break;
+        }
+    }
+    if (result == CriticalAnswer::Abort) {
+        // An abort while the program is already being ended (closing its
+        // files) cannot end it twice.
+        if (abortInProgress_) return CriticalAnswer::Fail;
+        terminate(ExitType::CriticalError, 0);
+    }
+    return result;
+}
 
 }  // namespace pc

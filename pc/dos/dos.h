@@ -14,11 +14,15 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/board.h"
+#include "pc/dos/arena.h"
+#include "pc/dos/errors.h"
 
 namespace pc {
 
@@ -45,10 +49,21 @@ struct ProgramSpec {
 
 class DosFiles;
 
+// How a process ended, as function 4Dh reports it (type in AH, code in AL).
+enum class ExitType : uint8_t { Normal = 0, ControlC = 1, CriticalError = 2, Resident = 3 };
+
+struct ProcessResult {
+    KernelError loadError = KernelError::None;  // not None: the program never ran
+    ExitType type = ExitType::Normal;
+    uint8_t code = 0;
+    uint16_t exitWord() const { return uint16_t(uint8_t(type) << 8 | code); }
+};
+
 class Dos {
 public:
     static constexpr uint16_t KernelSegment = 0x0070;
     static constexpr uint16_t FileSystemSegment = 0x0170;
+    static constexpr uint16_t FirstMcbSegment = 0x0600;
 
     Dos(Board& board, DosVersion version, DriveFolders drives);
     ~Dos();
@@ -84,11 +99,105 @@ public:
 
     DosFiles& files() { return *files_; }
 
+    // ---- processes started by the host ---------------------------------------
+    // Runs a program file as the first process, its own parent (as a root
+    // shell is), with `tail` as its command tail (" /C DIR", a leading space
+    // as the shell passes it). Returns how it ended. Afterwards its memory and
+    // handles are given back unless it stayed resident. Call from the host,
+    // not from inside the machine.
+    ProcessResult startRootProcess(const std::string& dosPath, std::string_view tail);
+
+    // Tests and tools that must run EXEC before the file system can read
+    // program files may put their own reader here (same contract as
+    // DosFiles::loadFile); an empty function restores the file system's.
+    using FileLoader = std::function<int(std::string_view dosPath, std::string& bytes, std::string& fullPath)>;
+    void setFileLoader(FileLoader loader) { fileLoader_ = std::move(loader); }
+
+    // ---- the kernel's data, where programs find it ------------------------------
+    FarPtr inDosAddress() const;
+    FarPtr errorModeAddress() const;
+    FarPtr listOfListsAddress() const { return FarPtr(KernelSegment, kernelListOfLists()); }
+    uint8_t inDos() const;
+    uint8_t errorMode() const;
+    void setCurrentPsp(uint16_t psp);
+    bool breakChecking() const;
+    MemoryArena& arena() { return arena_; }
+
 private:
+    // What a function leaves in CF and AX: its registers as they are, CF
+    // clear, or CF set with an error code in AX. Turned into registers in
+    // one place, the dispatcher.
+    struct Reply {
+        enum class Kind : uint8_t { Registers, Success, Failure } kind = Kind::Registers;
+        uint16_t error = 0;
+        static Reply registers() { return {}; }
+        static Reply success() { return {Kind::Success, 0}; }
+        static Reply failure(KernelError e) { return {Kind::Failure, uint16_t(e)}; }
+    };
+    struct LoadedProgram;
+    struct ExecRequest;
+    enum class BreakCheck : uint8_t { Off, On };
+
+    static uint16_t kernelListOfLists();
+    bool version3() const { return version_.major >= 3; }
+    uint8_t& inDosByte();
+    uint8_t& errorModeByte();
+    uint8_t& breakByte();
+    void setDiskTransferAddress(FarPtr p);
+    uint16_t exitWord() const;
+    void setExitWord(uint16_t word);
+
+    // dos.cpp: the entry points and the dispatcher.
+    void installKernelData();
+    void registerKernelRoutine(uint8_t vector, uint16_t slot, RoutineKind kind, Routine routine, std::string name);
+    void int21(Cpu& cpu);
+    bool fastFunction(Cpu& cpu);
+    Reply dispatch(Cpu& cpu);
+    Reply unknownFunction(Cpu& cpu);
+    Reply breakFunction(Cpu& cpu);
+
+    // memory functions (memory.cpp)
+    Reply allocateMemory(Cpu& cpu);
+    Reply releaseMemory(Cpu& cpu);
+    Reply resizeMemory(Cpu& cpu);
+    Reply allocationStrategy(Cpu& cpu);
+
+    // process.cpp
+    Reply exec(Cpu& cpu);
+    KernelError load(const ExecRequest& request, LoadedProgram& out);
+    void run(LoadedProgram& program);
+    // The bookkeeping of every ending: vectors back from the PSP, memory and
+    // handles given back (unless resident or the root), the parent current.
+    void finishProcess(uint16_t psp, ExitType type, uint8_t code);
+    [[noreturn]] void terminate(ExitType type, uint8_t code);
+    [[noreturn]] void keepResident(uint16_t paragraphs, uint8_t code);
+    uint16_t buildEnvironment(uint16_t sourceSegment, const std::string& fullPath, uint16_t minimumBytes,
+                              KernelError& error);
+
+    // console.cpp
+    Registers callBios(uint8_t vector, uint16_t ax, uint16_t bx = 0);
+    std::optional<uint8_t> consolePeek();
+    uint8_t consoleTake();
+    uint8_t consoleWait(BreakCheck check);
+    void consoleOut(uint8_t ch);
+    void checkBreak();
+    void idleInterrupt();
+    Reply consoleFunction(Cpu& cpu);
+    void bufferedInput(FarPtr buffer);
+    std::vector<uint8_t> readLine(uint8_t capacity);
+
     Board& board_;
     DosVersion version_;
     std::map<std::string, ProgramSpec> programs_;
     std::unique_ptr<DosFiles> files_;
+    MemoryArena arena_;
+    FileLoader fileLoader_;
+    // The console driver's state: a ^C posted by INT 1Bh, the scan code of
+    // an extended key still to be read, DOS's own column count for TAB.
+    bool breakPosted_ = false;
+    std::optional<uint8_t> pendingScan_;
+    uint16_t column_ = 0;
+    bool abortInProgress_ = false;
 };
 
 }  // namespace pc

@@ -151,6 +151,20 @@ uint16_t translateKey(uint8_t makeCode, KeyPrefix prefix, uint8_t shiftFlags) {
     return shifted ? row.shift : row.normal;
 }
 
+std::optional<CharacterKey> keyForCharacter(uint8_t character) {
+    if (character == 0) return std::nullopt;
+    // The keypad's characters are reached from the main keys as well.
+    for (const uint8_t shift : {uint8_t(0), uint8_t(LeftShiftDown), uint8_t(CtrlDown)}) {
+        for (size_t make = 1; make < MainKeys.size(); ++make) {
+            const KeyRow& row = MainKeys[make];
+            if (row.kind == KeyKind::Keypad || make == 0x37) continue;  // keypad keys
+            const uint16_t keyWord = shift == 0 ? row.normal : shift == CtrlDown ? row.ctrl : row.shift;
+            if (keyWord != 0 && uint8_t(keyWord) == character) return CharacterKey{uint8_t(make), shift};
+        }
+    }
+    return std::nullopt;
+}
+
 int keypadDigit(uint8_t makeCode) {
     switch (makeCode) {
     case 0x47: return 7;

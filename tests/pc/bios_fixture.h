@@ -50,9 +50,14 @@ struct BiosFixture : ::testing::Test {
         return call(vector, in);
     }
 
-    // Lets the keyboard deliver everything queued.
+    // Lets the keyboard deliver everything queued, for at most a few
+    // virtual seconds: bytes left over mean IRQ 1 got stuck.
     void settle() {
-        while (board.keyboard.busy()) board.idle();
+        const Clocks limit = board.now() + 5 * PitClocksPerSecond;
+        while (board.keyboard.busy() && board.now() < limit) board.idle();
+        if (board.keyboard.busy())
+            ADD_FAILURE() << board.keyboard.queuedBytes() << " keyboard bytes never read; PIC in service "
+                          << hex4(board.pic.inService()) << " (an interrupt without its end?)";
     }
 
     void programRoutine(uint16_t offset, const char* name, Routine body,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pc/bios/bios_data.h"
+#include "pc/bios/keytable.h"
 #include "tests/pc/bios_fixture.h"
 
 namespace pc {
@@ -102,6 +103,19 @@ TEST(KeyWordTable, EveryShiftStateGivesItsKeyWordThroughFunctions10hAnd00h) {
     }
 }
 
+TEST(KeyForCharacter, EveryPrintableCharacterComesBackFromItsKey) {
+    std::string characters = "\r\t\b\x1b";
+    for (int c = 32; c < 127; ++c) characters.push_back(char(c));
+    for (const char ch : characters) {
+        const auto key = keyForCharacter(uint8_t(ch));
+        ASSERT_TRUE(key) << "no key types " << hex4(uint8_t(ch));
+        const uint16_t keyWord = translateKey(key->makeCode, KeyPrefix::None, key->shiftFlags);
+        EXPECT_EQ(hex4(uint8_t(keyWord)), hex4(uint8_t(ch))) << "make code " << hex4(key->makeCode);
+        EXPECT_EQ(keyWord >> 8, key->makeCode) << "character " << hex4(uint8_t(ch));
+    }
+    EXPECT_EQ(keyForCharacter(0xE3), std::nullopt) << "a character no US key types";
+}
+
 TEST_F(KeyWords, AltWithKeypadDigitsTypesTheCharacterWhenAltIsReleased) {
     board.keyboard.press(0x38);
     for (uint8_t digit : {0x52, 0x4D, 0x4C}) board.keyboard.tap(digit);  // 0 6 5
@@ -127,6 +141,7 @@ struct FlagCase {
     uint8_t shiftFlags;    // 0040:0017
     uint8_t heldKeys;      // 0040:0018
     uint8_t flags3Held;    // 0040:0096 bits 2-3
+    size_t keysStored = 0;
 };
 
 TEST(ShiftFlags, MakeAndBreakCodesKeepBothFlagBytes) {
@@ -142,9 +157,11 @@ TEST(ShiftFlags, MakeAndBreakCodesKeepBothFlagBytes) {
         {"Caps Lock tapped twice", {0x3A, 0xBA, 0x3A, 0xBA}, 0, 0, 0},
         {"Num Lock tapped", {0x45, 0xC5}, NumLockOn, 0, 0},
         {"Scroll Lock held", {0x46}, ScrollLockOn, ScrollLockHeld, 0},
-        {"Insert repeating toggles once", {0x52, 0x52, 0x52}, InsertOn, InsertHeld, 0},
-        {"grey Insert tapped", {0xE0, 0x52, 0xE0, 0xD2}, InsertOn, 0, 0},
-        {"keypad 0 with Num Lock is no Insert", {0x45, 0xC5, 0x52, 0xD2}, NumLockOn, 0, 0},
+        {"Insert repeating toggles once", {0x52, 0x52, 0x52}, InsertOn, InsertHeld, 0, 3},
+        {"grey Insert tapped", {0xE0, 0x52, 0xE0, 0xD2}, InsertOn, 0, 0, 1},
+        {"keypad 0 with Num Lock is no Insert", {0x45, 0xC5, 0x52, 0xD2}, NumLockOn, 0, 0, 1},
+        {"Pause is no Ctrl and no Num Lock", {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, 0, 0, 0},
+        {"Print Screen stores nothing", {0xE0, 0x2A, 0xE0, 0x37, 0xE0, 0xB7, 0xE0, 0xAA}, 0, 0, 0},
     };
     for (const FlagCase& c : cases) {
         struct Run : BiosFixture {
@@ -157,6 +174,9 @@ TEST(ShiftFlags, MakeAndBreakCodesKeepBothFlagBytes) {
         EXPECT_EQ(hex4(d.heldKeys), hex4(c.heldKeys)) << c.name << ": 0040:0018";
         EXPECT_EQ(hex4(d.keyboardFlags3 & (RightCtrlHeld | RightAltHeld)), hex4(c.flags3Held)) << c.name << ": 0040:0096";
         EXPECT_EQ(hex4(run.callAh(0x16, 0x02).al()), hex4(c.shiftFlags)) << c.name << ": INT 16h 02h";
+        size_t stored = 0;
+        while (run.bios.keyBuffer().take()) ++stored;
+        EXPECT_EQ(stored, c.keysStored) << c.name << ": keys stored";
     }
 }
 

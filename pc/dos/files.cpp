@@ -1,18 +1,886 @@
 #include "pc/dos/files.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "pc/dos/host_file.h"
+
 namespace pc {
 
+namespace fs = std::filesystem;
+
+namespace {
+
+enum Attribute : uint8_t {
+    ReadOnlyAttribute = 0x01,
+    HiddenAttribute = 0x02,
+    SystemAttribute = 0x04,
+    VolumeAttribute = 0x08,
+    DirectoryAttribute = 0x10,
+    ArchiveAttribute = 0x20,
+    DeviceAttribute = 0x40,
+};
+constexpr uint8_t KeptAttributes = HiddenAttribute | SystemAttribute | ArchiveAttribute;
+
+constexpr uint16_t Sector = SectorBuffers::SectorBytes;
+constexpr size_t MaxPathBytes = 128;
+constexpr size_t SearchSlots = 32;
+// As DOS 5 reports without LASTDRIVE= in CONFIG.SYS.
+constexpr uint8_t LastDriveCount = 5;
+
+struct DosStamp {
+    uint16_t time = 0;
+    uint16_t date = 1 << 5 | 1;  // 1980-01-01
+};
+
+DosStamp stampOf(const fs::path& path) {
+    struct stat info {};
+    DosStamp stamp;
+    if (::stat(path.c_str(), &info) != 0) return stamp;
+    std::tm local{};
+    const time_t seconds = info.st_mtime;
+    if (!::localtime_r(&seconds, &local) || local.tm_year < 80) return stamp;
+    stamp.time = uint16_t(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+    stamp.date = uint16_t((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    return stamp;
+}
+
+FcbName deviceName(DosDevice device) {
+    const char* text = "NUL";
+    switch (device) {
+    case DosDevice::Console: text = "CON"; break;
+    case DosDevice::Auxiliary: text = "AUX"; break;
+    case DosDevice::Printer: text = "PRN"; break;
+    case DosDevice::Clock: text = "CLOCK$"; break;
+    case DosDevice::None: case DosDevice::Null: break;
+    }
+    return *parseName(text, Wildcards::Refused);
+}
+
+uint16_t deviceInfo(DosDevice device) {
+    uint16_t info = IsDevice | DeviceNotEndOfFile;
+    if (device == DosDevice::Console) info |= DeviceStandardInput | DeviceStandardOutput;
+    if (device == DosDevice::Null) info |= DeviceNull;
+    return info;
+}
+
+// Where a sector of a file or directory notionally lies on the disk.
+uint32_t notionalSector(uint32_t fileId, uint32_t sector) { return fileId * 7919u + sector; }
+uint32_t notionalSector(const std::string& directory) {
+    uint32_t hash = 2166136261u;
+    for (char c : directory) hash = (hash ^ uint8_t(c)) * 16777619u;
+    return hash;
+}
+
+bool contiguous(const Memory& memory, FarPtr at, size_t count) {
+    const uint32_t limit = memory.a20() ? Memory::TotalBytes : Memory::ConventionalBytes;
+    return at.offset + count <= 0x10000 && memory.resolve(at).value + count <= limit;
+}
+
+DosError pathError(PathError error, DosError forBadName) {
+    switch (error) {
+    case PathError::None: return DosError::None;
+    case PathError::InvalidDrive: return DosError::InvalidDrive;
+    case PathError::BadDirectory: return DosError::PathNotFound;
+    case PathError::BadName: return forBadName;
+    }
+    return DosError::PathNotFound;
+}
+
+}  // namespace
+
 DosFiles::DosFiles(Board& board, Dos& dos, DriveFolders drives)
-    : board_(board), dos_(dos), drives_(std::move(drives)) {}
+    : board_(board),
+      dos_(dos),
+      drives_{DriveTree(drives.a), DriveTree(drives.b), DriveTree(drives.c)},
+      disk_(board, dos),
+      buffers_(FarPtr(Dos::FileSystemSegment, BuffersOffset)) {}
 
-void DosFiles::install() {}
+DosFiles::~DosFiles() = default;
 
-bool DosFiles::dispatch(Cpu&) { return false; }
+SftEntry& DosFiles::sft(uint8_t index) {
+    return board_.memory.at<SftEntry>(
+        FarPtr(Dos::FileSystemSegment, uint16_t(SftOffset + sizeof(SftHeader) + index * sizeof(SftEntry))));
+}
 
-int DosFiles::loadFile(std::string_view, std::string&, std::string&) { return 2; }
+void DosFiles::install() {
+    Memory& memory = board_.memory;
+    memory.fill(FarPtr(Dos::FileSystemSegment, 0), EndOffset, 0);
+    SftHeader& header = memory.at<SftHeader>(systemFileTable());
+    header.next = FarPtr(0xFFFF, 0xFFFF);
+    header.entryCount = SftEntries;
+    // AUX, CON and PRN hold the first entries, as the boot opens them; they
+    // come alive when the first process's handles name them.
+    const DosDevice devices[] = {DosDevice::Auxiliary, DosDevice::Console, DosDevice::Printer};
+    for (uint8_t i = 0; i < 3; ++i) {
+        SftEntry& entry = sft(i);
+        entry.openMode = 2;
+        entry.deviceInfo = deviceInfo(devices[i]);
+        const FcbName name = deviceName(devices[i]);
+        std::memcpy(entry.name, name.chars.data(), sizeof entry.name);
+        open_[i] = OpenFile{devices[i], 0, nullptr};
+    }
+}
 
-void DosFiles::openStandardHandles(uint16_t) {}
-void DosFiles::inheritHandles(uint16_t, uint16_t) {}
-void DosFiles::closeProcessHandles(uint16_t) {}
+// ---- handles -------------------------------------------------------------
+
+uint16_t DosFiles::jftSize(uint16_t psp) const {
+    const uint16_t size = board_.memory.readWord(FarPtr(psp, PspJftSizeOffset));
+    return size == 0 ? 20 : size;  // a PSP without the DOS 3 fields
+}
+
+FarPtr DosFiles::jftSlot(uint16_t psp, uint16_t handle) const {
+    FarPtr table = FarPtr::fromVectorDword(board_.memory.readDword(FarPtr(psp, PspJftPointerOffset)));
+    if (table == FarPtr()) table = FarPtr(psp, 0x18);
+    return table.plusWrapped(handle);
+}
+
+DosError DosFiles::sftOfHandle(uint16_t psp, uint16_t handle, uint8_t& index) {
+    if (handle >= jftSize(psp)) return DosError::InvalidHandle;
+    index = board_.memory.readByte(jftSlot(psp, handle));
+    if (index >= SftEntries || sft(index).referenceCount == 0) return DosError::InvalidHandle;
+    return DosError::None;
+}
+
+DosError DosFiles::newHandle(uint16_t psp, uint16_t& handle) {
+    const uint16_t size = jftSize(psp);
+    for (handle = 0; handle < size; ++handle)
+        if (board_.memory.readByte(jftSlot(psp, handle)) == ClosedHandle) return DosError::None;
+    return DosError::TooManyOpenFiles;
+}
+
+DosError DosFiles::newSft(uint8_t& index) {
+    // The boot's devices keep their entries even while no handle names them.
+    for (index = PrinterSft + 1; index < SftEntries; ++index)
+        if (sft(index).referenceCount == 0) return DosError::None;
+    return DosError::TooManyOpenFiles;
+}
+
+void DosFiles::release(uint8_t index) {
+    SftEntry& entry = sft(index);
+    if (entry.referenceCount == 0) return;
+    --entry.referenceCount;
+    if (entry.referenceCount != 0 || index <= PrinterSft) return;
+    OpenFile& open = open_[index];
+    if (open.file && open.file.use_count() == 1) buffers_.dropFrom(open.file->id(), 0);
+    open = OpenFile{};
+}
+
+DosError DosFiles::closeHandle(uint16_t psp, uint16_t handle) {
+    uint8_t index = 0;
+    if (DosError error = sftOfHandle(psp, handle, index); error != DosError::None) return error;
+    release(index);
+    board_.memory.writeByte(jftSlot(psp, handle), ClosedHandle);
+    return DosError::None;
+}
+
+void DosFiles::openStandardHandles(uint16_t psp) {
+    const uint8_t standard[] = {ConsoleSft, ConsoleSft, ConsoleSft, AuxiliarySft, PrinterSft};
+    const uint16_t size = jftSize(psp);
+    for (uint16_t handle = 0; handle < size; ++handle) {
+        const uint8_t index = handle < std::size(standard) ? standard[handle] : ClosedHandle;
+        board_.memory.writeByte(jftSlot(psp, handle), index);
+        if (index != ClosedHandle) {
+            ++sft(index).referenceCount;
+            sft(index).ownerPsp = psp;
+        }
+    }
+}
+
+void DosFiles::inheritHandles(uint16_t parentPsp, uint16_t childPsp) {
+    const uint16_t parentSize = jftSize(parentPsp);
+    const uint16_t childSize = jftSize(childPsp);
+    for (uint16_t handle = 0; handle < childSize; ++handle) {
+        uint8_t index = ClosedHandle;
+        if (handle < parentSize) index = board_.memory.readByte(jftSlot(parentPsp, handle));
+        if (index < SftEntries && sft(index).referenceCount != 0 && !(sft(index).openMode & NoInheritance))
+            ++sft(index).referenceCount;
+        else
+            index = ClosedHandle;
+        board_.memory.writeByte(jftSlot(childPsp, handle), index);
+    }
+}
+
+void DosFiles::closeProcessHandles(uint16_t psp) {
+    const uint16_t size = jftSize(psp);
+    for (uint16_t handle = 0; handle < size; ++handle)
+        if (board_.memory.readByte(jftSlot(psp, handle)) != ClosedHandle) closeHandle(psp, handle);
+}
+
+// ---- paths ---------------------------------------------------------------
+
+std::string DosFiles::readPathText(FarPtr at) const {
+    std::string text;
+    for (size_t i = 0; i < MaxPathBytes; ++i) {
+        const uint8_t c = board_.memory.readByte(at.plusWrapped(uint16_t(i)));
+        if (c == 0) break;
+        text += char(c);
+    }
+    return text;
+}
+
+ParsedPath DosFiles::parse(std::string_view text, Wildcards lastWildcards) const {
+    return parsePath(text, currentDrive_, currentDirectories_, lastWildcards);
+}
+
+DosError DosFiles::touchDirectory(int drive, Transfer access, const std::string& dosDirectory) {
+    const DiskOutcome outcome =
+        disk_.transfer(drive, access, DiskArea::Directory, notionalSector(dosDirectory),
+                       FarPtr(Dos::FileSystemSegment, DirectorySectorOffset));
+    if (outcome == DiskOutcome::Failed) return DosError::FailOnCriticalError;
+    // An ignored read leaves a directory sector DOS cannot make sense of.
+    if (outcome == DiskOutcome::Ignored && access == Transfer::Read) return DosError::PathNotFound;
+    return DosError::None;
+}
+
+DosError DosFiles::locate(std::string_view text, Wildcards lastWildcards, DosError forBadName, Located& out) {
+    const ParsedPath parsed = parse(text, lastWildcards);
+    if (parsed.error != PathError::None) return pathError(parsed.error, forBadName);
+    out.path = parsed.path;
+    std::vector<std::string> parent = out.path.components;
+    if (out.path.last) parent.pop_back();
+    const int drive = out.path.drive;
+    std::string parentText;
+    for (const std::string& part : parent) parentText += (parentText.empty() ? "" : "\\") + part;
+    if (DosError error = touchDirectory(drive, Transfer::Read, parentText); error != DosError::None)
+        return error == DosError::PathNotFound && parent.empty() ? DosError::FileNotFound : error;
+    const DriveTree& tree = drives_[size_t(drive)];
+    if (!tree.hasFolder()) return parent.empty() ? DosError::FileNotFound : DosError::PathNotFound;
+    out.parent = tree.directory(parent);
+    if (!out.parent) return DosError::PathNotFound;
+    if (!out.path.last || out.path.last->hasWildcards()) return DosError::None;
+    out.device = deviceNamed(*out.path.last);
+    if (out.device == DosDevice::None) out.entry = tree.find(*out.parent, *out.path.last);
+    return DosError::None;
+}
+
+uint8_t DosFiles::attributeOf(const HostEntry& entry) const {
+    const auto kept = extraAttributes_.find(entry.hostPath);
+    if (entry.directory) return uint8_t(DirectoryAttribute | (kept == extraAttributes_.end() ? 0 : kept->second & 0x06));
+    uint8_t attribute = kept == extraAttributes_.end() ? uint8_t(ArchiveAttribute) : kept->second;
+    struct stat info {};
+    if (::stat(entry.hostPath.c_str(), &info) == 0 && !(info.st_mode & S_IWUSR)) attribute |= ReadOnlyAttribute;
+    return attribute;
+}
+
+std::shared_ptr<HostFile> DosFiles::hostFileFor(const fs::path& path) {
+    std::erase_if(hostFiles_, [](const auto& item) { return item.second.expired(); });
+    if (auto it = hostFiles_.find(path); it != hostFiles_.end()) return it->second.lock();
+    std::shared_ptr<HostFile> file = HostFile::open(path, nextFileId_++);
+    if (file) hostFiles_[path] = file;
+    return file;
+}
+
+// ---- open, create, close ---------------------------------------------------
+
+DosError DosFiles::openLocated(uint16_t psp, const Located& where, uint16_t mode, uint16_t& handle) {
+    uint8_t index = 0;
+    if (DosError error = newHandle(psp, handle); error != DosError::None) return error;
+    if (DosError error = newSft(index); error != DosError::None) return error;
+    OpenFile open{where.device, where.path.drive, nullptr};
+    DosStamp stamp;
+    uint8_t attribute = 0;
+    if (where.device == DosDevice::None) {
+        open.file = hostFileFor(where.entry->hostPath);
+        if (!open.file) return DosError::AccessDenied;
+        stamp = stampOf(where.entry->hostPath);
+        attribute = attributeOf(*where.entry);
+    }
+    SftEntry& entry = sft(index);
+    entry = SftEntry{};
+    entry.referenceCount = 1;
+    entry.openMode = mode;
+    entry.attribute = attribute;
+    entry.deviceInfo = open.file ? uint16_t(FileClean | where.path.drive) : deviceInfo(where.device);
+    entry.time = stamp.time;
+    entry.date = stamp.date;
+    entry.sizeBytes = open.file ? open.file->sizeBytes() : 0;
+    const FcbName name = open.file ? *where.path.last : deviceName(where.device);
+    std::memcpy(entry.name, name.chars.data(), sizeof entry.name);
+    entry.ownerPsp = psp;
+    open_[index] = std::move(open);
+    board_.memory.writeByte(jftSlot(psp, handle), index);
+    return DosError::None;
+}
+
+DosError DosFiles::open(uint16_t psp, std::string_view text, uint8_t mode, uint16_t& handle) {
+    if ((mode & AccessMask) > 2) return DosError::InvalidAccess;
+    Located where;
+    if (DosError error = locate(text, Wildcards::Refused, DosError::FileNotFound, where); error != DosError::None)
+        return error;
+    if (!where.path.last) return DosError::PathNotFound;
+    if (where.device == DosDevice::Clock) return DosError::AccessDenied;
+    if (where.device == DosDevice::None) {
+        if (!where.entry) return DosError::FileNotFound;
+        if (where.entry->directory) return DosError::AccessDenied;
+        if ((mode & AccessMask) != 0 && (attributeOf(*where.entry) & ReadOnlyAttribute)) return DosError::AccessDenied;
+    }
+    // Sharing modes are not enforced: there is no SHARE.
+    return openLocated(psp, where, uint16_t(mode & (AccessMask | NoInheritance | 0x70)), handle);
+}
+
+DosError DosFiles::create(uint16_t psp, std::string_view text, uint16_t attribute, uint16_t& handle) {
+    if (attribute & (VolumeAttribute | DirectoryAttribute)) return DosError::AccessDenied;
+    Located where;
+    if (DosError error = locate(text, Wildcards::Refused, DosError::PathNotFound, where); error != DosError::None)
+        return error;
+    if (!where.path.last) return DosError::PathNotFound;
+    if (where.device == DosDevice::Clock) return DosError::AccessDenied;
+    if (where.device != DosDevice::None) return openLocated(psp, where, 2, handle);
+    if (where.entry && (where.entry->directory || (attributeOf(*where.entry) & ReadOnlyAttribute)))
+        return DosError::AccessDenied;
+    // Both must be free before the file is touched.
+    uint16_t freeHandle = 0;
+    uint8_t freeSft = 0;
+    if (DosError error = newHandle(psp, freeHandle); error != DosError::None) return error;
+    if (DosError error = newSft(freeSft); error != DosError::None) return error;
+    if (DosError error = touchDirectory(where.path.drive, Transfer::Write, where.path.text());
+        error != DosError::None)
+        return error;
+
+    const fs::path hostPath = where.entry ? where.entry->hostPath : *where.parent / hostName(*where.path.last);
+    std::shared_ptr<HostFile> file;
+    if (auto it = hostFiles_.find(hostPath); where.entry && it != hostFiles_.end()) file = it->second.lock();
+    if (file) {  // open elsewhere: its handles see it empty
+        const uint32_t oldSize = file->sizeBytes();
+        file->resize(0);
+        if (!file->writeThrough(0, 0)) return DosError::AccessDenied;
+        sizeChanged(*file, oldSize);
+    } else if (where.entry) {
+        std::error_code error;
+        fs::resize_file(hostPath, 0, error);
+        if (error) return DosError::AccessDenied;
+    } else {
+        // Exclusive: a host entry DOS cannot see (a link out of the folder
+        // among them) is never followed or overwritten.
+        FILE* created = std::fopen(hostPath.c_str(), "wbx");
+        if (!created) return DosError::AccessDenied;
+        std::fclose(created);
+    }
+    extraAttributes_[hostPath] = uint8_t((attribute & KeptAttributes) | ArchiveAttribute);
+    where.entry = HostEntry{*where.path.last, hostPath, false};
+    // A file created read-only still gets a handle that may write.
+    DosError error = openLocated(psp, where, 2, handle);
+    if (attribute & ReadOnlyAttribute) {
+        std::error_code ignored;
+        fs::permissions(hostPath, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove, ignored);
+    }
+    return error;
+}
+
+// ---- read, write, seek -------------------------------------------------------
+
+DosError DosFiles::fillSector(const OpenFile& open, uint32_t sector, bool readFromDisk, FarPtr& buffer) {
+    const uint32_t id = open.file->id();
+    if (auto hit = buffers_.find(id, sector)) {
+        buffer = *hit;
+        return DosError::None;
+    }
+    buffer = buffers_.claim(id, sector);
+    std::span<uint8_t> bytes = board_.memory.view(buffer, Sector);
+    DiskOutcome outcome = DiskOutcome::Done;
+    if (readFromDisk)
+        outcome = disk_.transfer(open.drive, Transfer::Read, DiskArea::Data, notionalSector(id, sector), buffer);
+    if (outcome != DiskOutcome::Done) {
+        buffers_.drop(id, sector);
+        if (outcome == DiskOutcome::Failed) return DosError::FailOnCriticalError;
+        std::fill(bytes.begin(), bytes.end(), 0);  // ignored: whatever the drive left
+        return DosError::None;
+    }
+    // Past the end of the file a buffer holds zeros, so a file that grows
+    // into a buffered sector finds its new bytes zero.
+    const std::vector<uint8_t>& data = open.file->bytes();
+    const size_t from = size_t(sector) * Sector;
+    const size_t have = from < data.size() ? std::min<size_t>(Sector, data.size() - from) : 0;
+    std::copy_n(data.begin() + std::ptrdiff_t(std::min(from, data.size())), have, bytes.begin());
+    std::fill(bytes.begin() + std::ptrdiff_t(have), bytes.end(), 0);
+    return DosError::None;
+}
+
+DosError DosFiles::readData(uint8_t index, uint8_t* out, uint16_t count, uint16_t& done) {
+    SftEntry& entry = sft(index);
+    const OpenFile& open = open_[index];
+    const uint32_t position = entry.positionBytes;
+    const uint32_t size = open.file->sizeBytes();
+    done = 0;
+    const uint32_t wanted = position >= size ? 0 : std::min<uint32_t>(count, size - position);
+    while (done < wanted) {
+        const uint32_t at = position + done;
+        const uint32_t offset = at % Sector;
+        const uint16_t chunk = uint16_t(std::min<uint32_t>(Sector - offset, wanted - done));
+        FarPtr buffer;
+        if (DosError error = fillSector(open, at / Sector, true, buffer); error != DosError::None) return error;
+        std::memmove(out + done, board_.memory.view(buffer.plusWrapped(uint16_t(offset)), chunk).data(), chunk);
+        done = uint16_t(done + chunk);
+    }
+    entry.positionBytes = position + done;
+    return DosError::None;
+}
+
+DosError DosFiles::writeData(uint8_t index, const uint8_t* data, uint16_t count) {
+    SftEntry& entry = sft(index);
+    const OpenFile& open = open_[index];
+    HostFile& file = *open.file;
+    const uint32_t position = entry.positionBytes;
+    const uint32_t oldSize = file.sizeBytes();
+    entry.deviceInfo = uint16_t(entry.deviceInfo & ~FileClean);
+    if (auto kept = extraAttributes_.find(file.path()); kept != extraAttributes_.end())
+        kept->second |= ArchiveAttribute;
+
+    if (count == 0) {  // the file ends at the position, cut or extended
+        file.resize(position);
+        const bool written = file.writeThrough(std::min(position, oldSize), position > oldSize ? position - oldSize : 0);
+        sizeChanged(file, oldSize);
+        return written ? DosError::None : DosError::AccessDenied;
+    }
+    uint32_t done = 0;
+    DosError error = DosError::None;
+    while (done < count) {
+        const uint32_t at = position + done;
+        const uint32_t sector = at / Sector;
+        const uint32_t offset = at % Sector;
+        const uint16_t chunk = uint16_t(std::min<uint32_t>(Sector - offset, count - done));
+        // Only a sector partly overwritten that holds file bytes must be read first.
+        const bool partial = offset != 0 || chunk < Sector;
+        FarPtr buffer;
+        error = fillSector(open, sector, partial && sector * Sector < oldSize, buffer);
+        if (error != DosError::None) break;
+        std::memmove(board_.memory.view(buffer.plusWrapped(uint16_t(offset)), chunk).data(), data + done, chunk);
+        const DiskOutcome outcome =
+            disk_.transfer(open.drive, Transfer::Write, DiskArea::Data, notionalSector(file.id(), sector), buffer);
+        if (outcome == DiskOutcome::Failed) {
+            buffers_.drop(file.id(), sector);
+            error = DosError::FailOnCriticalError;
+            break;
+        }
+        file.store(at, data + done, chunk);
+        done += chunk;
+    }
+    // What reached the disk before a failure stays written.
+    const uint32_t from = std::min(position, oldSize);
+    const uint32_t end = std::max(position + done, oldSize);
+    if (!file.writeThrough(from, std::min(end, file.sizeBytes()) - from) && error == DosError::None)
+        error = DosError::AccessDenied;
+    entry.positionBytes = position + done;
+    sizeChanged(file, oldSize);
+    return error;
+}
+
+void DosFiles::sizeChanged(const HostFile& file, uint32_t oldSize) {
+    const uint32_t size = file.sizeBytes();
+    if (size < oldSize) buffers_.dropFrom(file.id(), size / Sector);
+    for (uint8_t i = 0; i < SftEntries; ++i)
+        if (open_[i].file.get() == &file && sft(i).referenceCount != 0) sft(i).sizeBytes = size;
+}
+
+DosError DosFiles::read(uint16_t psp, uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done) {
+    uint8_t index = 0;
+    if (DosError error = sftOfHandle(psp, handle, index); error != DosError::None) return error;
+    if ((sft(index).openMode & AccessMask) == 1) return DosError::AccessDenied;
+    Memory& memory = board_.memory;
+    const OpenFile& open = open_[index];
+    done = 0;
+    if (open.device == DosDevice::Console) {
+        if (consoleLine_.empty()) {
+            std::array<uint8_t, 128> line{};
+            consoleLine_.assign(line.begin(), line.begin() + dos_.consoleReadLine(line));
+        }
+        done = uint16_t(std::min<size_t>(count, consoleLine_.size()));
+        memory.writeBytes(buffer, std::span<const uint8_t>(consoleLine_.data(), done));
+        consoleLine_.erase(consoleLine_.begin(), consoleLine_.begin() + done);
+        return DosError::None;
+    }
+    if (open.device != DosDevice::None) return DosError::None;  // the other devices have nothing to read
+    if (contiguous(memory, buffer, count)) return readData(index, memory.view(buffer, count).data(), count, done);
+    std::vector<uint8_t> bytes(count);
+    DosError error = readData(index, bytes.data(), count, done);
+    memory.writeBytes(buffer, std::span<const uint8_t>(bytes.data(), done));
+    return error;
+}
+
+DosError DosFiles::write(uint16_t psp, uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done) {
+    uint8_t index = 0;
+    if (DosError error = sftOfHandle(psp, handle, index); error != DosError::None) return error;
+    if ((sft(index).openMode & AccessMask) == 0) return DosError::AccessDenied;
+    Memory& memory = board_.memory;
+    const OpenFile& open = open_[index];
+    done = count;
+    if (open.device == DosDevice::Console) {
+        for (uint16_t i = 0; i < count; ++i) dos_.consoleWrite(memory.readByte(buffer.plusWrapped(i)));
+        return DosError::None;
+    }
+    if (open.device != DosDevice::None) return DosError::None;  // swallowed
+    std::vector<uint8_t> bytes(count);
+    memory.readBytes(buffer, bytes);
+    const uint32_t position = sft(index).positionBytes;
+    DosError error = writeData(index, bytes.data(), count);
+    done = uint16_t(sft(index).positionBytes - position);
+    return error;
+}
+
+DosError DosFiles::seek(uint16_t psp, uint16_t handle, uint8_t origin, int32_t distance, uint32_t& position) {
+    uint8_t index = 0;
+    if (DosError error = sftOfHandle(psp, handle, index); error != DosError::None) return error;
+    if (origin > 2) return DosError::InvalidFunction;
+    SftEntry& entry = sft(index);
+    if (open_[index].device != DosDevice::None) {
+        position = 0;
+        return DosError::None;
+    }
+    const int64_t base = origin == 0 ? 0 : origin == 1 ? int64_t(entry.positionBytes) : int64_t(entry.sizeBytes);
+    const int64_t target = base + distance;
+    if (target < 0 || target > 0x7FFFFFFF) return DosError::SeekError;
+    entry.positionBytes = uint32_t(target);
+    position = uint32_t(target);
+    return DosError::None;
+}
+
+// ---- directory entries -------------------------------------------------------
+
+DosError DosFiles::attributes(std::string_view text, uint8_t function, uint16_t& attribute) {
+    if (function > 1) return DosError::InvalidFunction;
+    Located where;
+    if (DosError error = locate(text, Wildcards::Refused, DosError::FileNotFound, where); error != DosError::None)
+        return error;
+    if (!where.path.last) {  // the root, which has no entry of its own
+        if (function == 1) return DosError::AccessDenied;
+        attribute = DirectoryAttribute;
+        return DosError::None;
+    }
+    if (where.device != DosDevice::None || !where.entry) return DosError::FileNotFound;
+    if (function == 0) {
+        attribute = attributeOf(*where.entry);
+        return DosError::None;
+    }
+    const uint16_t allowed = ReadOnlyAttribute | KeptAttributes | (where.entry->directory ? DirectoryAttribute : 0);
+    if (attribute & ~allowed) return DosError::AccessDenied;
+    if (DosError error = touchDirectory(where.path.drive, Transfer::Write, where.path.text()); error != DosError::None)
+        return error;
+    extraAttributes_[where.entry->hostPath] = uint8_t(attribute & KeptAttributes);
+    if (!where.entry->directory) {
+        std::error_code ignored;
+        const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+        if (attribute & ReadOnlyAttribute)
+            fs::permissions(where.entry->hostPath, writable, fs::perm_options::remove, ignored);
+        else
+            fs::permissions(where.entry->hostPath, fs::perms::owner_write, fs::perm_options::add, ignored);
+    }
+    return DosError::None;
+}
+
+DosError DosFiles::remove(std::string_view text) {
+    Located where;
+    if (DosError error = locate(text, Wildcards::Refused, DosError::FileNotFound, where); error != DosError::None)
+        return error;
+    if (!where.path.last) return DosError::PathNotFound;
+    if (where.device != DosDevice::None) return DosError::AccessDenied;
+    if (!where.entry) return DosError::FileNotFound;
+    if (where.entry->directory || (attributeOf(*where.entry) & ReadOnlyAttribute)) return DosError::AccessDenied;
+    if (DosError error = touchDirectory(where.path.drive, Transfer::Write, where.path.text()); error != DosError::None)
+        return error;
+    std::error_code error;
+    if (!fs::remove(where.entry->hostPath, error)) return DosError::AccessDenied;
+    extraAttributes_.erase(where.entry->hostPath);
+    // Handles still open on it keep reading what it held, as on a real disk
+    // until the clusters are reused; a new file of that name is another file.
+    hostFiles_.erase(where.entry->hostPath);
+    return DosError::None;
+}
+
+DosError DosFiles::rename(std::string_view fromText, std::string_view toText) {
+    Located from, to;
+    if (DosError error = locate(fromText, Wildcards::Refused, DosError::FileNotFound, from); error != DosError::None)
+        return error;
+    if (DosError error = locate(toText, Wildcards::Refused, DosError::PathNotFound, to); error != DosError::None)
+        return error;
+    if (from.path.drive != to.path.drive) return DosError::NotSameDevice;
+    if (!from.path.last || !to.path.last) return DosError::PathNotFound;
+    if (from.device != DosDevice::None || to.device != DosDevice::None) return DosError::AccessDenied;
+    if (!from.entry) return DosError::FileNotFound;
+    if (to.entry) return DosError::AccessDenied;
+    // Directories are renamed where they are, never moved.
+    if (from.entry->directory && *from.parent != *to.parent) return DosError::AccessDenied;
+    if (DosError error = touchDirectory(to.path.drive, Transfer::Write, to.path.text()); error != DosError::None)
+        return error;
+    const fs::path target = *to.parent / hostName(*to.path.last);
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(target, error))) return DosError::AccessDenied;  // invisible to DOS
+    fs::rename(from.entry->hostPath, target, error);
+    if (error) return DosError::AccessDenied;
+    if (auto kept = extraAttributes_.extract(from.entry->hostPath)) {
+        kept.key() = target;
+        extraAttributes_.insert(std::move(kept));
+    }
+    if (auto open = hostFiles_.extract(from.entry->hostPath)) {
+        if (auto file = open.mapped().lock()) file->renamed(target);
+        open.key() = target;
+        hostFiles_.insert(std::move(open));
+    }
+    return DosError::None;
+}
+
+DosError DosFiles::makeDirectory(std::string_view text) {
+    Located where;
+    if (DosError error = locate(text, Wildcards::Refused, DosError::PathNotFound, where); error != DosError::None)
+        return error;
+    if (!where.path.last || where.device != DosDevice::None || where.entry) return DosError::AccessDenied;
+    // Deeper than a current directory can name: DOS could never go there.
+    if (where.path.directoryText().size() > MaxDirectoryChars) return DosError::PathNotFound;
+    if (DosError error = touchDirectory(where.path.drive, Transfer::Write, where.path.text()); error != DosError::None)
+        return error;
+    std::error_code error;
+    if (!fs::create_directory(*where.parent / hostName(*where.path.last), error)) return DosError::AccessDenied;
+    return DosError::None;
+}
+
+DosError DosFiles::removeDirectory(std::string_view text) {
+    Located where;
+    if (DosError error = locate(text, Wildcards::Refused, DosError::PathNotFound, where); error != DosError::None)
+        return error;
+    if (!where.path.last) return DosError::AccessDenied;  // the root
+    if (!where.entry || !where.entry->directory) return DosError::PathNotFound;
+    if (where.path.directoryText() == currentDirectories_[size_t(where.path.drive)])
+        return DosError::CurrentDirectory;
+    std::error_code error;
+    // Host entries DOS cannot see still keep the directory from being empty.
+    if (!fs::is_empty(where.entry->hostPath, error) || error) return DosError::AccessDenied;
+    if (DosError failed = touchDirectory(where.path.drive, Transfer::Write, where.path.text());
+        failed != DosError::None)
+        return failed;
+    if (!fs::remove(where.entry->hostPath, error)) return DosError::AccessDenied;
+    extraAttributes_.erase(where.entry->hostPath);
+    return DosError::None;
+}
+
+DosError DosFiles::changeDirectory(std::string_view text) {
+    const ParsedPath parsed = parse(text, Wildcards::Refused);
+    if (parsed.error != PathError::None) return DosError::PathNotFound;
+    const DosPath& path = parsed.path;
+    const std::string directory = path.directoryText();
+    if (DosError error = touchDirectory(path.drive, Transfer::Read, directory); error != DosError::None)
+        return error == DosError::FailOnCriticalError ? error : DosError::PathNotFound;
+    if (directory.size() > MaxDirectoryChars) return DosError::PathNotFound;
+    if (!path.components.empty() && !drives_[size_t(path.drive)].directory(path.components))
+        return DosError::PathNotFound;
+    currentDirectories_[size_t(path.drive)] = directory;
+    return DosError::None;
+}
+
+DosError DosFiles::currentDirectory(uint8_t drive, FarPtr buffer) {
+    const int index = drive == 0 ? currentDrive_ : drive - 1;
+    if (index >= DriveCount) return DosError::InvalidDrive;
+    const std::string& text = currentDirectories_[size_t(index)];
+    board_.memory.writeBytes(buffer, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    board_.memory.writeByte(buffer.plusWrapped(uint16_t(text.size())), 0);
+    return DosError::None;
+}
+
+// ---- directory search ----------------------------------------------------------
+
+DosError DosFiles::findFirst(FarPtr dta, std::string_view text, uint8_t attribute) {
+    Located where;
+    if (DosError error = locate(text, Wildcards::Allowed, DosError::FileNotFound, where); error != DosError::None)
+        return error;
+    if (!where.path.last || attribute == VolumeAttribute) return DosError::NoMoreFiles;  // no volume labels
+    // A search goes on in the DTA; the directory it walks is kept here, in
+    // a few slots reused in turn, as DOS keeps only a cluster number there.
+    size_t slot = 0;
+    while (slot < searches_.size() &&
+           !(searches_[slot].drive == where.path.drive && searches_[slot].hostDirectory == *where.parent))
+        ++slot;
+    if (slot == searches_.size()) {
+        const Search search{where.path.drive, *where.parent, where.path.components.size() == 1};
+        if (searches_.size() < SearchSlots) {
+            searches_.push_back(search);
+        } else {
+            slot = nextSearch_;
+            searches_[slot] = search;
+            nextSearch_ = (nextSearch_ + 1) % SearchSlots;
+        }
+    }
+    FindData& data = board_.memory.at<FindData>(dta);
+    data.drive = uint8_t(where.path.drive + 1);
+    std::memcpy(data.pattern, where.path.last->chars.data(), sizeof data.pattern);
+    data.searchAttribute = attribute;
+    data.entryIndex = 0;
+    data.searchId = uint16_t(slot);
+    if (where.device != DosDevice::None) {  // a device is found in any directory
+        data.entryIndex = 0xFFFF;
+        data.attribute = DeviceAttribute;
+        data.time = 0;
+        data.date = DosStamp{}.date;
+        data.sizeBytes = 0;
+        std::memset(data.name, 0, sizeof data.name);
+        const std::string name = displayName(deviceName(where.device));
+        std::memcpy(data.name, name.data(), name.size());
+        return DosError::None;
+    }
+    const DosError error = findNext(dta);
+    return error == DosError::NoMoreFiles ? DosError::NoMoreFiles : error;
+}
+
+DosError DosFiles::findNext(FarPtr dta) {
+    FindData& data = board_.memory.at<FindData>(dta);
+    if (data.searchId >= searches_.size() || data.drive == 0 || data.drive > DriveCount) return DosError::NoMoreFiles;
+    const Search& search = searches_[data.searchId];
+    if (search.drive != data.drive - 1) return DosError::NoMoreFiles;
+    if (DosError error = touchDirectory(search.drive, Transfer::Read, search.hostDirectory.string());
+        error != DosError::None)
+        return error == DosError::FailOnCriticalError ? error : DosError::NoMoreFiles;
+
+    std::vector<HostEntry> entries;
+    if (!search.root) {
+        entries.push_back(HostEntry{*parseName("X", Wildcards::Refused), search.hostDirectory, true});
+        entries.push_back(HostEntry{entries[0].name, search.hostDirectory.parent_path(), true});
+        entries[0].name.chars.fill(' ');
+        entries[0].name.chars[0] = '.';
+        entries[1].name = entries[0].name;
+        entries[1].name.chars[1] = '.';
+    }
+    std::vector<HostEntry> listed = drives_[size_t(search.drive)].list(search.hostDirectory);
+    entries.insert(entries.end(), std::make_move_iterator(listed.begin()), std::make_move_iterator(listed.end()));
+
+    FcbName pattern;
+    std::memcpy(pattern.chars.data(), data.pattern, pattern.chars.size());
+    for (size_t i = data.entryIndex; i < entries.size(); ++i) {
+        const HostEntry& entry = entries[i];
+        const uint8_t attribute = attributeOf(entry);
+        // Hidden, system and directory entries only when asked for.
+        const uint8_t special = attribute & (HiddenAttribute | SystemAttribute | DirectoryAttribute);
+        if (!matches(pattern, entry.name) || (special & ~data.searchAttribute)) continue;
+        data.entryIndex = uint16_t(i + 1);
+        data.attribute = attribute;
+        const DosStamp stamp = stampOf(entry.hostPath);
+        data.time = stamp.time;
+        data.date = stamp.date;
+        std::error_code error;
+        data.sizeBytes = entry.directory ? 0 : uint32_t(fs::file_size(entry.hostPath, error));
+        std::memset(data.name, 0, sizeof data.name);
+        const std::string name = entry.name.chars[0] == '.' ? (entry.name.chars[1] == '.' ? ".." : ".")
+                                                            : displayName(entry.name);
+        std::memcpy(data.name, name.data(), name.size());
+        return DosError::None;
+    }
+    data.entryIndex = uint16_t(std::min<size_t>(entries.size(), 0xFFFF));
+    return DosError::NoMoreFiles;
+}
+
+// ---- EXEC --------------------------------------------------------------------
+
+int DosFiles::loadFile(std::string_view dosPath, std::string& bytes, std::string& fullPath) {
+    Located where;
+    if (DosError error = locate(dosPath, Wildcards::Refused, DosError::FileNotFound, where); error != DosError::None)
+        return int(error);
+    if (!where.path.last || where.device != DosDevice::None) return int(DosError::FileNotFound);
+    if (!where.entry || where.entry->directory) return int(DosError::FileNotFound);
+    OpenFile open{DosDevice::None, where.path.drive, hostFileFor(where.entry->hostPath)};
+    if (!open.file) return int(DosError::AccessDenied);
+    const uint32_t size = open.file->sizeBytes();
+    bytes.clear();
+    bytes.reserve(size);
+    for (uint32_t sector = 0; sector * Sector < size; ++sector) {
+        FarPtr buffer;
+        if (DosError error = fillSector(open, sector, true, buffer); error != DosError::None) return int(error);
+        const auto view = board_.memory.view(buffer, std::min<uint32_t>(Sector, size - sector * Sector));
+        bytes.append(view.begin(), view.end());
+    }
+    fullPath = where.path.text();
+    return 0;
+}
+
+// ---- INT 21h -------------------------------------------------------------------
+
+bool DosFiles::dispatch(Cpu& cpu) { return dispatchFor(cpu, Process{dos_.currentPsp(), dos_.diskTransferAddress()}); }
+
+bool DosFiles::dispatchFor(Cpu& cpu, Process process) {
+    Registers& r = cpu.regs;
+    const uint16_t psp = process.psp;
+    const FarPtr dsdx(r.ds, r.dx);
+    DosError error = DosError::None;
+    switch (r.ah()) {
+    case 0x0E:
+        if (r.dl() < DriveCount) currentDrive_ = r.dl();
+        r.setAl(LastDriveCount);
+        return true;
+    case 0x19:
+        r.setAl(uint8_t(currentDrive_));
+        return true;
+    case 0x39: error = makeDirectory(readPathText(dsdx)); break;
+    case 0x3A: error = removeDirectory(readPathText(dsdx)); break;
+    case 0x3B: error = changeDirectory(readPathText(dsdx)); break;
+    case 0x3C: {
+        uint16_t handle = 0;
+        error = create(psp, readPathText(dsdx), r.cx, handle);
+        if (error == DosError::None) r.ax = handle;
+        break;
+    }
+    case 0x3D: {
+        uint16_t handle = 0;
+        error = open(psp, readPathText(dsdx), r.al(), handle);
+        if (error == DosError::None) r.ax = handle;
+        break;
+    }
+    case 0x3E: error = closeHandle(psp, r.bx); break;
+    case 0x3F:
+    case 0x40: {
+        uint16_t done = 0;
+        error = r.ah() == 0x3F ? read(psp, r.bx, dsdx, r.cx, done) : write(psp, r.bx, dsdx, r.cx, done);
+        if (error == DosError::None) r.ax = done;
+        break;
+    }
+    case 0x41: error = remove(readPathText(dsdx)); break;
+    case 0x42: {
+        uint32_t position = 0;
+        error = seek(psp, r.bx, r.al(), int32_t(uint32_t(r.cx) << 16 | r.dx), position);
+        if (error == DosError::None) {
+            r.ax = uint16_t(position);
+            r.dx = uint16_t(position >> 16);
+        }
+        break;
+    }
+    case 0x43: {
+        uint16_t attribute = r.cx;
+        error = attributes(readPathText(dsdx), r.al(), attribute);
+        if (error == DosError::None) r.cx = attribute;
+        break;
+    }
+    case 0x45:
+    case 0x46: {
+        uint8_t index = 0;
+        error = sftOfHandle(psp, r.bx, index);
+        if (error != DosError::None) break;
+        uint16_t target = r.cx;
+        if (r.ah() == 0x45) {
+            error = newHandle(psp, target);
+        } else if (target >= jftSize(psp)) {
+            error = DosError::InvalidHandle;
+        } else if (target != r.bx && board_.memory.readByte(jftSlot(psp, target)) != ClosedHandle) {
+            closeHandle(psp, target);
+        }
+        if (error != DosError::None) break;
+        if (target != r.bx || r.ah() == 0x45) {
+            ++sft(index).referenceCount;
+            board_.memory.writeByte(jftSlot(psp, target), index);
+        }
+        if (r.ah() == 0x45) r.ax = target;
+        break;
+    }
+    case 0x47:
+        error = currentDirectory(r.dl(), FarPtr(r.ds, r.si));
+        if (error == DosError::None) r.ax = 0x0100;
+        break;
+    case 0x4E: error = findFirst(process.dta, readPathText(dsdx), uint8_t(r.cx)); break;
+    case 0x4F: error = findNext(process.dta); break;
+    case 0x56: error = rename(readPathText(dsdx), readPathText(FarPtr(r.es, r.di))); break;
+    default: return false;
+    }
+    if (error != DosError::None) r.ax = uint16_t(error);
+    r.setCarry(error != DosError::None);
+    return true;
+}
 
 }  // namespace pc

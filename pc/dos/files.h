@@ -1,38 +1,177 @@
 // Files on drives: the drives A:, B: and C: as host folders, DOS 8.3 names,
 // handles through the current PSP's job file table into the system file
 // table, directory search, and every transfer through INT 13h.
+//
+// DOS's file system data lies in PC memory at Dos::FileSystemSegment:
+//   0000  the system file table (SftHeader, then SftEntries entries)
+//   0940  a sector for directory reads and writes
+//   0B40  the sector buffers
+// and ends before EndSegment, where the first memory block may begin.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/board.h"
+#include "pc/dos/buffers.h"
+#include "pc/dos/disk.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/drive_tree.h"
+#include "pc/dos/names.h"
+#include "pc/dos/sft.h"
 
 namespace pc {
 
+class HostFile;
+
+// DOS's error codes, as INT 21h returns them in AX.
+enum class DosError : uint16_t {
+    None = 0,
+    InvalidFunction = 0x01,
+    FileNotFound = 0x02,
+    PathNotFound = 0x03,
+    TooManyOpenFiles = 0x04,
+    AccessDenied = 0x05,
+    InvalidHandle = 0x06,
+    InvalidAccess = 0x0C,
+    InvalidDrive = 0x0F,
+    CurrentDirectory = 0x10,
+    NotSameDevice = 0x11,
+    NoMoreFiles = 0x12,
+    SeekError = 0x19,
+    FailOnCriticalError = 0x53,
+};
+
 class DosFiles {
 public:
+    static constexpr int SftEntries = 40;
+    static constexpr uint16_t SftOffset = 0x0000;
+    static constexpr uint16_t DirectorySectorOffset = 0x0940;
+    static constexpr uint16_t BuffersOffset = 0x0B40;
+    static constexpr uint16_t EndOffset = BuffersOffset + SectorBuffers::Count * SectorBuffers::SectorBytes;
+    static constexpr uint16_t EndSegment = uint16_t(Dos::FileSystemSegment + (EndOffset + 15) / 16);
+    static_assert(SftOffset + sizeof(SftHeader) + SftEntries * sizeof(SftEntry) <= DirectorySectorOffset);
+
+    // The device entries every boot opens first, in this order (SFT 0, 1, 2).
+    static constexpr uint8_t AuxiliarySft = 0, ConsoleSft = 1, PrinterSft = 2;
+
     DosFiles(Board& board, Dos& dos, DriveFolders drives);
+    ~DosFiles();
+    // Lays out the system file table with AUX, CON and PRN open.
     void install();
 
     // Serves the INT 21h functions of files, directories and drives (0Eh,
-    // 19h, 39h-43h, 47h, 4Eh, 4Fh, 56h). Returns false for any other AH.
+    // 19h, 39h-47h, 4Eh, 4Fh, 56h) for the current process. Returns false
+    // for any other AH. CF and AX carry the outcome as DOS returns them.
     bool dispatch(Cpu& cpu);
+
+    // The same for a process given by its PSP and disk transfer address.
+    struct Process {
+        uint16_t psp = 0;
+        FarPtr dta;
+    };
+    bool dispatchFor(Cpu& cpu, Process process);
+
+    // The first system file table, for the List of Lists (+04h).
+    FarPtr systemFileTable() const { return FarPtr(Dos::FileSystemSegment, SftOffset); }
 
     // For EXEC: reads a whole file by its DOS path; 0 or a DOS error code.
     // `fullPath` receives the canonical "C:\DIR\NAME.EXT".
     int loadFile(std::string_view dosPath, std::string& bytes, std::string& fullPath);
 
-    // Job file tables of processes.
-    void openStandardHandles(uint16_t psp);                 // 0-2 on CON, for the first process
+    // Job file tables of processes. The child's PSP must already hold its
+    // JFT size and pointer (PSP:32h, 34h).
+    void openStandardHandles(uint16_t psp);  // 0-2 on CON, 3 AUX, 4 PRN, for the first process
     void inheritHandles(uint16_t parentPsp, uint16_t childPsp);
     void closeProcessHandles(uint16_t psp);
 
+    int currentDrive() const { return currentDrive_; }
+    const SectorBuffers& buffers() const { return buffers_; }
+
 private:
+    struct OpenFile {
+        DosDevice device = DosDevice::None;
+        int drive = 0;
+        std::shared_ptr<HostFile> file;
+    };
+    // Where a path leads: its parent directory on the host, and the entry
+    // or device it names there.
+    struct Located {
+        DosPath path;
+        std::optional<std::filesystem::path> parent;
+        std::optional<HostEntry> entry;
+        DosDevice device = DosDevice::None;
+    };
+    struct Search {
+        int drive = 0;
+        std::filesystem::path hostDirectory;
+        bool root = true;
+    };
+
+    SftEntry& sft(uint8_t index);
+    FarPtr jftSlot(uint16_t psp, uint16_t handle) const;
+    uint16_t jftSize(uint16_t psp) const;
+    DosError sftOfHandle(uint16_t psp, uint16_t handle, uint8_t& index);
+    DosError newHandle(uint16_t psp, uint16_t& handle);
+    DosError newSft(uint8_t& index);
+    void release(uint8_t index);  // one reference fewer
+    DosError closeHandle(uint16_t psp, uint16_t handle);
+
+    std::string readPathText(FarPtr at) const;
+    ParsedPath parse(std::string_view text, Wildcards lastWildcards) const;
+    // Reads the directory sector through INT 13h, then finds what the path
+    // names. `forBadName` is the caller's error for an invalid final name.
+    DosError locate(std::string_view text, Wildcards lastWildcards, DosError forBadName, Located& out);
+    // One directory sector through INT 13h: read before a directory is
+    // looked at, written before it is changed.
+    DosError touchDirectory(int drive, Transfer access, const std::string& dosDirectory);
+
+    DosError open(uint16_t psp, std::string_view text, uint8_t mode, uint16_t& handle);
+    DosError create(uint16_t psp, std::string_view text, uint16_t attribute, uint16_t& handle);
+    DosError openLocated(uint16_t psp, const Located& where, uint16_t mode, uint16_t& handle);
+    DosError read(uint16_t psp, uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done);
+    DosError write(uint16_t psp, uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done);
+    DosError seek(uint16_t psp, uint16_t handle, uint8_t origin, int32_t distance, uint32_t& position);
+    DosError attributes(std::string_view text, uint8_t function, uint16_t& attribute);
+    DosError remove(std::string_view text);
+    DosError rename(std::string_view from, std::string_view to);
+    DosError makeDirectory(std::string_view text);
+    DosError removeDirectory(std::string_view text);
+    DosError changeDirectory(std::string_view text);
+    DosError currentDirectory(uint8_t drive, FarPtr buffer);
+    DosError findFirst(FarPtr dta, std::string_view text, uint8_t attribute);
+    DosError findNext(FarPtr dta);
+
+    // File data through the sector buffers.
+    DosError readData(uint8_t index, uint8_t* out, uint16_t count, uint16_t& done);
+    DosError writeData(uint8_t index, const uint8_t* data, uint16_t count);
+    DosError fillSector(const OpenFile& open, uint32_t sector, bool readFromDisk, FarPtr& buffer);
+    void sizeChanged(const HostFile& file, uint32_t oldSize);
+
+    uint8_t attributeOf(const HostEntry& entry) const;
+    std::shared_ptr<HostFile> hostFileFor(const std::filesystem::path& path);
+
     Board& board_;
     Dos& dos_;
-    DriveFolders drives_;
+    std::array<DriveTree, DriveCount> drives_;
+    Disk disk_;
+    SectorBuffers buffers_;
+    int currentDrive_ = 2;
+    std::array<std::string, DriveCount> currentDirectories_;
+    std::array<OpenFile, SftEntries> open_;
+    std::map<std::filesystem::path, std::weak_ptr<HostFile>> hostFiles_;
+    uint32_t nextFileId_ = 1;
+    // Hidden, system and archive bits the host cannot keep, for this
+    // machine's life. Files without an entry have only the archive bit.
+    std::map<std::filesystem::path, uint8_t> extraAttributes_;
+    std::vector<Search> searches_;
+    size_t nextSearch_ = 0;
+    std::vector<uint8_t> consoleLine_;  // what CON read but no read took yet
 };
 
 }  // namespace pc

@@ -1,0 +1,67 @@
+#include "pc/dos/disk.h"
+
+namespace pc {
+
+namespace {
+
+struct Geometry {
+    uint32_t cylinders, heads, sectors;
+};
+// A 360K floppy and a 10 MB fixed disk: no BIOS refuses these addresses.
+constexpr Geometry FloppyGeometry{40, 2, 9};
+constexpr Geometry FixedGeometry{306, 4, 17};
+
+// The INT 24h error code for an INT 13h status.
+uint8_t criticalErrorCode(uint8_t status) {
+    switch (status) {
+    case 0x03: return 0x00;  // write protected
+    case 0x04: return 0x08;  // sector not found
+    case 0x80: case 0xAA: return 0x02;  // not ready
+    case 0x10: return 0x04;  // CRC
+    case 0x40: return 0x06;  // seek
+    case 0x0C: return 0x07;  // unknown media
+    case 0xCC: return 0x0A;  // write fault
+    default: return 0x0C;    // general failure
+    }
+}
+
+}  // namespace
+
+DiskOutcome Disk::transfer(int drive, Transfer direction, DiskArea area, uint32_t sector, FarPtr buffer) {
+    const Geometry& geometry = drive < 2 ? FloppyGeometry : FixedGeometry;
+    const uint32_t total = geometry.cylinders * geometry.heads * geometry.sectors;
+    const uint32_t lba = sector % total;
+    const uint32_t cylinder = lba / (geometry.heads * geometry.sectors);
+    const uint32_t head = lba / geometry.sectors % geometry.heads;
+    const uint32_t sectorNumber = lba % geometry.sectors + 1;
+
+    Cpu& cpu = board_.cpu;
+    for (;;) {
+        const Registers saved = cpu.regs;
+        cpu.regs.setAh(direction == Transfer::Read ? 0x02 : 0x03);
+        cpu.regs.setAl(1);
+        cpu.regs.setCh(uint8_t(cylinder));
+        cpu.regs.setCl(uint8_t(sectorNumber | (cylinder >> 8 & 3) << 6));
+        cpu.regs.setDh(uint8_t(head));
+        cpu.regs.setDl(biosDrive(drive));
+        cpu.regs.es = buffer.segment;
+        cpu.regs.bx = buffer.offset;
+        cpu.interrupt(0x13);
+        const bool failed = cpu.regs.carry();
+        const uint8_t status = cpu.regs.ah();
+        cpu.regs = saved;
+        if (!failed) return DiskOutcome::Done;
+
+        // Fail, retry and ignore are all allowed for disk errors.
+        const uint8_t ahBits = uint8_t(0x38 | uint8_t(area) << 1 | (direction == Transfer::Write ? 1 : 0));
+        switch (dos_.criticalError(ahBits, uint8_t(drive), criticalErrorCode(status))) {
+        case Dos::CriticalAnswer::Retry: continue;
+        case Dos::CriticalAnswer::Ignore: return DiskOutcome::Ignored;
+        case Dos::CriticalAnswer::Abort:  // ends the program before it returns; never seen here
+        case Dos::CriticalAnswer::Fail: return DiskOutcome::Failed;
+        }
+        return DiskOutcome::Failed;
+    }
+}
+
+}  // namespace pc

@@ -1,0 +1,49 @@
+// The host side of a file open in DOS: its whole contents held in host
+// memory from the first open, shared by every system file table entry that
+// names the same host file, and written through to the host file at each
+// DOS write. DOS's sector buffers are filled from these bytes, so a buffer
+// miss costs an INT 13h and a memory copy, never a host read.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace pc {
+
+class HostFile {
+public:
+    // Opens and reads a host file; null when the host refuses it.
+    static std::shared_ptr<HostFile> open(const std::filesystem::path& path, uint32_t id);
+    ~HostFile();
+    HostFile(const HostFile&) = delete;
+    HostFile& operator=(const HostFile&) = delete;
+
+    // A number no other file had in this machine's life: the key of its
+    // sector buffers.
+    uint32_t id() const { return id_; }
+    const std::filesystem::path& path() const { return path_; }
+    void renamed(std::filesystem::path path) { path_ = std::move(path); }
+
+    uint32_t sizeBytes() const { return uint32_t(bytes_.size()); }
+    const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+    // Changes bytes in host memory; writeThrough() then puts them in the
+    // host file. Writing past the end extends the file with zeros.
+    void store(uint32_t offset, const uint8_t* data, size_t count);
+    void resize(uint32_t sizeBytes);
+    // False when the host could not write (a full disk, a read-only file).
+    bool writeThrough(uint32_t offset, size_t count);
+
+private:
+    HostFile(std::filesystem::path path, int descriptor, uint32_t id)
+        : path_(std::move(path)), descriptor_(descriptor), id_(id) {}
+
+    std::filesystem::path path_;
+    int descriptor_;
+    uint32_t id_;
+    std::vector<uint8_t> bytes_;
+};
+
+}  // namespace pc

@@ -1,0 +1,166 @@
+// What the disk sees of file access: INT 13h for every sector that moves,
+// none for a buffer hit, one coherent set of buffers for every handle, and
+// a drive without a disk that asks INT 24h.
+#include "tests/pc/dos_files_fixture.h"
+
+namespace pc {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string pattern(size_t bytes) {
+    std::string text(bytes, '\0');
+    for (size_t i = 0; i < bytes; ++i) text[i] = char('a' + i * 7 % 26);
+    return text;
+}
+
+TEST_F(DosFilesFixture, AHookedDiskServiceSeesEverySectorThatMoves) {
+    writeHostFile(folderC / "big.dat", pattern(2000));
+    const uint16_t handle = openFile("c:\\big.dat", 2);
+    ASSERT_EQ(diskCalls.size(), 1u);  // the directory
+    EXPECT_EQ(diskCalls[0].function, 0x02);
+    EXPECT_EQ(diskCalls[0].drive, 0x80);
+    diskCalls.clear();
+
+    EXPECT_EQ(readHandle(handle, 1000), pattern(2000).substr(0, 1000));
+    ASSERT_EQ(diskCallsOf(0x02), 2u);  // sectors 0 and 1
+    for (const DiskCall& c : diskCalls) {
+        EXPECT_EQ(c.drive, 0x80);
+        EXPECT_EQ(c.buffer.segment, Dos::FileSystemSegment);
+        EXPECT_GE(c.buffer.offset, DosFiles::BuffersOffset);
+    }
+    // The same sectors again: buffer hits, no disk call.
+    seekHandle(handle, 0, 10);
+    EXPECT_EQ(readHandle(handle, 900), pattern(2000).substr(10, 900));
+    EXPECT_EQ(diskCalls.size(), 2u);
+    EXPECT_GE(files.buffers().hits(), 2u);
+
+    // A write inside a buffered sector writes that sector, reads nothing.
+    diskCalls.clear();
+    seekHandle(handle, 0, 100);
+    writeHandle(handle, "XYZ");
+    EXPECT_EQ(diskCallsOf(0x02), 0u);
+    EXPECT_EQ(diskCallsOf(0x03), 1u);
+    // Writing a whole sector past the end needs no read either.
+    diskCalls.clear();
+    seekHandle(handle, 0, 2048);
+    writeHandle(handle, std::string(512, 'Q'));
+    EXPECT_EQ(diskCallsOf(0x02), 0u);
+    EXPECT_EQ(diskCallsOf(0x03), 1u);
+    closeHandle(handle);
+
+    std::string expected = pattern(2000);
+    expected.replace(100, 3, "XYZ");
+    expected += std::string(48, '\0') + std::string(512, 'Q');
+    EXPECT_EQ(readHostFile(folderC / "big.dat"), expected);
+}
+
+TEST_F(DosFilesFixture, TwoHandlesOnOneFileSeeEachOthersWrites) {
+    writeHostFile(folderC / "shared.txt", "0123456789");
+    const uint16_t writer = openFile("c:\\shared.txt", 1);
+    const uint16_t reader = openFile("C:\\SHARED.TXT", 0);
+    EXPECT_EQ(readHandle(reader, 4), "0123");  // now buffered
+    seekHandle(writer, 0, 2);
+    writeHandle(writer, "ab");
+    seekHandle(reader, 0, 0);
+    EXPECT_EQ(readHandle(reader, 10), "01ab456789");
+    // Growth and truncation show in the other handle's size.
+    seekHandle(writer, 2, 0);
+    writeHandle(writer, "XY");
+    EXPECT_EQ(sftEntry(jft(reader)).sizeBytes, 12u);
+    EXPECT_EQ(readHandle(reader, 10), "XY");
+    seekHandle(writer, 0, 3);
+    writeHandle(writer, "");
+    EXPECT_EQ(sftEntry(jft(reader)).sizeBytes, 3u);
+    seekHandle(reader, 0, 0);
+    EXPECT_EQ(readHandle(reader, 10), "01a");
+    // Grown again: the bytes that were cut come back as zeros, not stale.
+    seekHandle(writer, 0, 6);
+    writeHandle(writer, "!");
+    seekHandle(reader, 0, 0);
+    EXPECT_EQ(readHandle(reader, 10), std::string("01a\0\0\0!", 7));
+    EXPECT_EQ(readHostFile(folderC / "shared.txt"), std::string("01a\0\0\0!", 7));
+}
+
+struct MissingFloppy : DosFilesFixture {
+    MissingFloppy() {
+        writeHostFile(folderA / "setup.dat", "floppy");
+        mediaPresent[0] = false;
+    }
+};
+
+TEST_F(MissingFloppy, EachAnswerOfTheCriticalErrorHandlerDoesWhatItSays) {
+    struct Row {
+        const char* what;
+        std::vector<uint8_t> answers;
+        bool insertDisk;  // the handler puts the disk in before it answers
+        bool carry;
+        uint16_t ax;      // the error, or what was read
+    };
+    const Row rows[] = {
+        {"fail: the call fails", {3}, false, true, 0x53},
+        {"ignore: the directory could not be read", {0}, false, true, 0x02},
+        {"retry with the disk in", {1}, true, false, 6},
+        {"retry without, then fail", {1, 3}, false, true, 0x53},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        criticalCalls.clear();
+        criticalAnswers = row.answers;
+        mediaPresent[0] = false;
+        onCritical = [&] { if (row.insertDisk) mediaPresent[0] = true; };
+        Registers r = pathCall(0x3D00, "a:\\setup.dat");
+        if (!r.carry()) r = call(0x3F00, r.ax, 100, DataOffset);
+        EXPECT_EQ(r.carry(), row.carry);
+        EXPECT_EQ(hex4(r.ax), hex4(row.ax));
+        ASSERT_EQ(criticalCalls.size(), row.answers.size());
+        for (const CriticalCall& c : criticalCalls) {
+            // Disk, directory area, read; fail, retry and ignore allowed.
+            EXPECT_EQ(hex4(c.ah), hex4(0x3C));
+            EXPECT_EQ(c.al, 0);     // A:
+            EXPECT_EQ(c.di, 0x02);  // not ready
+        }
+    }
+    EXPECT_EQ(diskCalls.front().drive, 0x00);
+}
+
+TEST_F(MissingFloppy, ADiskTakenOutUnderAnOpenFile) {
+    mediaPresent[0] = true;
+    const uint16_t handle = openFile("a:\\setup.dat", 2);
+    mediaPresent[0] = false;
+    criticalAnswers = {3, 0, 3};
+
+    Registers r = call(0x3F00, handle, 3, DataOffset);  // fail
+    EXPECT_TRUE(r.carry());
+    EXPECT_EQ(hex4(r.ax), hex4(0x53));
+    r = call(0x3F00, handle, 3, DataOffset);  // ignore: what the drive left, here nothing
+    EXPECT_FALSE(r.carry());
+    EXPECT_EQ(textAt(FarPtr(DataSegment, DataOffset), r.ax), std::string(3, '\0'));
+    // A whole sector past the end is written without reading it first.
+    seekHandle(handle, 0, 512);
+    putText(DataOffset, std::string(512, 'n'));
+    r = call(0x4000, handle, 512, DataOffset);  // fail on the write
+    EXPECT_TRUE(r.carry());
+    ASSERT_EQ(criticalCalls.size(), 3u);
+    EXPECT_EQ(hex4(criticalCalls[0].ah), hex4(0x3E));  // data area, read
+    EXPECT_EQ(hex4(criticalCalls[2].ah), hex4(0x3F));  // data area, write
+    EXPECT_EQ(readHostFile(folderA / "setup.dat"), "floppy");
+
+    // Nothing ignored was kept: with the disk back the real bytes come.
+    mediaPresent[0] = true;
+    seekHandle(handle, 0, 0);
+    EXPECT_EQ(readHandle(handle, 10), "floppy");
+}
+
+TEST_F(DosFilesFixture, ADriveWithoutAFolderIsAnEmptyDisk) {
+    // B: has no folder; its disk answers, but holds nothing, and nothing
+    // can be put on it.
+    EXPECT_EQ(hex4(pathCall(0x3D00, "b:\\x.txt").ax), hex4(2));
+    EXPECT_EQ(hex4(pathCall(0x3C00, "b:\\x.txt").ax), hex4(2));
+    EXPECT_EQ(hex4(pathCall(0x3900, "b:\\dir").ax), hex4(2));
+    EXPECT_EQ(hex4(pathCall(0x4E00, "b:\\*.*").ax), hex4(2));
+    EXPECT_FALSE(pathCall(0x3B00, "b:\\").carry());
+}
+
+}  // namespace
+}  // namespace pc

@@ -1,0 +1,237 @@
+// DOS's file system on a bare board: drive folders made by the test, a disk
+// service that records every INT 13h call and can lack a disk, one process
+// whose PSP the test lays out, and INT 21h calls with a path or data put at
+// DS:DX.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pc/board.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/files.h"
+
+namespace pc {
+
+inline std::string hex4(uint16_t v) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04Xh", v);
+    return text;
+}
+
+// A folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "dosfiles-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void writeHostFile(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string readHostFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct CriticalCall {
+    uint8_t ah, al;
+    uint16_t di;
+};
+
+struct DiskCall {
+    uint8_t function;  // AH
+    uint8_t drive;     // DL
+    FarPtr buffer;     // ES:BX
+};
+
+struct DosFilesFixture : ::testing::Test {
+    static constexpr uint16_t PspSegment = 0x2000;
+    static constexpr uint16_t DataSegment = 0x2100;   // paths and data for calls
+    static constexpr uint16_t PathOffset = 0x0000;
+    static constexpr uint16_t SecondPathOffset = 0x0080;
+    static constexpr uint16_t DataOffset = 0x0100;
+    static constexpr uint16_t RoutineSegment = 0x3000;
+    const FarPtr dta{PspSegment, 0x0080};
+
+    TempFolder outside;  // the host around the drive folders
+    std::filesystem::path folderA = outside.path() / "a";
+    std::filesystem::path folderC = outside.path() / "c";
+    bool foldersMade = std::filesystem::create_directories(folderA) && std::filesystem::create_directories(folderC);
+
+    Board board;
+    Cpu& cpu = board.cpu;
+    Dos dos{board, DosVersion{}, DriveFolders{folderA, {}, folderC}};
+    DosFiles& files = dos.files();
+
+    std::vector<DiskCall> diskCalls;
+    bool mediaPresent[3] = {true, true, true};
+    // INT 24h: what it was asked, and what it answers (AL), one by one;
+    // `onCritical` runs before it answers.
+    std::vector<CriticalCall> criticalCalls;
+    std::vector<uint8_t> criticalAnswers;
+    std::function<void()> onCritical;
+    std::string console;  // what reached the screen
+
+    DosFilesFixture() {
+        cpu.regs.ss = 0x2F00;
+        cpu.regs.sp = 0x0FFE;
+        cpu.regs.cs = 0x1000;
+        cpu.registerRoutine(FarPtr(RoutineSegment, 0x0013), RoutineOwner{}, RoutineKind::Interrupt,
+                            [this](Cpu& c) { disk(c); }, "test disk");
+        cpu.setVector(0x13, FarPtr(RoutineSegment, 0x0013));
+        cpu.registerRoutine(FarPtr(RoutineSegment, 0x0024), RoutineOwner{}, RoutineKind::Interrupt,
+                            [this](Cpu& c) {
+                                criticalCalls.push_back(CriticalCall{c.regs.ah(), c.regs.al(), c.regs.di});
+                                if (onCritical) onCritical();
+                                const size_t n = criticalCalls.size() - 1;
+                                c.regs.setAl(n < criticalAnswers.size() ? criticalAnswers[n] : 3);
+                            },
+                            "test critical error");
+        cpu.setVector(0x24, FarPtr(RoutineSegment, 0x0024));
+        // The console's way out, whichever the kernel takes.
+        for (uint8_t vector : {0x10, 0x29}) {
+            cpu.registerRoutine(FarPtr(RoutineSegment, vector), RoutineOwner{}, RoutineKind::Interrupt,
+                                [this, vector](Cpu& c) {
+                                    if (vector == 0x29 || c.regs.ah() == 0x0E) console += char(c.regs.al());
+                                },
+                                "test console");
+            cpu.setVector(vector, FarPtr(RoutineSegment, vector));
+        }
+        files.install();
+        layOutPsp(PspSegment);
+    }
+
+    void layOutPsp(uint16_t psp) {
+        Memory& m = board.memory;
+        m.fill(FarPtr(psp, 0), 0x100, 0);
+        m.writeWord(FarPtr(psp, 0), 0x20CD);
+        m.fill(FarPtr(psp, 0x18), 20, 0xFF);
+        m.writeWord(FarPtr(psp, 0x32), 20);
+        m.writeDword(FarPtr(psp, 0x34), FarPtr(psp, 0x18).toVectorDword());
+    }
+
+    void disk(Cpu& c) {
+        diskCalls.push_back(DiskCall{c.regs.ah(), c.regs.dl(), FarPtr(c.regs.es, c.regs.bx)});
+        const int drive = c.regs.dl() >= 0x80 ? 2 : c.regs.dl();
+        const bool ready = mediaPresent[drive];
+        c.regs.setAh(ready ? 0x00 : 0x80);
+        c.regs.setAl(ready ? c.regs.al() : 0);
+        c.setFrameFlag(CarryFlag, !ready);
+    }
+
+    size_t diskCallsOf(uint8_t function) const {
+        size_t n = 0;
+        for (const DiskCall& call : diskCalls) n += call.function == function;
+        return n;
+    }
+
+    void putText(uint16_t offset, const std::string& text) {
+        board.memory.writeBytes(FarPtr(DataSegment, offset),
+                                std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.c_str()), text.size() + 1));
+    }
+    std::string textAt(FarPtr at, size_t count) const {
+        std::string text(count, '\0');
+        for (size_t i = 0; i < count; ++i) text[i] = char(board.memory.readByte(at.plusWrapped(uint16_t(i))));
+        return text;
+    }
+    std::string asciizAt(FarPtr at) const {
+        std::string text;
+        for (uint16_t i = 0; board.memory.readByte(at.plusWrapped(i)) != 0; ++i)
+            text += char(board.memory.readByte(at.plusWrapped(i)));
+        return text;
+    }
+
+    // INT 21h with the registers given; DS:DX is the data area.
+    Registers int21(Registers in) {
+        in.ss = cpu.regs.ss;
+        in.sp = cpu.regs.sp;
+        in.cs = cpu.regs.cs;
+        in.ds = DataSegment;
+        in.flags = uint16_t(cpu.regs.flags & ~CarryFlag);
+        cpu.regs = in;
+        const bool served = files.dispatchFor(cpu, DosFiles::Process{PspSegment, dta});
+        EXPECT_TRUE(served) << "function " << hex4(in.ax) << " not served";
+        return cpu.regs;
+    }
+    Registers call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = PathOffset) {
+        Registers in;
+        in.ax = ax;
+        in.bx = bx;
+        in.cx = cx;
+        in.dx = dx;
+        in.es = DataSegment;
+        in.di = SecondPathOffset;
+        return int21(in);
+    }
+    Registers pathCall(uint16_t ax, const std::string& path, uint16_t cx = 0) {
+        putText(PathOffset, path);
+        return call(ax, 0, cx);
+    }
+
+    // Opens or creates, expecting success; the handle.
+    uint16_t openFile(const std::string& path, uint8_t mode = 2) {
+        const Registers r = pathCall(uint16_t(0x3D00 | mode), path);
+        EXPECT_FALSE(r.carry()) << "open " << path << ": error " << hex4(r.ax);
+        return r.ax;
+    }
+    uint16_t createFile(const std::string& path, uint16_t attribute = 0) {
+        const Registers r = pathCall(0x3C00, path, attribute);
+        EXPECT_FALSE(r.carry()) << "create " << path << ": error " << hex4(r.ax);
+        return r.ax;
+    }
+    std::string readHandle(uint16_t handle, uint16_t count) {
+        const Registers r = call(0x3F00, handle, count, DataOffset);
+        EXPECT_FALSE(r.carry()) << "read: error " << hex4(r.ax);
+        return r.carry() ? std::string() : textAt(FarPtr(DataSegment, DataOffset), r.ax);
+    }
+    void writeHandle(uint16_t handle, const std::string& text) {
+        putText(DataOffset, text);
+        const Registers r = call(0x4000, handle, uint16_t(text.size()), DataOffset);
+        EXPECT_FALSE(r.carry()) << "write: error " << hex4(r.ax);
+        EXPECT_EQ(r.ax, text.size());
+    }
+    uint32_t seekHandle(uint16_t handle, uint8_t origin, int32_t distance) {
+        const Registers r = call(uint16_t(0x4200 | origin), handle, uint16_t(uint32_t(distance) >> 16), uint16_t(distance));
+        EXPECT_FALSE(r.carry()) << "seek: error " << hex4(r.ax);
+        return uint32_t(r.dx) << 16 | r.ax;
+    }
+    void closeHandle(uint16_t handle) {
+        const Registers r = call(0x3E00, handle);
+        EXPECT_FALSE(r.carry()) << "close: error " << hex4(r.ax);
+    }
+    uint8_t jft(uint16_t handle) const { return board.memory.readByte(FarPtr(PspSegment, uint16_t(0x18 + handle))); }
+    const SftEntry& sftEntry(uint8_t index) const {
+        return board.memory.at<SftEntry>(
+            FarPtr(Dos::FileSystemSegment, uint16_t(sizeof(SftHeader) + index * sizeof(SftEntry))));
+    }
+};
+
+}  // namespace pc

@@ -4,18 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "pc/machine.h"
+#include "tests/pc/hex_text.h"
 
 namespace pc {
-
-inline std::string hex4(uint16_t v) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04Xh", v);
-    return text;
-}
 
 struct BiosFixture : ::testing::Test {
     Machine machine;

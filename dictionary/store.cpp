@@ -1,0 +1,126 @@
+#include "dictionary/store.h"
+
+#include <cstring>
+
+#include "textmode/dos.h"
+
+namespace lexavo::dictionary {
+
+using textmode::OpenMode;
+using textmode::SeekOrigin;
+
+namespace {
+
+constexpr uint16_t InvalidHandle = 0xFFFF;
+
+int16_t handleOf(const Le16& field) { return int16_t(uint16_t(field)); }
+
+// Opens a dictionary file for reading and writing, or creates it with its
+// first contents (held in the store's file buffer, since DOS writes from PC
+// memory).
+int16_t openOrCreate(Cpu& cpu, DictionaryStore& store, const uint8_t* path, const uint8_t* contents,
+                     uint16_t bytes, int reopenAfterCreate) {
+    int16_t handle = textmode::openFile(cpu, path, OpenMode::ReadWrite);
+    if (handle >= 0) return handle;
+    handle = textmode::createFile(cpu, path);
+    if (handle < 0) return -1;
+    std::memcpy(store.fileBuffer, contents, bytes);
+    textmode::writeFile(cpu, handle, store.fileBuffer, bytes);
+    if (reopenAfterCreate) {
+        textmode::closeFile(cpu, handle);
+        handle = textmode::openFile(cpu, path, OpenMode::ReadWrite);
+    }
+    return handle;
+}
+
+}  // namespace
+
+void loadSubstitutionTable(Cpu& cpu, const DictionaryPaths& paths, DictionaryStore& store) {
+    SubstitutionReader reader;
+    beginSubstitutionLoad(store.table, reader);
+    const int16_t handle = textmode::openFile(cpu, pathOf(paths, DictionaryFile::Substitution), OpenMode::ReadOnly);
+    if (handle >= 0) {
+        for (;;) {
+            const int16_t got = textmode::readFile(cpu, handle, store.fileBuffer, SubstitutionReadBytes);
+            if (got <= 0) break;
+            if (feedSubstitutionBytes(store.table, reader, std::span<const uint8_t>(store.fileBuffer, size_t(got))))
+                break;
+        }
+        textmode::closeFile(cpu, handle);
+    }
+    finishSubstitutionLoad(store.table, reader);
+}
+
+void openDictionary(Cpu& cpu, const DictionaryPaths& paths, DictionaryStore& store) {
+    const IndexEntry marker = endMarker();
+    const uint8_t tail = InitialTail;
+    const uint8_t record = InitialRecord;
+    int16_t h = openOrCreate(cpu, store, pathOf(paths, DictionaryFile::Index),
+                             reinterpret_cast<const uint8_t*>(&marker), IndexEntryBytes, 0);
+    store.indexFile = h < 0 ? InvalidHandle : uint16_t(h);
+    h = openOrCreate(cpu, store, pathOf(paths, DictionaryFile::Tails), &tail, 1, 1);
+    store.tailFile = h < 0 ? InvalidHandle : uint16_t(h);
+    h = openOrCreate(cpu, store, pathOf(paths, DictionaryFile::Records), &record, 1, 0);
+    store.recordFile = h < 0 ? InvalidHandle : uint16_t(h);
+}
+
+void closeDictionary(Cpu& cpu, DictionaryStore& store) {
+    textmode::closeFile(cpu, handleOf(store.indexFile));
+    textmode::closeFile(cpu, handleOf(store.tailFile));
+    textmode::closeFile(cpu, handleOf(store.recordFile));
+    store.indexFile = InvalidHandle;
+    store.tailFile = InvalidHandle;
+    store.recordFile = InvalidHandle;
+}
+
+int32_t entryCount(Cpu& cpu, DictionaryStore& store) {
+    const int32_t length = textmode::seekFile(cpu, handleOf(store.indexFile), 0, SeekOrigin::End);
+    return length < 0 ? 0 : length / IndexEntryBytes;
+}
+
+uint16_t readEntryKey(Cpu& cpu, DictionaryStore& store, int32_t position, uint8_t* codes) {
+    std::memset(&store.entryBuffer, 0, sizeof store.entryBuffer);
+    const int16_t index = handleOf(store.indexFile);
+    if (textmode::seekFile(cpu, index, int32_t(uint32_t(position) * IndexEntryBytes), SeekOrigin::Start) >= 0)
+        textmode::readFile(cpu, index, reinterpret_cast<uint8_t*>(&store.entryBuffer), IndexEntryBytes);
+
+    std::memset(store.tailBuffer, 0, sizeof store.tailBuffer);
+    const uint32_t tailOffset = unpack24(store.entryBuffer.tailOffset);
+    if (tailOffset != 0) {
+        const int16_t tails = handleOf(store.tailFile);
+        if (textmode::seekFile(cpu, tails, int32_t(tailOffset), SeekOrigin::Start) >= 0)
+            textmode::readFile(cpu, tails, store.tailBuffer, TailReadBytes);
+    }
+    return entryKey(store.entryBuffer, store.tailBuffer, std::span<uint8_t>(codes, CodeBufferBytes));
+}
+
+namespace {
+
+// Reads and decodes the key at position into store.keyText, and compares
+// word with it.
+int compareWithEntry(Cpu& cpu, DictionaryStore& store, int32_t position, const uint8_t* word) {
+    readEntryKey(cpu, store, position, store.keyCodes);
+    decodeCodes(store.table, std::span<const uint8_t>(store.keyCodes, MaxWordCodes), store.keyText);
+    return compareWords(std::span<const uint8_t>(word, std::strlen(reinterpret_cast<const char*>(word))),
+                        store.keyText);
+}
+
+}  // namespace
+
+int32_t findWord(Cpu& cpu, DictionaryStore& store, int32_t count, const uint8_t* word, uint16_t& found) {
+    found = 0;
+    if (count < 1) return 0;
+    int32_t low = 0;
+    int32_t high = count - 1;
+    while (low < high) {
+        const int32_t middle = low + (high - low) / 2;
+        if (compareWithEntry(cpu, store, middle, word) > 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    found = compareWithEntry(cpu, store, high, word) == 0 ? 1 : 0;
+    return high;
+}
+
+}  // namespace lexavo::dictionary

@@ -1,0 +1,161 @@
+// kelva's memory image and its data area.
+//
+// The program is one segment behind its PSP: the code area (where its
+// handlers have their far addresses), then the data area, then a heap of one
+// byte and its stack of 1200 bytes, all inside 64 KB. The data area is one
+// structure at a fixed offset of that segment, reached from CS; two copies
+// of kelva therefore have two data areas, and the signature by which a
+// second start recognises the first stands at the same offset in each.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dictionary/dictionary_paths.h"
+#include "dictionary/store.h"
+#include "installer/hotkeyfile.h"
+#include "textmode/dos.h"
+#include "textmode/machine_types.h"
+#include "textmode/program.h"
+
+namespace lexavo::resident {
+
+using textmode::Cpu;
+using textmode::FarField;
+using textmode::Le16;
+
+inline constexpr char ResidentSignature[] = "Lexavo 3.0";
+inline constexpr uint16_t SignatureBytes = sizeof ResidentSignature;   // with its NUL
+
+// What the residency step takes from DOS and keeps for the handlers, the
+// pop-up switch and removal. The signature comes first, so it stands at
+// the very start of the data area.
+struct ResidentState {
+    char residentSignature[SignatureBytes];
+    Le16 ownPsp;
+    uint8_t dosMajorVersion;
+    FarField inDosFlag;
+    Le16 firstMemoryBlock;
+    FarField ownDta;
+    FarField residentStack;
+    Le16 residentParagraphs;
+    FarField previousTimer, previousKeyboard, previousDisk, previousIdle;
+    FarField ownTimer, ownKeyboard, ownDisk, ownIdle;
+    Le16 pspCopies[2];
+    Le16 pspCopyCount;
+};
+static_assert(offsetof(ResidentState, residentSignature) == 0);
+static_assert(sizeof(ResidentState) == 68 && alignof(ResidentState) == 1);
+
+struct Settings {
+    uint8_t wordTranslation;
+    uint8_t spellChecking;
+    uint8_t spellBeep;
+    uint8_t documentTranslation;
+    Le16 language;   // 0 Danish, 1 Spanish, 2 German, 3 Portuguese, 4 Russian
+};
+static_assert(sizeof(Settings) == 6 && alignof(Settings) == 1);
+inline constexpr uint16_t Portuguese = 3;
+
+struct PopupRequests {
+    Le16 popupPending;
+    Le16 inPopup;
+    Le16 removeRequested;
+    uint8_t setupRequested;
+    uint8_t accentRequested;
+    uint8_t spellCheckRequested;
+};
+static_assert(sizeof(PopupRequests) == 9 && alignof(PopupRequests) == 1);
+
+// The keystroke work pop-ups hand to the timer-driven feeder.
+struct KeyFeed {
+    uint8_t setupActive;
+    uint8_t translationActive;
+    uint8_t nextWordSteps;
+    uint8_t nextWordOnNextLine;
+    uint8_t marginWalk;
+    uint8_t leftMargin;
+    uint8_t rightMargin;
+    Le16 walkStartRow;
+    Le16 walkRow;
+    Le16 walkColumn;
+    Le16 walkLastColumn;
+    uint8_t walkSteps;
+    uint8_t backspaceCount;
+    uint8_t deleteCount;
+    uint8_t erasing;
+    uint8_t firstCharDelay;
+    uint8_t typeCount;
+    uint8_t typeIndex;
+    uint8_t text[72];
+    uint8_t erasePace;
+    uint8_t cuePace;
+    uint8_t firstCharPace;
+};
+static_assert(offsetof(KeyFeed, walkStartRow) == 7 && offsetof(KeyFeed, text) == 22);
+static_assert(sizeof(KeyFeed) == 97 && alignof(KeyFeed) == 1);
+
+// The five texts listed by the word list and the translation chooser.
+struct ChoiceSlots {
+    uint8_t text[5][35];
+};
+static_assert(sizeof(ChoiceSlots) == 175 && alignof(ChoiceSlots) == 1);
+
+struct PopupGeometry {
+    Le16 top;
+    Le16 left;
+    Le16 textAttr;
+    Le16 markAttr;
+};
+static_assert(sizeof(PopupGeometry) == 8 && alignof(PopupGeometry) == 1);
+
+struct ScreenSave {
+    uint8_t cells[4000];
+};
+static_assert(sizeof(ScreenSave) == 4000 && alignof(ScreenSave) == 1);
+
+// Start-up's own buffers: the command tail split into its arguments.
+inline constexpr uint16_t CommandTailBytes = 128;
+struct StartupBuffers {
+    uint8_t commandTail[CommandTailBytes];
+};
+static_assert(sizeof(StartupBuffers) == 128);
+
+struct KelvaData {
+    ResidentState resident;
+    dictionary::DictionaryPaths paths;
+    Settings settings;
+    PopupRequests requests;
+    KeyFeed keyFeed;
+    installer::Hotkeys hotkeys;
+    dictionary::DictionaryStore dictionary;
+    ChoiceSlots choices;
+    PopupGeometry geometry;
+    ScreenSave screenSave;
+    installer::HotkeyReadBuffers hotkeyBuffers;
+    textmode::ConsoleStaging console;
+    StartupBuffers startup;
+};
+static_assert(textmode::PcStruct<KelvaData>);
+static_assert(offsetof(KelvaData, resident) == 0);
+static_assert(offsetof(KelvaData, paths) == sizeof(ResidentState));
+
+// ---- the image -------------------------------------------------------------
+
+inline constexpr uint32_t SegmentBytes = 0x10000;
+inline constexpr uint16_t PspBytes = 0x100;
+inline constexpr uint16_t CodeAreaOffset = PspBytes;
+inline constexpr uint16_t CodeAreaBytes = 0x0F00;
+inline constexpr uint16_t DataAreaOffset = CodeAreaOffset + CodeAreaBytes;   // 1000h
+inline constexpr uint16_t SignatureOffset = DataAreaOffset + offsetof(KelvaData, resident.residentSignature);
+inline constexpr uint16_t HeapBytes = 1;
+inline constexpr uint16_t StackBytes = 1200;
+inline constexpr uint32_t HeapOffset = DataAreaOffset + sizeof(KelvaData);
+inline constexpr uint32_t StackOffset = HeapOffset + HeapBytes;
+inline constexpr uint32_t ImageBytes = StackOffset + StackBytes;   // from the PSP on
+static_assert(ImageBytes <= SegmentBytes, "code, data, heap and stack must fit kelva's 64 KB image");
+inline constexpr uint16_t ImageParagraphs = uint16_t((ImageBytes + 15) / 16);
+
+inline KelvaData& dataArea(Cpu& cpu) { return textmode::dataArea<KelvaData>(cpu, DataAreaOffset); }
+
+}  // namespace lexavo::resident

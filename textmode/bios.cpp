@@ -1,0 +1,30 @@
+#include "textmode/bios.h"
+
+#include "pc/cpu.h"
+
+namespace lexavo::textmode {
+
+void blankWindow(Cpu& cpu, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute) {
+    cpu.regs.ax = 0x0600;
+    cpu.regs.setBh(attribute);
+    cpu.regs.setCh(top);
+    cpu.regs.setCl(left);
+    cpu.regs.setDh(bottom);
+    cpu.regs.setDl(right);
+    cpu.interrupt(0x10);
+}
+
+void setCursor(Cpu& cpu, uint8_t row, uint8_t column) {
+    cpu.regs.ax = 0x0200;
+    cpu.regs.setBh(0);
+    cpu.regs.setDh(row);
+    cpu.regs.setDl(column);
+    cpu.interrupt(0x10);
+}
+
+void clearScreen(Cpu& cpu) {
+    blankWindow(cpu, 0, 0, ScreenRows - 1, ScreenColumns - 1, NormalAttribute);
+    setCursor(cpu, 0, 0);
+}
+
+}  // namespace lexavo::textmode

@@ -1,0 +1,139 @@
+#include "textmode/dos.h"
+
+#include <cstring>
+
+#include "pc/cpu.h"
+#include "pc/fault.h"
+#include "textmode/program.h"
+
+namespace lexavo::textmode {
+
+namespace {
+
+// Points DS:DX at a buffer for one call and puts the program's DS back
+// afterwards, as a C library's wrapper would.
+class DsDx {
+public:
+    DsDx(Cpu& cpu, const void* buffer) : cpu_(cpu), savedDs_(cpu.regs.ds) {
+        const FarPtr p = farAddressOf(cpu, buffer);
+        cpu.regs.ds = p.segment;
+        cpu.regs.dx = p.offset;
+    }
+    ~DsDx() { cpu_.regs.ds = savedDs_; }
+    DsDx(const DsDx&) = delete;
+    DsDx& operator=(const DsDx&) = delete;
+
+private:
+    Cpu& cpu_;
+    uint16_t savedDs_;
+};
+
+int16_t resultOrFailure(Cpu& cpu) {
+    if (cpu.regs.carry()) return -1;
+    return int16_t(cpu.regs.ax & 0x7FFF);
+}
+
+void call(Cpu& cpu, uint16_t ax) {
+    cpu.regs.ax = ax;
+    cpu.interrupt(0x21);
+}
+
+}  // namespace
+
+int16_t openFile(Cpu& cpu, const uint8_t* path, OpenMode mode) {
+    DsDx pointer(cpu, path);
+    call(cpu, uint16_t(0x3D00 | uint8_t(mode)));
+    return resultOrFailure(cpu);
+}
+
+int16_t createFile(Cpu& cpu, const uint8_t* path, uint16_t attributes) {
+    DsDx pointer(cpu, path);
+    cpu.regs.cx = attributes;
+    call(cpu, 0x3C00);
+    return resultOrFailure(cpu);
+}
+
+int16_t readFile(Cpu& cpu, int16_t handle, uint8_t* buffer, uint16_t bytes) {
+    if (handle < 0) return -1;
+    DsDx pointer(cpu, buffer);
+    cpu.regs.bx = uint16_t(handle);
+    cpu.regs.cx = bytes;
+    call(cpu, 0x3F00);
+    return resultOrFailure(cpu);
+}
+
+int16_t writeFile(Cpu& cpu, int16_t handle, const uint8_t* buffer, uint16_t bytes) {
+    if (handle < 0) return -1;
+    DsDx pointer(cpu, buffer);
+    cpu.regs.bx = uint16_t(handle);
+    cpu.regs.cx = bytes;
+    call(cpu, 0x4000);
+    return resultOrFailure(cpu);
+}
+
+int16_t closeFile(Cpu& cpu, int16_t handle) {
+    if (handle < 0) return -1;
+    cpu.regs.bx = uint16_t(handle);
+    call(cpu, 0x3E00);
+    return cpu.regs.carry() ? -1 : 0;
+}
+
+int32_t seekFile(Cpu& cpu, int16_t handle, int32_t offset, SeekOrigin origin) {
+    if (handle < 0) return -1;
+    cpu.regs.bx = uint16_t(handle);
+    cpu.regs.cx = uint16_t(uint32_t(offset) >> 16);
+    cpu.regs.dx = uint16_t(uint32_t(offset));
+    call(cpu, uint16_t(0x4200 | uint8_t(origin)));
+    if (cpu.regs.carry()) return -1;
+    return int32_t(uint32_t(cpu.regs.dx) << 16 | cpu.regs.ax);
+}
+
+int16_t fileAttributes(Cpu& cpu, const uint8_t* path) {
+    DsDx pointer(cpu, path);
+    call(cpu, 0x4300);
+    return cpu.regs.carry() ? -1 : int16_t(cpu.regs.cx & 0xFF);
+}
+
+void writeConsoleBytes(Cpu& cpu, const uint8_t* text, uint16_t bytes) {
+    if (bytes == 0) return;
+    writeFile(cpu, StandardOutput, text, bytes);
+}
+
+void writeConsole(Cpu& cpu, ConsoleStaging& staging, const char* text) {
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        const size_t piece = left < sizeof staging.bytes ? left : sizeof staging.bytes;
+        std::memcpy(staging.bytes, text, piece);
+        writeConsoleBytes(cpu, staging.bytes, uint16_t(piece));
+        text += piece;
+        left -= piece;
+    }
+}
+
+void exitProgram(Cpu& cpu, uint8_t exitCode) {
+    call(cpu, uint16_t(0x4C00 | exitCode));
+    throw pc::MachineFault("INT 21h function 4Ch returned to the program");
+}
+
+uint8_t dosMajorVersion(Cpu& cpu) {
+    call(cpu, 0x3000);
+    return cpu.regs.al();
+}
+
+FarPtr getVector(Cpu& cpu, uint8_t vector) {
+    const uint16_t savedEs = cpu.regs.es;
+    call(cpu, uint16_t(0x3500 | vector));
+    const FarPtr handler(cpu.regs.es, cpu.regs.bx);
+    cpu.regs.es = savedEs;
+    return handler;
+}
+
+void setVector(Cpu& cpu, uint8_t vector, FarPtr handler) {
+    const uint16_t savedDs = cpu.regs.ds;
+    cpu.regs.ds = handler.segment;
+    cpu.regs.dx = handler.offset;
+    call(cpu, uint16_t(0x2500 | vector));
+    cpu.regs.ds = savedDs;
+}
+
+}  // namespace lexavo::textmode

@@ -1,0 +1,56 @@
+// The DOS services kelva and install call, each one INT 21h with its
+// registers. Buffers and path names live in the program's own segment (its
+// data area) and are passed as host pointers into PC memory; the wrapper
+// turns them into DS:DX. Results are small integers: a handle (0 to 32767)
+// or a byte count, -1 when DOS reports failure.
+#pragma once
+
+#include <cstdint>
+
+#include "textmode/machine_types.h"
+
+namespace lexavo::textmode {
+
+enum class OpenMode : uint8_t { ReadOnly = 0, WriteOnly = 1, ReadWrite = 2 };
+enum class SeekOrigin : uint8_t { Start = 0, Current = 1, End = 2 };
+
+inline constexpr uint16_t NormalAttributes = 0;   // an ordinary read-write file
+inline constexpr int16_t StandardOutput = 1;
+
+// 3Dh. path: NUL-terminated. Returns the handle or -1.
+int16_t openFile(Cpu& cpu, const uint8_t* path, OpenMode mode);
+// 3Ch: creates or truncates, opened for reading and writing.
+int16_t createFile(Cpu& cpu, const uint8_t* path, uint16_t attributes = NormalAttributes);
+// 3Fh. Returns the bytes read (0 at the end of the file) or -1.
+int16_t readFile(Cpu& cpu, int16_t handle, uint8_t* buffer, uint16_t bytes);
+// 40h. Writing 0 bytes truncates the file at the current position.
+int16_t writeFile(Cpu& cpu, int16_t handle, const uint8_t* buffer, uint16_t bytes);
+// 3Eh. 0 or -1.
+int16_t closeFile(Cpu& cpu, int16_t handle);
+// 42h. Returns the new position from the start of the file, or -1.
+int32_t seekFile(Cpu& cpu, int16_t handle, int32_t offset, SeekOrigin origin);
+// 43h, AL = 0: the attributes of a file or directory, or -1 when it does not
+// exist: the existence test.
+int16_t fileAttributes(Cpu& cpu, const uint8_t* path);
+
+// 40h on handle 1. DOS reads what it writes from PC memory, so a text of
+// the program's own code (a literal) goes out through a staging buffer in
+// the data area, a piece at a time.
+struct ConsoleStaging {
+    uint8_t bytes[80];
+};
+static_assert(sizeof(ConsoleStaging) == 80 && alignof(ConsoleStaging) == 1);
+void writeConsole(Cpu& cpu, ConsoleStaging& staging, const char* text);
+// Bytes that already lie in the own segment, written as they are.
+void writeConsoleBytes(Cpu& cpu, const uint8_t* text, uint16_t bytes);
+
+// 4Ch: ends the program with an exit code. Does not return.
+[[noreturn]] void exitProgram(Cpu& cpu, uint8_t exitCode);
+
+// 30h: the major version.
+uint8_t dosMajorVersion(Cpu& cpu);
+// 35h / 25h.
+FarPtr getVector(Cpu& cpu, uint8_t vector);
+void setVector(Cpu& cpu, uint8_t vector, FarPtr handler);
+
+}  // namespace lexavo::textmode

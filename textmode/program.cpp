@@ -1,0 +1,47 @@
+#include "textmode/program.h"
+
+#include <string>
+
+#include "pc/cpu.h"
+#include "pc/fault.h"
+
+namespace lexavo::textmode {
+
+uint16_t ownSegment(Cpu& cpu) { return cpu.regs.cs; }
+
+uint8_t* ownBytes(Cpu& cpu, uint16_t offset, size_t n) {
+    if (size_t(offset) + n > 0x10000)
+        throw pc::MachineFault("a structure of " + std::to_string(n) + " bytes at offset " +
+                               std::to_string(offset) + " runs past the end of the program's segment");
+    return cpu.memory().view(FarPtr(ownSegment(cpu), offset), n).data();
+}
+
+FarPtr farAddressOf(Cpu& cpu, const void* inOwnSegment) {
+    const uint8_t* base = cpu.memory().all().data();
+    const auto* p = static_cast<const uint8_t*>(inOwnSegment);
+    const uint16_t segment = ownSegment(cpu);
+    const uint32_t segmentStart = uint32_t(segment) * 16u;
+    if (p < base + segmentStart || p >= base + segmentStart + 0x10000u || p >= base + cpu.memory().all().size())
+        throw pc::MachineFault("a buffer handed to DOS lies outside the program's segment " + std::to_string(segment));
+    return FarPtr(segment, uint16_t(p - base - segmentStart));
+}
+
+uint16_t readCommandTail(Cpu& cpu, uint8_t* out, uint16_t capacity) {
+    if (capacity == 0) return 0;
+    cpu.regs.setAh(0x62);
+    cpu.interrupt(0x21);
+    const uint16_t psp = cpu.regs.bx;
+    pc::Memory& memory = cpu.memory();
+    uint16_t length = memory.readByte(FarPtr(psp, 0x80));
+    if (length > 127) length = 127;
+    uint16_t n = 0;
+    for (uint16_t i = 0; i < length && n + 1 < capacity; ++i) {
+        const uint8_t ch = memory.readByte(FarPtr(psp, uint16_t(0x81 + i)));
+        if (ch == '\r') break;
+        out[n++] = ch;
+    }
+    out[n] = 0;
+    return n;
+}
+
+}  // namespace lexavo::textmode

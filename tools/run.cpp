@@ -10,6 +10,10 @@ int runTool(std::span<const std::string> commandLine) {
     using Command = int (*)(std::span<const std::string>);
     static const std::map<std::string, Command> commands = {
         {"dictd2src", runDictdToSource},
+        {"helplayout", runHelpLayout},
+        {"mkdict", runMkdict},
+        {"dictcheck", runDictcheck},
+        {"dictdump", runDictdump},
     };
     if (!commandLine.empty()) {
         auto found = commands.find(commandLine.front());

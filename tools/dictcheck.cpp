@@ -1,0 +1,226 @@
+#include "tools/dictcheck.h"
+
+#include <cstring>
+#include <iostream>
+#include <set>
+
+#include "tools/mkdict.h"
+#include "tools/options.h"
+#include "tools/tools.h"
+
+namespace lexavo::tools {
+
+namespace dict = lexavo::dictionary;
+
+namespace {
+
+std::span<const uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+class Checker {
+public:
+    Checker(const DictionaryImage& image, const CodePage& codePage) : image_(image), codePage_(codePage) {}
+
+    std::vector<DictionaryProblem> run() {
+        checkTable();
+        checkFiles();
+        const uint32_t count = image_.entryCount();
+        if (count == 0) return problems_;
+        std::string previousWord;
+        for (uint32_t position = 0; position + 1 < count; ++position) {
+            const std::string word = checkEntry(position);
+            if (position > 0 && dict::compareWords(bytesOf(previousWord), bytesOf(word)) > 0)
+                add(entryName(position), std::string("\"") + shown(word) + "\" sorts before \"" + shown(previousWord) +
+                                             "\" of the entry above it");
+            previousWord = word;
+        }
+        return problems_;
+    }
+
+private:
+    void add(std::string where, std::string what) { problems_.push_back({std::move(where), std::move(what)}); }
+    std::string shown(const std::string& text) const { return codePage_.toUtf8(text); }
+    static std::string entryName(uint32_t position) { return "entry " + std::to_string(position); }
+
+    void checkTable() {
+        if (std::string(reinterpret_cast<const char*>(image_.table.slots[42])).empty())
+            add("table slot 42", "is empty; it must hold a text no translation contains");
+        if (dict::slotLength(image_.table, dict::FallbackCode) == 0)
+            add("table slot 254", "is empty; the fallback must stand for one character");
+    }
+
+    void checkFiles() {
+        if (image_.index.size() % dict::IndexEntryBytes != 0)
+            add(std::string(".ndx offset ") + std::to_string(image_.entryCount() * dict::IndexEntryBytes),
+                std::to_string(image_.index.size() % dict::IndexEntryBytes) + " bytes after the last whole entry");
+        if (image_.entryCount() == 0) {
+            add(".ndx", "holds no entry, not even the end marker");
+        } else {
+            const dict::IndexEntry last = image_.entry(image_.entryCount() - 1);
+            const dict::IndexEntry marker = dict::endMarker();
+            if (std::memcmp(&last, &marker, sizeof marker) != 0)
+                add(entryName(image_.entryCount() - 1), "the last entry is not the end marker (eleven spaces)");
+        }
+        if (image_.tails.empty() || image_.tails[0] == 0)
+            add(".sfx offset 0", "must hold the filler byte so that no tail starts there");
+        if (image_.records.empty() || image_.records[0] != dict::RecordEnd)
+            add(".rec offset 0", "must hold the empty record \"*\"");
+        for (const auto& [name, size] : {std::pair{".sfx", image_.tails.size()}, std::pair{".rec", image_.records.size()}})
+            if (size > dict::MaxFileOffset + 1)
+                add(name, std::to_string(size) + " bytes, past what 24-bit offsets reach");
+    }
+
+    // Returns the decoded word for the order check.
+    std::string checkEntry(uint32_t position) {
+        const std::string where = entryName(position);
+        const dict::IndexEntry entry = image_.entry(position);
+        uint16_t headCodes = 0;
+        while (headCodes < dict::HeadCodes && entry.head[headCodes] != 0) ++headCodes;
+        for (uint16_t i = headCodes; i < dict::HeadCodes; ++i)
+            if (entry.head[i] != 0) add(where, std::string("head has a code after its 0 byte, at byte ") + std::to_string(i));
+        if (headCodes == 0) add(where, "the word is empty");
+        const uint32_t tailOffset = dict::unpack24(entry.tailOffset);
+        if (tailOffset != 0 && headCodes < dict::HeadCodes)
+            add(where, std::string("word of ") + std::to_string(headCodes) + " codes has a tail offset");
+        if (tailOffset != 0) checkTail(where, tailOffset);
+        const std::string word = image_.word(position);
+        const Bytes codes = image_.keyCodes(position);
+        for (uint8_t code : codes)
+            if (dict::slotLength(image_.table, code) == 0)
+                add(where, std::string("code ") + std::to_string(code) + " stands for an empty slot");
+        if (word.size() > MostCharacters) add(where, std::string("\"") + shown(word) + "\" decodes to more than 34 characters");
+        checkRoundTrip(where, "word", codes);
+        checkRecord(where, dict::unpack24(entry.recordOffset));
+        return word;
+    }
+
+    void checkTail(const std::string& where, uint32_t offset) {
+        if (offset >= image_.tails.size()) {
+            add(where, std::string("tail offset ") + std::to_string(offset) + " is past the end of .sfx (" +
+                           std::to_string(image_.tails.size()) + " bytes)");
+            return;
+        }
+        size_t length = 0;
+        while (offset + length < image_.tails.size() && image_.tails[offset + length] != 0) ++length;
+        if (length == 0) add(where, std::string(".sfx offset ") + std::to_string(offset) + ": the tail is empty");
+        if (length > dict::MaxTailCodes)
+            add(where, std::string(".sfx offset ") + std::to_string(offset) + ": tail of " + std::to_string(length) + " codes, at most 29");
+        else if (offset + length == image_.tails.size())
+            add(where, std::string(".sfx offset ") + std::to_string(offset) + ": the tail runs to the end of the file without its 0 byte");
+    }
+
+    void checkRecord(const std::string& where, uint32_t offset) {
+        if (offset >= image_.records.size()) {
+            add(where, std::string("record offset ") + std::to_string(offset) + " is past the end of .rec (" +
+                           std::to_string(image_.records.size()) + " bytes)");
+            return;
+        }
+        if (!checkedRecords_.insert(offset).second) return;
+        const std::string at = ".rec offset ";
+        size_t position = offset;
+        size_t translations = 0;
+        while (position < image_.records.size() && image_.records[position] != dict::RecordEnd) {
+            const size_t start = position;
+            while (position < image_.records.size() && image_.records[position] != 0 &&
+                   image_.records[position] != dict::RecordEnd)
+                ++position;
+            const Bytes codes(image_.records.begin() + static_cast<long>(start), image_.records.begin() + static_cast<long>(position));
+            ++translations;
+            if (position == image_.records.size()) {
+                add(where, at + std::to_string(start) + ": the record runs to the end of the file without its \"*\"");
+                return;
+            }
+            if (image_.records[position] == dict::RecordEnd) {
+                add(where, at + std::to_string(start) + ": a \"*\" (code 42) inside a translation, before its 0 byte");
+                return;
+            }
+            if (codes.size() > dict::MaxWordCodes)
+                add(where, at + std::to_string(start) + ": translation of " + std::to_string(codes.size()) + " codes, at most 34");
+            const std::string text = decodeWithTable(image_.table, codes);
+            if (text.size() > MostCharacters)
+                add(where, at + std::to_string(start) + ": translation \"" + shown(text) + "\" longer than 34 characters");
+            const std::string slot42(reinterpret_cast<const char*>(image_.table.slots[42]));
+            if (!slot42.empty() && text.find(slot42) != std::string::npos)
+                add(where, at + std::to_string(start) + ": translation \"" + shown(text) +
+                               "\" holds the text of slot 42, so encoding it again gives code 42");
+            checkRoundTrip(where + ", " + at + std::to_string(start), "translation", codes);
+            ++position;
+        }
+        if (position == image_.records.size())
+            add(where, at + std::to_string(offset) + ": the record runs to the end of the file without its \"*\"");
+        if (translations > MostTranslations)
+            add(where, at + std::to_string(offset) + ": " + std::to_string(translations) +
+                           " translations, the chooser lists 50");
+    }
+
+    // What the resident program types or adds goes through encodeText: a
+    // stored text must be what the table makes of its own decoding.
+    void checkRoundTrip(const std::string& where, const char* what, const Bytes& codes) {
+        const std::string text = decodeWithTable(image_.table, codes);
+        if (encodeWithTable(image_.table, text) != codes)
+            add(where, std::string(what) + " \"" + shown(text) + "\" is not coded the way the table codes it");
+    }
+
+    const DictionaryImage& image_;
+    const CodePage& codePage_;
+    std::vector<DictionaryProblem> problems_;
+    std::set<uint32_t> checkedRecords_;
+};
+
+}  // namespace
+
+std::vector<DictionaryProblem> checkDictionary(const DictionaryImage& image, const CodePage& codePage) {
+    return Checker(image, codePage).run();
+}
+
+namespace {
+
+bool dictionaryArguments(const Options& options, const char* name) {
+    if (options.errors.empty() && options.paths.size() == 2) return true;
+    std::cerr << "usage: " << name << " [--codepage N] TABLE.sbs STEM\n";
+    return false;
+}
+
+}  // namespace
+
+int runDictcheck(std::span<const std::string> args) {
+    const Options options(args);
+    if (!dictionaryArguments(options, "dictcheck")) return 2;
+    try {
+        const std::filesystem::path stem = options.paths[1];
+        const CodePage codePage(options.codePageOr(codePageOfStem(stem.stem().string())));
+        const DictionaryImage image = loadDictionary(options.paths[0], stem);
+        const std::vector<DictionaryProblem> problems = checkDictionary(image, codePage);
+        for (const DictionaryProblem& problem : problems)
+            std::cout << stem.string() << ": " << problem.where << ": " << problem.what << '\n';
+        std::cout << stem.string() << ": " << image.entryCount() << " entries checked, " << problems.size()
+                  << (problems.size() == 1 ? " problem\n" : " problems\n");
+        return problems.empty() ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::cerr << "dictcheck: " << error.what() << '\n';
+        return 1;
+    }
+}
+
+int runDictdump(std::span<const std::string> args) {
+    const Options options(args);
+    if (!dictionaryArguments(options, "dictdump")) return 2;
+    try {
+        const std::filesystem::path stem = options.paths[1];
+        const CodePage codePage(options.codePageOr(codePageOfStem(stem.stem().string())));
+        const DictionaryImage image = loadDictionary(options.paths[0], stem);
+        for (uint32_t position = 0; position + 1 < image.entryCount(); ++position) {
+            std::cout << codePage.toUtf8(image.word(position));
+            for (const std::string& translation : image.translations(position))
+                std::cout << '\t' << codePage.toUtf8(translation);
+            std::cout << '\n';
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "dictdump: " << error.what() << '\n';
+        return 1;
+    }
+}
+
+}  // namespace lexavo::tools

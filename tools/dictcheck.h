@@ -1,0 +1,24 @@
+// Verifying a built dictionary against everything the resident program
+// relies on, and dumping it as UTF-8.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/codepage.h"
+#include "tools/dictionary_image.h"
+
+namespace lexavo::tools {
+
+struct DictionaryProblem {
+    std::string where;  // "entry 12", "poreng.rec offset 345", "poreng.sbs slot 42"
+    std::string what;
+};
+
+// Whole entries, the end marker last, heads and tails, offsets inside their
+// files, records ended by "*" with their translations' 0 bytes, lengths,
+// code 42, the table's slot 42, the order of the index, and the round trip
+// of every word and translation through the table.
+std::vector<DictionaryProblem> checkDictionary(const DictionaryImage& image, const CodePage& codePage);
+
+}  // namespace lexavo::tools

@@ -1,0 +1,123 @@
+#include "tools/dictionary_image.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace lexavo::tools {
+
+namespace dict = lexavo::dictionary;
+
+namespace {
+
+std::span<const uint8_t> asBytes(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+Bytes readFileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path.string());
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFileBytes(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::filesystem::path withExtension(const std::filesystem::path& stem, const char* extension) {
+    std::filesystem::path path = stem;
+    path += extension;
+    return path;
+}
+
+dict::SubstitutionTable loadTableFile(const std::filesystem::path& path) {
+    const Bytes bytes = readFileBytes(path);
+    dict::SubstitutionTable table{};
+    dict::loadSubstitutionTable(table, bytes);
+    return table;
+}
+
+Bytes encodeWithTable(const dict::SubstitutionTable& table, const std::string& text) {
+    Bytes codes(text.size() + 1, 0);
+    codes.resize(dict::encodeText(table, asBytes(text), codes));
+    return codes;
+}
+
+std::string decodeWithTable(const dict::SubstitutionTable& table, const Bytes& codes) {
+    std::vector<uint8_t> text(codes.size() * 4 + 1, 0);
+    text.resize(dict::decodeCodes(table, codes, text));
+    return std::string(text.begin(), text.end());
+}
+
+dict::IndexEntry DictionaryImage::entry(uint32_t position) const {
+    dict::IndexEntry result;
+    std::memcpy(&result, index.data() + size_t(position) * dict::IndexEntryBytes, sizeof result);
+    return result;
+}
+
+Bytes DictionaryImage::keyCodes(uint32_t position) const {
+    const dict::IndexEntry e = entry(position);
+    const uint32_t tailOffset = dict::unpack24(e.tailOffset);
+    std::span<const uint8_t> tail;
+    if (tailOffset != 0 && tailOffset < tails.size())
+        tail = std::span<const uint8_t>(tails).subspan(tailOffset, std::min<size_t>(dict::TailReadBytes, tails.size() - tailOffset));
+    Bytes key(dict::CodeBufferBytes, 0);
+    key.resize(dict::entryKey(e, tail, key));
+    return key;
+}
+
+std::string DictionaryImage::word(uint32_t position) const {
+    // The search decodes into a 36-byte buffer, so it sees at most 35
+    // characters of a word.
+    const Bytes codes = keyCodes(position);
+    std::vector<uint8_t> text(dict::CodeBufferBytes, 0);
+    text.resize(dict::decodeCodes(table, codes, text));
+    return std::string(text.begin(), text.end());
+}
+
+std::vector<std::string> DictionaryImage::translations(uint32_t position) const {
+    std::vector<std::string> result;
+    const uint32_t offset = dict::unpack24(entry(position).recordOffset);
+    if (offset >= records.size()) return result;
+    const std::span<const uint8_t> record = std::span<const uint8_t>(records).subspan(offset);
+    uint16_t at = 0;
+    Bytes codes(dict::CodeBufferBytes, 0);
+    while (at < record.size()) {
+        std::fill(codes.begin(), codes.end(), 0);
+        if (dict::nextTranslation(record.first(std::min<size_t>(record.size(), 0xFFFF)), at, codes) == 0) break;
+        result.push_back(decodeWithTable(table, Bytes(codes.begin(), codes.begin() + dict::codeLength(codes))));
+    }
+    return result;
+}
+
+DictionaryImage loadDictionary(const std::filesystem::path& tablePath, const std::filesystem::path& stem) {
+    DictionaryImage image;
+    image.table = loadTableFile(tablePath);
+    image.index = readFileBytes(withExtension(stem, ".ndx"));
+    image.tails = readFileBytes(withExtension(stem, ".sfx"));
+    image.records = readFileBytes(withExtension(stem, ".rec"));
+    return image;
+}
+
+SearchResult findWord(const DictionaryImage& image, const std::string& word) {
+    const uint32_t count = image.entryCount();
+    if (count == 0) return {0, false};
+    int32_t low = 0;
+    int32_t high = static_cast<int32_t>(count) - 1;
+    while (low < high) {
+        const int32_t middle = (low + high) / 2;
+        if (dict::compareWords(asBytes(word), asBytes(image.word(static_cast<uint32_t>(middle)))) > 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    const bool found = dict::compareWords(asBytes(word), asBytes(image.word(static_cast<uint32_t>(high)))) == 0;
+    return {static_cast<uint32_t>(high), found};
+}
+
+}  // namespace lexavo::tools

@@ -1,0 +1,290 @@
+#include "tools/mkdict.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <unordered_map>
+
+#include "tools/options.h"
+#include "tools/table_maker.h"
+#include "tools/tools.h"
+
+namespace lexavo::tools {
+
+namespace dict = lexavo::dictionary;
+
+namespace {
+
+struct Stored {
+    std::string text;  // code page bytes
+    Bytes codes;
+};
+
+struct PendingEntry {
+    std::string text;
+    Bytes codes;
+    uint32_t recordOffset;
+    bool isForm;
+};
+
+class Builder {
+public:
+    Builder(const dict::SubstitutionTable& table, const CodePage& codePage, BuiltDictionary& built)
+        : table_(table), codePage_(codePage), built_(built) {}
+
+    std::optional<Stored> storable(const std::string& utf8, const std::string& where, const char* what) {
+        auto problem = [&](const std::string& why) {
+            built_.problems.push_back(where + ": " + what + " \"" + utf8 + "\" " + why);
+            return std::nullopt;
+        };
+        if (utf8.empty()) return problem("is empty");
+        std::optional<std::string> text = codePage_.fromUtf8(utf8);
+        if (!text)
+            return problem(std::string("has a character code page ") + std::to_string(codePage_.number()) +
+                           " lacks: " + codePage_.firstUnstorable(utf8));
+        if (text->size() > MostCharacters)
+            return problem(std::string("is too long: ") + std::to_string(text->size()) + " characters, at most 34");
+        Bytes codes = encodeWithTable(table_, *text);
+        if (decodeWithTable(table_, codes) != *text) return problem("does not come back unchanged through the table");
+        return Stored{std::move(*text), std::move(codes)};
+    }
+
+    const dict::SubstitutionTable& table_;
+    const CodePage& codePage_;
+    BuiltDictionary& built_;
+};
+
+void progress(bool show, const char* stage, size_t done, size_t total) {
+    if (show && total >= 50000 && (done % 50000 == 0 || done == total))
+        std::cerr << "mkdict: " << stage << ' ' << done << " of " << total << (done == total ? "\n" : "\r") << std::flush;
+}
+
+std::span<const uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const std::vector<FormEntry>& forms,
+                                const dict::SubstitutionTable& table, const CodePage& codePage,
+                                const std::string& sourceName, const std::string& formsName, bool showProgress) {
+    BuiltDictionary built;
+    Builder builder(table, codePage, built);
+    BuildFigures& figures = built.figures;
+    built.records.push_back(dict::InitialRecord);
+    built.tails.push_back(dict::InitialTail);
+    std::vector<PendingEntry> pending;
+    std::unordered_map<std::string, uint32_t> recordOfWord;
+
+    for (size_t i = 0; i < entries.size(); ++i) {
+        progress(showProgress, "words", i + 1, entries.size());
+        const SourceEntry& entry = entries[i];
+        const std::string where = sourceName + ":" + std::to_string(entry.line);
+        std::optional<Stored> word = builder.storable(entry.headword, where, "word");
+        if (!word) continue;
+        const uint32_t recordOffset = static_cast<uint32_t>(built.records.size());
+        size_t count = 0;
+        for (const std::string& translation : entry.translations) {
+            if (count == MostTranslations) {
+                built.problems.push_back(where + ": word \"" + entry.headword + "\" has " +
+                                         std::to_string(entry.translations.size()) +
+                                         " translations; the chooser lists 50, the rest are left out");
+                break;
+            }
+            std::optional<Stored> stored = builder.storable(translation, where, "translation");
+            if (!stored) continue;
+            uint8_t buffer[dict::CodeBufferBytes * 2];
+            const uint16_t length = dict::storeTranslation(stored->codes, buffer);
+            if (length == 0) {
+                built.problems.push_back(where + ": translation \"" + translation + "\" would hold code 42");
+                continue;
+            }
+            built.records.insert(built.records.end(), buffer, buffer + length);
+            figures.plainTranslationBytes += stored->text.size();
+            figures.storedTranslationCodes += stored->codes.size();
+            ++count;
+        }
+        figures.translations += count;
+        uint32_t wordRecord = 0;
+        if (count > 0) {
+            built.records.push_back(dict::RecordEnd);
+            wordRecord = recordOffset;
+        } else {
+            built.problems.push_back(where + ": word \"" + entry.headword + "\" keeps no translation (empty record)");
+        }
+        recordOfWord.try_emplace(entry.headword, wordRecord);
+        pending.push_back({std::move(word->text), std::move(word->codes), wordRecord, false});
+        ++figures.headwords;
+    }
+    for (size_t i = 0; i < forms.size(); ++i) {
+        progress(showProgress, "forms", i + 1, forms.size());
+        const FormEntry& form = forms[i];
+        std::optional<Stored> word = builder.storable(form.form, formsName + ":" + std::to_string(form.line), "form");
+        if (!word) continue;
+        auto base = recordOfWord.find(form.base);
+        pending.push_back({std::move(word->text), std::move(word->codes), base == recordOfWord.end() ? 0 : base->second, true});
+    }
+
+    // Stable, so a headword stays before the forms equal to it; those forms
+    // would never be found by the search, so they are dropped.
+    std::stable_sort(pending.begin(), pending.end(), [](const PendingEntry& a, const PendingEntry& b) {
+        if (const int order = dict::compareWords(bytesOf(a.text), bytesOf(b.text)); order != 0) return order < 0;
+        return !a.isForm && b.isForm;
+    });
+    std::unordered_map<std::string, uint32_t> tailOffsets;
+    const PendingEntry* previous = nullptr;
+    for (const PendingEntry& entry : pending) {
+        if (entry.isForm && previous != nullptr && dict::compareWords(bytesOf(entry.text), bytesOf(previous->text)) == 0)
+            continue;
+        previous = &entry;
+        if (entry.isForm) ++figures.forms;
+        figures.plainWordBytes += entry.text.size();
+        figures.storedWordCodes += entry.codes.size();
+        const std::span<const uint8_t> tail = dict::tailOf(entry.codes);
+        uint32_t tailOffset = 0;
+        if (!tail.empty()) {
+            // Tails are never rewritten in place (a changed word gets a new
+            // one), so entries with the same tail can share it.
+            const std::string key(tail.begin(), tail.end());
+            auto [where, inserted] = tailOffsets.try_emplace(key, static_cast<uint32_t>(built.tails.size()));
+            if (inserted) {
+                built.tails.insert(built.tails.end(), tail.begin(), tail.end());
+                built.tails.push_back(0);
+            } else {
+                ++figures.sharedTails;
+            }
+            tailOffset = where->second;
+        }
+        const dict::IndexEntry indexEntry = dict::makeIndexEntry(entry.codes, tailOffset, entry.recordOffset);
+        const auto* raw = reinterpret_cast<const uint8_t*>(&indexEntry);
+        built.index.insert(built.index.end(), raw, raw + sizeof indexEntry);
+    }
+    const dict::IndexEntry marker = dict::endMarker();
+    const auto* raw = reinterpret_cast<const uint8_t*>(&marker);
+    built.index.insert(built.index.end(), raw, raw + sizeof marker);
+    for (const auto& [name, size] : {std::pair{".sfx", built.tails.size()}, std::pair{".rec", built.records.size()}})
+        if (size > dict::MaxFileOffset) {
+            built.problems.push_back(std::string(name) + " would be " + std::to_string(size) +
+                                     " bytes, past the 16,777,215 that 24-bit offsets reach");
+            built.usable = false;
+        }
+    return built;
+}
+
+namespace {
+
+size_t gzipSize(const std::string& text) {
+    uLongf size = compressBound(text.size());
+    std::vector<Bytef> out(size);
+    compress2(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 9);
+    return size;
+}
+
+std::string stemName(const std::filesystem::path& path) { return path.stem().string(); }
+
+std::string percent(size_t part, size_t whole) {
+    if (whole == 0) return "-";
+    const long tenths = static_cast<long>((part * 1000 + whole / 2) / whole);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
+}
+
+// The plain text of words and translations, one a line, for the gzip figure.
+std::string plainText(const std::vector<SourceEntry>& entries, const std::vector<FormEntry>& forms,
+                      const CodePage& codePage) {
+    std::string text;
+    for (const SourceEntry& entry : entries) {
+        text += codePage.fromUtf8(entry.headword).value_or("") + '\n';
+        for (const std::string& translation : entry.translations) text += codePage.fromUtf8(translation).value_or("") + '\n';
+    }
+    for (const FormEntry& form : forms) text += codePage.fromUtf8(form.form).value_or("") + '\n';
+    return text;
+}
+
+int makeTable(const Options& options) {
+    const std::filesystem::path output = options.paths[1];
+    const CodePage codePage(options.codePageOr(codePageOfStem(stemName(output))));
+    const std::vector<SourceEntry> entries = readSource(options.paths[0]);
+    const std::vector<FormEntry> forms = options.forms ? readForms(*options.forms) : std::vector<FormEntry>{};
+    TableCorpus corpus;
+    for (const SourceEntry& entry : entries) {
+        if (auto word = codePage.fromUtf8(entry.headword)) corpus.words.push_back(*word);
+        for (const std::string& translation : entry.translations)
+            if (auto text = codePage.fromUtf8(translation)) corpus.translations.push_back(*text);
+    }
+    for (const FormEntry& form : forms)
+        if (auto word = codePage.fromUtf8(form.form)) corpus.words.push_back(*word);
+    const MadeTable made = makeSubstitutionTable(corpus, codePage.number());
+    for (const std::string& problem : made.problems) std::cerr << output.string() << ": " << problem << '\n';
+    const Bytes file = substitutionFileBytes(made);
+    writeFileBytes(output, file);
+
+    dict::SubstitutionTable table{};
+    dict::loadSubstitutionTable(table, file);
+    size_t plain = 0, stored = 0, groups = 0;
+    for (const auto* list : {&corpus.words, &corpus.translations})
+        for (const std::string& text : *list) {
+            plain += text.size();
+            stored += encodeWithTable(table, text).size();
+        }
+    for (const std::string& slot : made.slots) groups += slot.size() > 1 ? 1 : 0;
+    std::cout << output.string() << ": " << groups << " groups of 2-4 characters; corpus of " << plain
+              << " bytes stored in " << stored << " codes (" << percent(stored, plain) << "), gzip -9 of the plain text "
+              << gzipSize(plainText(entries, forms, codePage)) << " bytes\n";
+    return made.problems.empty() ? 0 : 1;
+}
+
+int buildFiles(const Options& options) {
+    const auto started = std::chrono::steady_clock::now();
+    const std::filesystem::path stem = options.paths[2];
+    const CodePage codePage(options.codePageOr(codePageOfStem(stemName(stem))));
+    const std::vector<SourceEntry> entries = readSource(options.paths[0]);
+    const std::vector<FormEntry> forms = options.forms ? readForms(*options.forms) : std::vector<FormEntry>{};
+    const dict::SubstitutionTable table = loadTableFile(options.paths[1]);
+    const BuiltDictionary built = buildDictionary(entries, forms, table, codePage, options.paths[0],
+                                                  options.forms.value_or(""), !options.has("--quiet"));
+    for (const std::string& problem : built.problems) std::cerr << problem << '\n';
+    if (!built.usable) return 1;
+    writeFileBytes(withExtension(stem, ".ndx"), built.index);
+    writeFileBytes(withExtension(stem, ".sfx"), built.tails);
+    writeFileBytes(withExtension(stem, ".rec"), built.records);
+    const BuildFigures& f = built.figures;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const size_t plain = f.plainWordBytes + f.plainTranslationBytes;
+    const size_t files = built.index.size() + built.tails.size() + built.records.size();
+    std::cout << stem.string() << ": " << built.index.size() / dict::IndexEntryBytes - 1 << " entries (" << f.headwords
+              << " words, " << f.forms << " forms), " << f.translations << " translations; .ndx "
+              << built.index.size() << ", .sfx " << built.tails.size() << ", .rec " << built.records.size()
+              << " bytes\n"
+              << stem.string() << ": words " << f.plainWordBytes << " bytes in " << f.storedWordCodes << " codes ("
+              << percent(f.storedWordCodes, f.plainWordBytes) << "), translations " << f.plainTranslationBytes
+              << " bytes in " << f.storedTranslationCodes << " codes ("
+              << percent(f.storedTranslationCodes, f.plainTranslationBytes) << "); all files " << files
+              << " bytes for " << plain << " bytes of text, gzip -9 of the text " << gzipSize(plainText(entries, forms, codePage))
+              << "; " << f.sharedTails << " shared tails; " << built.problems.size() << " left out; "
+              << static_cast<long>(seconds * 1000) << " ms\n";
+    return 0;
+}
+
+}  // namespace
+
+int runMkdict(std::span<const std::string> args) {
+    const Options options(args);
+    const bool table = options.has("--make-table");
+    if (!options.errors.empty() || options.paths.size() != (table ? 2u : 3u)) {
+        for (const std::string& error : options.errors) std::cerr << "mkdict: " << error << '\n';
+        std::cerr << "usage: mkdict [--codepage N] [--forms FORMS] [--quiet] SOURCE TABLE.sbs OUTSTEM\n"
+                     "       mkdict --make-table [--codepage N] [--forms FORMS] SOURCE OUT.sbs\n";
+        return 2;
+    }
+    try {
+        return table ? makeTable(options) : buildFiles(options);
+    } catch (const std::exception& error) {
+        std::cerr << "mkdict: " << error.what() << '\n';
+        return 1;
+    }
+}
+
+}  // namespace lexavo::tools

@@ -10,15 +10,18 @@ namespace {
 
 using BiosPowerOn = BiosFixture;
 
-TEST_F(BiosPowerOn, EveryVectorButTheDisketteTableNamesABiosRoutine) {
+TEST(BiosVectors, EveryVectorButTheDisketteTableNamesABiosRoutine) {
+    Board bare;
+    Bios rom(bare);
+    rom.install();
     for (int n = 0; n < 256; ++n) {
         if (n == 0x1E) continue;
-        const FarPtr target = cpu.vector(uint8_t(n));
+        const FarPtr target = bare.cpu.vector(uint8_t(n));
         EXPECT_EQ(target.segment, Bios::RomSegment) << "vector " << hex4(uint16_t(n));
-        EXPECT_TRUE(cpu.hasRoutineAt(target)) << "vector " << hex4(uint16_t(n)) << " leads nowhere";
+        EXPECT_TRUE(bare.cpu.hasRoutineAt(target)) << "vector " << hex4(uint16_t(n)) << " leads nowhere";
     }
-    EXPECT_EQ(cpu.vector(0x1E), FarPtr(Bios::RomSegment, Bios::DisketteParametersOffset));
-    EXPECT_EQ(board.memory.readByte(FarPtr(Bios::RomSegment, Bios::DisketteParametersOffset + 4)), 18)
+    EXPECT_EQ(bare.cpu.vector(0x1E), FarPtr(Bios::RomSegment, Bios::DisketteParametersOffset));
+    EXPECT_EQ(bare.memory.readByte(FarPtr(Bios::RomSegment, Bios::DisketteParametersOffset + 4)), 18)
         << "sectors a track in the diskette table";
 }
 

@@ -794,11 +794,10 @@ int DosFiles::loadFile(std::string_view dosPath, std::string& bytes, std::string
 
 // ---- INT 21h -------------------------------------------------------------------
 
-bool DosFiles::dispatch(Cpu& cpu) { return dispatchFor(cpu, Process{dos_.currentPsp(), dos_.diskTransferAddress()}); }
+bool DosFiles::dispatch(Cpu& cpu) { return serve(cpu, dos_.currentPsp(), dos_.diskTransferAddress()); }
 
-bool DosFiles::dispatchFor(Cpu& cpu, Process process) {
+bool DosFiles::serve(Cpu& cpu, uint16_t psp, FarPtr dta) {
     Registers& r = cpu.regs;
-    const uint16_t psp = process.psp;
     const FarPtr dsdx(r.ds, r.dx);
     DosError error = DosError::None;
     switch (r.ah()) {
@@ -873,8 +872,8 @@ bool DosFiles::dispatchFor(Cpu& cpu, Process process) {
         error = currentDirectory(r.dl(), FarPtr(r.ds, r.si));
         if (error == DosError::None) r.ax = 0x0100;
         break;
-    case 0x4E: error = findFirst(process.dta, readPathText(dsdx), uint8_t(r.cx)); break;
-    case 0x4F: error = findNext(process.dta); break;
+    case 0x4E: error = findFirst(dta, readPathText(dsdx), uint8_t(r.cx)); break;
+    case 0x4F: error = findNext(dta); break;
     case 0x56: error = rename(readPathText(dsdx), readPathText(FarPtr(r.es, r.di))); break;
     default: return false;
     }

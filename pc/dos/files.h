@@ -70,13 +70,6 @@ public:
     // for any other AH. CF and AX carry the outcome as DOS returns them.
     bool dispatch(Cpu& cpu);
 
-    // The same for a process given by its PSP and disk transfer address.
-    struct Process {
-        uint16_t psp = 0;
-        FarPtr dta;
-    };
-    bool dispatchFor(Cpu& cpu, Process process);
-
     // The first system file table, for the List of Lists (+04h).
     FarPtr systemFileTable() const { return FarPtr(Dos::FileSystemSegment, SftOffset); }
 
@@ -112,6 +105,9 @@ private:
         std::filesystem::path hostDirectory;
         bool root = true;
     };
+
+    // dispatch() for the process with this PSP and disk transfer address.
+    bool serve(Cpu& cpu, uint16_t psp, FarPtr dta);
 
     SftEntry& sft(uint8_t index);
     FarPtr jftSlot(uint16_t psp, uint16_t handle) const;

@@ -85,7 +85,7 @@ TEST_F(DosFilesFixture, TwoHandlesOnOneFileSeeEachOthersWrites) {
 struct MissingFloppy : DosFilesFixture {
     MissingFloppy() {
         writeHostFile(folderA / "setup.dat", "floppy");
-        mediaPresent[0] = false;
+        setMediaPresent(0, false);
     }
 };
 
@@ -107,8 +107,10 @@ TEST_F(MissingFloppy, EachAnswerOfTheCriticalErrorHandlerDoesWhatItSays) {
         SCOPED_TRACE(row.what);
         criticalCalls.clear();
         criticalAnswers = row.answers;
-        mediaPresent[0] = false;
-        onCritical = [&] { if (row.insertDisk) mediaPresent[0] = true; };
+        setMediaPresent(0, false);
+        onCritical = [&] {
+            if (row.insertDisk) setMediaPresent(0, true);
+        };
         Registers r = pathCall(0x3D00, "a:\\setup.dat");
         if (!r.carry()) r = call(0x3F00, r.ax, 100, DataOffset);
         EXPECT_EQ(r.carry(), row.carry);
@@ -125,9 +127,9 @@ TEST_F(MissingFloppy, EachAnswerOfTheCriticalErrorHandlerDoesWhatItSays) {
 }
 
 TEST_F(MissingFloppy, ADiskTakenOutUnderAnOpenFile) {
-    mediaPresent[0] = true;
+    setMediaPresent(0, true);
     const uint16_t handle = openFile("a:\\setup.dat", 2);
-    mediaPresent[0] = false;
+    setMediaPresent(0, false);
     criticalAnswers = {3, 0, 3};
 
     Registers r = call(0x3F00, handle, 3, DataOffset);  // fail
@@ -147,19 +149,52 @@ TEST_F(MissingFloppy, ADiskTakenOutUnderAnOpenFile) {
     EXPECT_EQ(readHostFile(folderA / "setup.dat"), "floppy");
 
     // Nothing ignored was kept: with the disk back the real bytes come.
-    mediaPresent[0] = true;
+    setMediaPresent(0, true);
     seekHandle(handle, 0, 0);
     EXPECT_EQ(readHandle(handle, 10), "floppy");
 }
 
-TEST_F(DosFilesFixture, ADriveWithoutAFolderIsAnEmptyDisk) {
-    // B: has no folder; its disk answers, but holds nothing, and nothing
+TEST_F(DosFilesFixture, ADriveWithoutAFolderHasNoDiskAndAForcedOneIsEmpty) {
+    EXPECT_EQ(hex4(pathCall(0x3D00, "b:\\x.txt").ax), hex4(0x53));
+    ASSERT_EQ(criticalCalls.size(), 1u);
+    EXPECT_EQ(criticalCalls[0].al, 1);  // B:
+    // With a disk the BIOS answers, but there is nothing on it, and nothing
     // can be put on it.
+    setMediaPresent(1, true);
     EXPECT_EQ(hex4(pathCall(0x3D00, "b:\\x.txt").ax), hex4(2));
     EXPECT_EQ(hex4(pathCall(0x3C00, "b:\\x.txt").ax), hex4(2));
     EXPECT_EQ(hex4(pathCall(0x3900, "b:\\dir").ax), hex4(2));
     EXPECT_EQ(hex4(pathCall(0x4E00, "b:\\*.*").ax), hex4(2));
     EXPECT_FALSE(pathCall(0x3B00, "b:\\").carry());
+}
+
+TEST_F(DosFilesFixture, AbortEndsTheProgramAndClosesItsFiles) {
+    writeHostFile(folderC / "data.txt", "data");
+    writeHostFile(folderC / "probe.com", Dos::programFileText("probe"));
+    setMediaPresent(0, false);
+    criticalAnswers = {2};
+    uint8_t dataSft = 0xFF;
+    bool after = false;
+    dos.registerProgram(ProgramSpec{"probe", [&](Cpu& c) {
+        const uint16_t psp = c.regs.ds;
+        auto open = [&](const std::string& path) {
+            board.memory.writeBytes(FarPtr(psp, 0x200), std::span<const uint8_t>(
+                reinterpret_cast<const uint8_t*>(path.c_str()), path.size() + 1));
+            c.regs.ax = 0x3D00;
+            c.regs.dx = 0x200;
+            c.interrupt(0x21);
+            return c.regs.ax;
+        };
+        const uint16_t handle = open("c:\\data.txt");
+        dataSft = board.memory.readByte(FarPtr(psp, uint16_t(0x18 + handle)));
+        open("a:\\setup.dat");  // does not return
+        after = true;
+    }});
+    const ProcessResult result = dos.startRootProcess("c:\\probe.com", "");
+    EXPECT_EQ(result.type, ExitType::CriticalError);
+    EXPECT_FALSE(after);
+    ASSERT_LT(dataSft, DosFiles::SftEntries);
+    EXPECT_EQ(sftEntry(dataSft).referenceCount, 0);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// DOS's file system on a bare board: drive folders made by the test, a disk
-// service that records every INT 13h call and can lack a disk, one process
+// DOS's file system in a booted machine: drive folders made by the test,
+// hooks that watch INT 13h and the screen and answer INT 24h, one process
 // whose PSP the test lays out, and INT 21h calls with a path or data put at
 // DS:DX.
 #pragma once
@@ -16,9 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/board.h"
-#include "pc/dos/dos.h"
 #include "pc/dos/files.h"
+#include "pc/machine.h"
 
 namespace pc {
 
@@ -86,13 +85,14 @@ struct DosFilesFixture : ::testing::Test {
     std::filesystem::path folderC = outside.path() / "c";
     bool foldersMade = std::filesystem::create_directories(folderA) && std::filesystem::create_directories(folderC);
 
-    Board board;
+    // B: has no folder: a drive with no disk in it.
+    Machine machine{MachineConfig{DosVersion{}, DriveFolders{folderA, {}, folderC}}};
+    Board& board = machine.board;
     Cpu& cpu = board.cpu;
-    Dos dos{board, DosVersion{}, DriveFolders{folderA, {}, folderC}};
+    Dos& dos = machine.dos;
     DosFiles& files = dos.files();
 
     std::vector<DiskCall> diskCalls;
-    bool mediaPresent[3] = {true, true, true};
     // INT 24h: what it was asked, and what it answers (AL), one by one;
     // `onCritical` runs before it answers.
     std::vector<CriticalCall> criticalCalls;
@@ -101,32 +101,49 @@ struct DosFilesFixture : ::testing::Test {
     std::string console;  // what reached the screen
 
     DosFilesFixture() {
+        machine.boot();
         cpu.regs.ss = 0x2F00;
         cpu.regs.sp = 0x0FFE;
         cpu.regs.cs = 0x1000;
-        cpu.registerRoutine(FarPtr(RoutineSegment, 0x0013), RoutineOwner{}, RoutineKind::Interrupt,
-                            [this](Cpu& c) { disk(c); }, "test disk");
-        cpu.setVector(0x13, FarPtr(RoutineSegment, 0x0013));
-        cpu.registerRoutine(FarPtr(RoutineSegment, 0x0024), RoutineOwner{}, RoutineKind::Interrupt,
-                            [this](Cpu& c) {
-                                criticalCalls.push_back(CriticalCall{c.regs.ah(), c.regs.al(), c.regs.di});
-                                if (onCritical) onCritical();
-                                const size_t n = criticalCalls.size() - 1;
-                                c.regs.setAl(n < criticalAnswers.size() ? criticalAnswers[n] : 3);
-                            },
-                            "test critical error");
+        cpu.sti();
+        // A resident program's hooks: INT 13h and INT 10h watched and passed
+        // on to the BIOS, INT 24h answered here.
+        hook(0x13, [this](Cpu& c) {
+            diskCalls.push_back(DiskCall{c.regs.ah(), c.regs.dl(), FarPtr(c.regs.es, c.regs.bx)});
+        });
+        hook(0x10, [this](Cpu& c) {
+            if (c.regs.ah() == 0x0E) console += char(c.regs.al());
+        });
+        routine(0x0024, [this](Cpu& c) {
+            criticalCalls.push_back(CriticalCall{c.regs.ah(), c.regs.al(), c.regs.di});
+            if (onCritical) onCritical();
+            const size_t n = criticalCalls.size() - 1;
+            c.regs.setAl(n < criticalAnswers.size() ? criticalAnswers[n] : 3);
+        });
         cpu.setVector(0x24, FarPtr(RoutineSegment, 0x0024));
-        // The console's way out, whichever the kernel takes.
-        for (uint8_t vector : {0x10, 0x29}) {
-            cpu.registerRoutine(FarPtr(RoutineSegment, vector), RoutineOwner{}, RoutineKind::Interrupt,
-                                [this, vector](Cpu& c) {
-                                    if (vector == 0x29 || c.regs.ah() == 0x0E) console += char(c.regs.al());
-                                },
-                                "test console");
-            cpu.setVector(vector, FarPtr(RoutineSegment, vector));
-        }
-        files.install();
         layOutPsp(PspSegment);
+        dos.setCurrentPsp(PspSegment);
+        Registers setDta;
+        setDta.ax = 0x1A00;
+        setDta.ds = dta.segment;
+        setDta.dx = dta.offset;
+        int21(setDta, dta.segment);
+    }
+
+    void routine(uint16_t offset, Routine body, RoutineKind kind = RoutineKind::Interrupt) {
+        cpu.registerRoutine(FarPtr(RoutineSegment, offset), RoutineOwner{}, kind, std::move(body), "test routine");
+    }
+    // Passes the status on: CF is how the BIOS answers.
+    void hook(uint8_t vector, std::function<void(Cpu&)> watch) {
+        const FarPtr saved = cpu.vector(vector);
+        routine(vector, [saved, watch](Cpu& c) {
+            watch(c);
+            c.callInterruptHandler(saved);
+        }, RoutineKind::InterruptStatus);
+        cpu.setVector(vector, FarPtr(RoutineSegment, vector));
+    }
+    void setMediaPresent(int drive, bool present) {
+        machine.bios.setMediaPresent(drive < 2 ? uint8_t(drive) : 0x80, present);
     }
 
     void layOutPsp(uint16_t psp) {
@@ -136,15 +153,6 @@ struct DosFilesFixture : ::testing::Test {
         m.fill(FarPtr(psp, 0x18), 20, 0xFF);
         m.writeWord(FarPtr(psp, 0x32), 20);
         m.writeDword(FarPtr(psp, 0x34), FarPtr(psp, 0x18).toVectorDword());
-    }
-
-    void disk(Cpu& c) {
-        diskCalls.push_back(DiskCall{c.regs.ah(), c.regs.dl(), FarPtr(c.regs.es, c.regs.bx)});
-        const int drive = c.regs.dl() >= 0x80 ? 2 : c.regs.dl();
-        const bool ready = mediaPresent[drive];
-        c.regs.setAh(ready ? 0x00 : 0x80);
-        c.regs.setAl(ready ? c.regs.al() : 0);
-        c.setFrameFlag(CarryFlag, !ready);
     }
 
     size_t diskCallsOf(uint8_t function) const {
@@ -169,16 +177,15 @@ struct DosFilesFixture : ::testing::Test {
         return text;
     }
 
-    // INT 21h with the registers given; DS:DX is the data area.
-    Registers int21(Registers in) {
+    // INT 21h with the registers given; DS is the data area.
+    Registers int21(Registers in, uint16_t ds = DataSegment) {
         in.ss = cpu.regs.ss;
         in.sp = cpu.regs.sp;
         in.cs = cpu.regs.cs;
-        in.ds = DataSegment;
+        in.ds = ds;
         in.flags = uint16_t(cpu.regs.flags & ~CarryFlag);
         cpu.regs = in;
-        const bool served = files.dispatchFor(cpu, DosFiles::Process{PspSegment, dta});
-        EXPECT_TRUE(served) << "function " << hex4(in.ax) << " not served";
+        cpu.interrupt(0x21);
         return cpu.regs;
     }
     Registers call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = PathOffset) {

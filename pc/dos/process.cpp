@@ -133,7 +133,7 @@ uint16_t Dos::buildEnvironment(uint16_t sourceSegment, const std::string& fullPa
     }
     const size_t bytes = std::max<size_t>(block.size(), minimumBytes);
     const ArenaResult allocated =
-        arena_.allocate(uint16_t((bytes + 15) / 16), currentPsp(), AllocationStrategy::FirstFit);
+        arena_.allocate(uint16_t((bytes + 15) / 16), Mcb::SystemOwner, AllocationStrategy::FirstFit);
     if (!allocated.ok()) {
         error = allocated.error;
         return 0;
@@ -172,7 +172,8 @@ KernelError Dos::load(const ExecRequest& request, LoadedProgram& out) {
         arena_.release(environment);
         return KernelError::InsufficientMemory;
     }
-    const ArenaResult block = arena_.allocate(largest, parent, AllocationStrategy::FirstFit);
+    // DOS's own until the PSP exists: the root has no process to own them yet.
+    const ArenaResult block = arena_.allocate(largest, Mcb::SystemOwner, AllocationStrategy::FirstFit);
     const uint16_t psp = block.value;
     arena_.setOwner(environment, psp);
     arena_.setOwner(psp, psp);

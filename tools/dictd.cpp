@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -101,11 +102,25 @@ std::vector<std::string> splitList(const std::string& text) {
     return items;
 }
 
+// Typographic marks that no DOS code page has, written the way a DOS text
+// would write them.
+std::string plainPunctuation(const std::string& text) {
+    static const std::pair<const char*, const char*> replacements[] = {
+        {"\u2010", "-"}, {"\u2011", "-"}, {"\u2012", "-"}, {"\u2013", "-"}, {"\u2014", "-"},
+        {"\u2018", "'"}, {"\u2019", "'"}, {"\u00B4", "'"}, {"\u201C", "\""}, {"\u201D", "\""},
+        {"\u201E", "\""}, {"\u2026", "..."}};
+    std::string result = text;
+    for (const auto& [from, to] : replacements)
+        for (size_t at = result.find(from); at != std::string::npos; at = result.find(from, at + std::strlen(to)))
+            result.replace(at, std::strlen(from), to);
+    return result;
+}
+
 std::string headwordOf(const std::string& firstLine) {
     std::string line = firstLine;
     const size_t pronunciation = line.find(" /");
     if (pronunciation != std::string::npos) line.erase(pronunciation);
-    return collapseSpaces(trim(removeBracketed(line)));
+    return collapseSpaces(trim(removeBracketed(plainPunctuation(line))));
 }
 
 size_t utf8Characters(const std::string& text) {
@@ -139,9 +154,11 @@ SourceEntry parseArticle(const DictdArticle& article) {
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::string line = trim(lines[i]);
         if (line.empty() || isCommentLine(line)) continue;
-        for (const std::string& item : splitList(removeBracketed(stripSenseNumber(line)))) {
+        for (const std::string& item : splitList(removeBracketed(stripSenseNumber(plainPunctuation(line))))) {
             const std::string translation = collapseSpaces(trim(item));
-            if (!translation.empty() && seen.insert(translation).second) entry.translations.push_back(translation);
+            // A line of its own that starts with "/" is another pronunciation.
+            if (translation.empty() || translation[0] == '/') continue;
+            if (seen.insert(translation).second) entry.translations.push_back(translation);
         }
     }
     return entry;

@@ -100,14 +100,17 @@ void writeConsoleBytes(Cpu& cpu, const uint8_t* text, uint16_t bytes) {
 }
 
 void writeConsole(Cpu& cpu, ConsoleStaging& staging, const char* text) {
-    size_t left = std::strlen(text);
-    while (left > 0) {
-        const size_t piece = left < sizeof staging.bytes ? left : sizeof staging.bytes;
-        std::memcpy(staging.bytes, text, piece);
-        writeConsoleBytes(cpu, staging.bytes, uint16_t(piece));
-        text += piece;
-        left -= piece;
+    // Standard output is in text mode: each line feed goes out as CR LF.
+    uint16_t used = 0;
+    for (; *text != 0; ++text) {
+        if (size_t(used) + 2 > sizeof staging.bytes) {
+            writeConsoleBytes(cpu, staging.bytes, used);
+            used = 0;
+        }
+        if (*text == '\n') staging.bytes[used++] = '\r';
+        staging.bytes[used++] = uint8_t(*text);
     }
+    writeConsoleBytes(cpu, staging.bytes, used);
 }
 
 void exitProgram(Cpu& cpu, uint8_t exitCode) {

@@ -35,7 +35,8 @@ int16_t fileAttributes(Cpu& cpu, const uint8_t* path);
 
 // 40h on handle 1. DOS reads what it writes from PC memory, so a text of
 // the program's own code (a literal) goes out through a staging buffer in
-// the data area, a piece at a time.
+// the data area, a piece at a time; each "\n" goes out as CR LF, as
+// standard output in text mode writes it.
 struct ConsoleStaging {
     uint8_t bytes[80];
 };

@@ -15,14 +15,9 @@
 #include "pc/dos/structures.h"
 #include "pc/fault.h"
 #include "pc/machine.h"
+#include "tests/pc/hex_text.h"
 
 namespace pc {
-
-inline std::string hexWord(uint16_t v) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04Xh", v);
-    return text;
-}
 
 // The registers a test sets for one call; the rest stay as they are.
 struct DosCall {

@@ -35,7 +35,7 @@ struct ArenaSteps : ::testing::Test {
     std::string chain() {
         std::string text;
         arena.walk([&](uint16_t at, const Mcb& m) {
-            text += hexWord(at) + " " + char(m.signature) + " " + hexWord(m.owner) + " " + hexWord(m.sizeParagraphs) +
+            text += hex4(at) + " " + char(m.signature) + " " + hex4(m.owner) + " " + hex4(m.sizeParagraphs) +
                     "\n";
         });
         return text;
@@ -80,7 +80,7 @@ TEST_F(ArenaSteps, AllocationFreeingAndResizingFollowDos) {
         }
         EXPECT_EQ(errorName(result.error), errorName(s.error));
         if (s.value != 0) {
-            EXPECT_EQ(hexWord(result.value), hexWord(s.value));
+            EXPECT_EQ(hex4(result.value), hex4(s.value));
         }
         if (s.op == Step::Allocate && result.ok()) blocks[s.block] = result.value;
     }
@@ -95,9 +95,9 @@ TEST_F(ArenaSteps, StrategiesPickTheirBlock) {
     arena.release(a);
     arena.release(c);
     // Free now: A (10h), C (08h), and the big rest at the top.
-    EXPECT_EQ(hexWord(arena.allocate(0x08, 8, AllocationStrategy::BestFit).value), hexWord(c));
+    EXPECT_EQ(hex4(arena.allocate(0x08, 8, AllocationStrategy::BestFit).value), hex4(c));
     const ArenaResult last = arena.allocate(0x08, 8, AllocationStrategy::LastFit);
-    EXPECT_EQ(hexWord(last.value), hexWord(0x2000 - 0x08));
+    EXPECT_EQ(hex4(last.value), hex4(0x2000 - 0x08));
     arena.check();
 }
 
@@ -154,13 +154,13 @@ TEST_F(DosFixture, MemoryFunctionsAnswerInRegisters) {
 
     EXPECT_TRUE(seen.probe.carry());
     EXPECT_EQ(seen.probe.ax, 8);
-    EXPECT_EQ(hexWord(seen.probe.bx), hexWord(uint16_t(seen.top - (seen.psp + 0x100) - 1)));
+    EXPECT_EQ(hex4(seen.probe.bx), hex4(uint16_t(seen.top - (seen.psp + 0x100) - 1)));
     EXPECT_FALSE(seen.exact.carry());
-    EXPECT_EQ(hexWord(seen.exact.ax), hexWord(seen.freed)) << "a freed block of the same size is reused";
+    EXPECT_EQ(hex4(seen.exact.ax), hex4(seen.freed)) << "a freed block of the same size is reused";
     EXPECT_FALSE(seen.grow.carry()) << "A grows into B's freed block";
     EXPECT_TRUE(seen.growFail.carry());
     EXPECT_EQ(seen.growFail.ax, 8);
-    EXPECT_EQ(hexWord(seen.growFail.bx), hexWord(0x0041));
+    EXPECT_EQ(hex4(seen.growFail.bx), hex4(0x0041));
     EXPECT_TRUE(seen.notABlock.carry());
     EXPECT_EQ(seen.notABlock.ax, 9);
     EXPECT_TRUE(seen.notABlockResize.carry());
@@ -170,10 +170,10 @@ TEST_F(DosFixture, MemoryFunctionsAnswerInRegisters) {
     // only when an allocation walks past them.
     std::string owned;
     dos().arena().walk([&](uint16_t at, const Mcb& m) {
-        if (m.owner != 0) owned += hexWord(at) + " owned by " + hexWord(m.owner) + "\n";
+        if (m.owner != 0) owned += hex4(at) + " owned by " + hex4(m.owner) + "\n";
     });
     EXPECT_EQ(owned, "");
-    EXPECT_EQ(hexWord(dos().arena().largestFree()), hexWord(uint16_t(seen.top - Dos::FirstMcbSegment - 1)));
+    EXPECT_EQ(hex4(dos().arena().largestFree()), hex4(uint16_t(seen.top - Dos::FirstMcbSegment - 1)));
 }
 
 }  // namespace

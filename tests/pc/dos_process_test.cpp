@@ -105,19 +105,19 @@ TEST_F(ProcessFixture, ExecBuildsTheChildAndReturnsItsCodeToTheParent) {
     EXPECT_EQ(int(result.type), int(ExitType::Normal));
 
     const uint16_t kid = child.start.cs;
-    EXPECT_EQ(hexWord(child.start.ds), hexWord(kid));
-    EXPECT_EQ(hexWord(child.start.es), hexWord(kid));
-    EXPECT_EQ(hexWord(child.start.ss), hexWord(kid));
-    EXPECT_EQ(hexWord(child.start.ip), "0100h");
-    EXPECT_EQ(hexWord(child.start.sp), "FFFEh");
+    EXPECT_EQ(hex4(child.start.ds), hex4(kid));
+    EXPECT_EQ(hex4(child.start.es), hex4(kid));
+    EXPECT_EQ(hex4(child.start.ss), hex4(kid));
+    EXPECT_EQ(hex4(child.start.ip), "0100h");
+    EXPECT_EQ(hex4(child.start.sp), "FFFEh");
     EXPECT_TRUE(child.start.interruptsEnabled());
-    EXPECT_EQ(hexWord(child.int20), "20CDh");
-    EXPECT_EQ(hexWord(child.parentField), hexWord(parent.psp));
-    EXPECT_EQ(hexWord(child.top), hexWord(uint16_t(0xA000)));
+    EXPECT_EQ(hex4(child.int20), "20CDh");
+    EXPECT_EQ(hex4(child.parentField), hex4(parent.psp));
+    EXPECT_EQ(hex4(child.top), hex4(uint16_t(0xA000)));
     EXPECT_EQ(child.tail, " hello world");
-    EXPECT_EQ(hexWord(child.mcbOwner), hexWord(kid));
+    EXPECT_EQ(hex4(child.mcbOwner), hex4(kid));
     EXPECT_EQ(child.mcbName, "CHILD");
-    EXPECT_EQ(hexWord(child.environmentOwner), hexWord(kid));
+    EXPECT_EQ(hex4(child.environmentOwner), hex4(kid));
     EXPECT_EQ(child.environment, (std::vector<std::string>{"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"}));
     EXPECT_EQ(child.countWord, 1);
     EXPECT_EQ(child.programPath, "C:\\CHILD.COM");
@@ -125,14 +125,14 @@ TEST_F(ProcessFixture, ExecBuildsTheChildAndReturnsItsCodeToTheParent) {
     EXPECT_EQ(child.vector22, child.saved22) << "INT 22h is the EXEC caller's return address";
 
     EXPECT_FALSE(parent.afterExec.carry());
-    EXPECT_EQ(hexWord(parent.afterExec.bp), "1234h");
-    EXPECT_EQ(hexWord(parent.afterExec.si), "5678h");
-    EXPECT_EQ(hexWord(parent.afterExec.ss), hexWord(parent.psp));
+    EXPECT_EQ(hex4(parent.afterExec.bp), "1234h");
+    EXPECT_EQ(hex4(parent.afterExec.si), "5678h");
+    EXPECT_EQ(hex4(parent.afterExec.ss), hex4(parent.psp));
     EXPECT_EQ(parent.depthAfter, 0);
     EXPECT_EQ(parent.inDosAfter, 0);
-    EXPECT_EQ(hexWord(parent.currentPsp.bx), hexWord(parent.psp));
-    EXPECT_EQ(hexWord(parent.exitWord.ax), "002Ah");
-    EXPECT_EQ(hexWord(parent.exitWordAgain.ax), "0000h") << "4Dh clears what it read";
+    EXPECT_EQ(hex4(parent.currentPsp.bx), hex4(parent.psp));
+    EXPECT_EQ(hex4(parent.exitWord.ax), "002Ah");
+    EXPECT_EQ(hex4(parent.exitWordAgain.ax), "0000h") << "4Dh clears what it read";
 }
 
 TEST_F(ProcessFixture, ExecRefusesWhatItCannotRun) {
@@ -156,9 +156,9 @@ TEST_F(ProcessFixture, ExecRefusesWhatItCannotRun) {
     for (size_t i = 0; i < seen.size(); ++i) {
         SCOPED_TRACE(rows[i].path);
         EXPECT_TRUE(seen[i].carry());
-        EXPECT_EQ(hexWord(seen[i].ax), hexWord(rows[i].error));
+        EXPECT_EQ(hex4(seen[i].ax), hex4(rows[i].error));
     }
-    EXPECT_EQ(hexWord(dos().arena().largestFree()), hexWord(uint16_t(0xA000 - Dos::FirstMcbSegment - 1)))
+    EXPECT_EQ(hex4(dos().arena().largestFree()), hex4(uint16_t(0xA000 - Dos::FirstMcbSegment - 1)))
         << dos().arena().describe();
 }
 
@@ -189,7 +189,7 @@ TEST_F(ProcessFixture, AnEndFromNestedHandlersUnwindsToTheParent) {
     run("C:\\OUTER.COM");
     EXPECT_EQ(afterEnd, 0);
     EXPECT_EQ(depth, 0);
-    EXPECT_EQ(hexWord(parentAfter.ax), "0007h");
+    EXPECT_EQ(hex4(parentAfter.ax), "0007h");
     EXPECT_EQ(cpu().depth(), 0);
     EXPECT_EQ(dos().inDos(), 0);
     // The machine goes on: the routines of the ended program are gone.
@@ -252,7 +252,7 @@ TEST_F(ProcessFixture, AResidentProgramIsFoundByTheChainAndFreedWith49h) {
     const FarPtr criticalBefore = (boot(), cpu().vector(0x24));
     ASSERT_EQ(int(run("C:\\LAUNCHER.COM").type), int(ExitType::Normal));
     EXPECT_FALSE(launched.carry());
-    EXPECT_EQ(hexWord(exitWord.ax), "0300h");
+    EXPECT_EQ(hex4(exitWord.ax), "0300h");
     EXPECT_EQ(cpu().vector(0x24), criticalBefore) << "INT 24h back from the resident program's PSP";
 
     // What stayed: the PSP block cut to DX paragraphs, and the environment.
@@ -263,16 +263,16 @@ TEST_F(ProcessFixture, AResidentProgramIsFoundByTheChainAndFreedWith49h) {
             ++residentBlocks;
             if (m.owner == at + 1) {
                 residentPsp = m.owner;
-                EXPECT_EQ(hexWord(m.sizeParagraphs), hexWord(keep));
+                EXPECT_EQ(hex4(m.sizeParagraphs), hex4(keep));
             }
         }
     });
     ASSERT_NE(residentPsp, 0);
     EXPECT_EQ(residentBlocks, 2);
-    EXPECT_EQ(hexWord(psp(residentPsp).memoryTopSegment), hexWord(uint16_t(residentPsp + keep)));
+    EXPECT_EQ(hex4(psp(residentPsp).memoryTopSegment), hex4(uint16_t(residentPsp + keep)));
 
     run("C:\\FINDER.COM");
-    EXPECT_EQ(hexWord(found.owner), hexWord(residentPsp));
+    EXPECT_EQ(hex4(found.owner), hex4(residentPsp));
     EXPECT_TRUE(found.vectorInside);
     EXPECT_EQ(residentCalls, 1);
     EXPECT_EQ(found.blocksFreed, 2);
@@ -334,13 +334,13 @@ TEST_F(ProcessFixture, Version2KeepsTheCurrentPspInTwoPlacesOfItsData) {
     EXPECT_EQ(seen.version.al(), 2);
     EXPECT_EQ(seen.version.ah(), 11);
     EXPECT_EQ(seen.get62.al(), 0) << "62h does not exist before DOS 3";
-    EXPECT_EQ(hexWord(seen.get62.bx), "BEEFh");
+    EXPECT_EQ(hex4(seen.get62.bx), "BEEFh");
     EXPECT_EQ(dos().errorModeAddress(), FarPtr(seen.inDos.es, uint16_t(seen.inDos.bx + 1)));
-    EXPECT_EQ(hexWord(seen.firstMcb), hexWord(Dos::FirstMcbSegment));
+    EXPECT_EQ(hex4(seen.firstMcb), hex4(Dos::FirstMcbSegment));
     EXPECT_EQ(seen.countWord, 0) << "DOS 2 puts no program path after the strings";
     EXPECT_EQ(seen.places.size(), 2u);
-    EXPECT_EQ(hexWord(seen.afterWrite), "1234h");
-    EXPECT_EQ(hexWord(seen.afterRestore), hexWord(seen.self));
+    EXPECT_EQ(hex4(seen.afterWrite), "1234h");
+    EXPECT_EQ(hex4(seen.afterRestore), hex4(seen.self));
 }
 
 }  // namespace

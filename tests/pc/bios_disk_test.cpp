@@ -140,7 +140,10 @@ TEST_F(BiosDisk, TimerAndKeyboardInterruptsArriveWhileACallWaits) {
 // What a resident wrapper must hand back: everything the BIOS returned.
 TEST_F(BiosDisk, AChainingWrapperPassesEveryResultRegisterBack) {
     const FarPtr bios13 = cpu.vector(0x13);
-    programRoutine(0x0400, "pass-through INT 13h", [bios13](Cpu& c) { c.callInterruptHandler(bios13); });
+    // It returns the flags the BIOS left, as a wrapper patching its own
+    // stacked FLAGS (or leaving with RETF 2) does.
+    programRoutine(0x0400, "pass-through INT 13h", [bios13](Cpu& c) { c.callInterruptHandler(bios13); },
+                   RoutineKind::InterruptStatus);
     struct Call {
         const char* name;
         uint16_t ax, cx, dx;
@@ -171,6 +174,8 @@ TEST_F(BiosDisk, AChainingWrapperPassesEveryResultRegisterBack) {
         EXPECT_EQ(hex4(wrapped.di), hex4(direct.di)) << c.name;
         EXPECT_EQ(wrapped.carry(), direct.carry()) << c.name;
     }
+    EXPECT_TRUE(call(0x13, Registers{.ax = 0x0201, .cx = 0x0000, .dx = 0x0001}).carry())
+        << "the failed read's carry did not come through the wrapper";
 }
 
 }  // namespace

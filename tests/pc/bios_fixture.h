@@ -33,7 +33,9 @@ struct BiosFixture : ::testing::Test {
         in.sp = cpu.regs.sp;
         in.cs = cpu.regs.cs;
         in.ip = cpu.regs.ip;
-        in.flags = cpu.regs.flags;
+        // The caller's IF; every other flag as the test gave it, so no
+        // result of an earlier call passes for this one's.
+        in.flags = uint16_t((in.flags & ~InterruptFlag) | (cpu.regs.flags & InterruptFlag));
         cpu.regs = in;
         cpu.interrupt(vector);
         return cpu.regs;

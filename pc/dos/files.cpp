@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "pc/dos/host_file.h"
+#include "pc/dos/structures.h"
 
 namespace pc {
 
@@ -80,6 +81,16 @@ bool contiguous(const Memory& memory, FarPtr at, size_t count) {
     return at.offset + count <= 0x10000 && memory.resolve(at).value + count <= limit;
 }
 
+// Runs its function when the scope ends, also when an exception (a
+// program ended from inside INT 24h) unwinds through it.
+template <class Function>
+struct OnExit {
+    Function function;
+    ~OnExit() { function(); }
+};
+template <class Function>
+OnExit(Function) -> OnExit<Function>;
+
 DosError pathError(PathError error, DosError forBadName) {
     switch (error) {
     case PathError::None: return DosError::None;
@@ -128,13 +139,13 @@ void DosFiles::install() {
 // ---- handles -------------------------------------------------------------
 
 uint16_t DosFiles::jftSize(uint16_t psp) const {
-    const uint16_t size = board_.memory.readWord(FarPtr(psp, PspJftSizeOffset));
-    return size == 0 ? 20 : size;  // a PSP without the DOS 3 fields
+    const uint16_t size = board_.memory.at<Psp>(FarPtr(psp, 0)).handleCount;
+    return size == 0 ? uint16_t(Psp::HandleCount) : size;  // a PSP without the DOS 3 fields
 }
 
 FarPtr DosFiles::jftSlot(uint16_t psp, uint16_t handle) const {
-    FarPtr table = FarPtr::fromVectorDword(board_.memory.readDword(FarPtr(psp, PspJftPointerOffset)));
-    if (table == FarPtr()) table = FarPtr(psp, 0x18);
+    FarPtr table = board_.memory.at<Psp>(FarPtr(psp, 0)).handleTable;
+    if (table == FarPtr()) table = FarPtr(psp, uint16_t(offsetof(Psp, handles)));
     return table.plusWrapped(handle);
 }
 
@@ -382,13 +393,20 @@ DosError DosFiles::fillSector(const OpenFile& open, uint32_t sector, bool readFr
     }
     buffer = buffers_.claim(id, sector);
     std::span<uint8_t> bytes = board_.memory.view(buffer, Sector);
-    DiskOutcome outcome = DiskOutcome::Done;
-    if (readFromDisk)
-        outcome = disk_.transfer(open.drive, Transfer::Read, DiskArea::Data, notionalSector(id, sector), buffer);
-    if (outcome != DiskOutcome::Done) {
-        buffers_.drop(id, sector);
-        if (outcome == DiskOutcome::Failed) return DosError::FailOnCriticalError;
-        std::fill(bytes.begin(), bytes.end(), 0);  // ignored: whatever the drive left
+    DiskOutcome outcome = DiskOutcome::Failed;
+    {
+        // An abort answered to INT 24h unwinds through here: the buffer must
+        // not stay labelled with what it never received.
+        OnExit unlabel{[&] {
+            if (outcome != DiskOutcome::Done) buffers_.drop(id, sector);
+        }};
+        outcome = readFromDisk ? disk_.transfer(open.drive, Transfer::Read, DiskArea::Data,
+                                                notionalSector(id, sector), buffer)
+                               : DiskOutcome::Done;
+    }
+    if (outcome == DiskOutcome::Failed) return DosError::FailOnCriticalError;
+    if (outcome == DiskOutcome::Ignored) {
+        std::fill(bytes.begin(), bytes.end(), 0);  // whatever the drive left
         return DosError::None;
     }
     // Past the end of the file a buffer holds zeros, so a file that grows
@@ -439,34 +457,45 @@ DosError DosFiles::writeData(uint8_t index, const uint8_t* data, uint16_t count)
     }
     uint32_t done = 0;
     DosError error = DosError::None;
-    while (done < count) {
-        const uint32_t at = position + done;
-        const uint32_t sector = at / Sector;
-        const uint32_t offset = at % Sector;
-        const uint16_t chunk = uint16_t(std::min<uint32_t>(Sector - offset, count - done));
-        // Only a sector partly overwritten that holds file bytes must be read first.
-        const bool partial = offset != 0 || chunk < Sector;
-        FarPtr buffer;
-        error = fillSector(open, sector, partial && sector * Sector < oldSize, buffer);
-        if (error != DosError::None) break;
-        std::memmove(board_.memory.view(buffer.plusWrapped(uint16_t(offset)), chunk).data(), data + done, chunk);
-        const DiskOutcome outcome =
-            disk_.transfer(open.drive, Transfer::Write, DiskArea::Data, notionalSector(file.id(), sector), buffer);
-        if (outcome == DiskOutcome::Failed) {
-            buffers_.drop(file.id(), sector);
-            error = DosError::FailOnCriticalError;
-            break;
+    bool hostWritten = true;
+    {
+        // However the loop ends (a failure, or an abort answered to INT 24h
+        // unwinding through it), what reached the disk is in the host file
+        // and the position and sizes say so.
+        OnExit settle{[&] {
+            const uint32_t from = std::min(position, oldSize);
+            const uint32_t end = std::min(std::max(position + done, oldSize), file.sizeBytes());
+            hostWritten = file.writeThrough(from, end - from);
+            entry.positionBytes = position + done;
+            sizeChanged(file, oldSize);
+        }};
+        while (done < count) {
+            const uint32_t at = position + done;
+            const uint32_t sector = at / Sector;
+            const uint32_t offset = at % Sector;
+            const uint16_t chunk = uint16_t(std::min<uint32_t>(Sector - offset, count - done));
+            // Only a sector partly overwritten that holds file bytes must be read first.
+            const bool partial = offset != 0 || chunk < Sector;
+            FarPtr buffer;
+            error = fillSector(open, sector, partial && sector * Sector < oldSize, buffer);
+            if (error != DosError::None) break;
+            std::memmove(board_.memory.view(buffer.plusWrapped(uint16_t(offset)), chunk).data(), data + done, chunk);
+            DiskOutcome outcome = DiskOutcome::Failed;
+            // A buffer holding bytes the disk did not take is forgotten.
+            OnExit forget{[&] {
+                if (outcome == DiskOutcome::Failed) buffers_.drop(file.id(), sector);
+            }};
+            outcome = disk_.transfer(open.drive, Transfer::Write, DiskArea::Data, notionalSector(file.id(), sector),
+                                     buffer);
+            if (outcome == DiskOutcome::Failed) {
+                error = DosError::FailOnCriticalError;
+                break;
+            }
+            file.store(at, data + done, chunk);
+            done += chunk;
         }
-        file.store(at, data + done, chunk);
-        done += chunk;
     }
-    // What reached the disk before a failure stays written.
-    const uint32_t from = std::min(position, oldSize);
-    const uint32_t end = std::max(position + done, oldSize);
-    if (!file.writeThrough(from, std::min(end, file.sizeBytes()) - from) && error == DosError::None)
-        error = DosError::AccessDenied;
-    entry.positionBytes = position + done;
-    sizeChanged(file, oldSize);
+    if (!hostWritten && error == DosError::None) error = DosError::AccessDenied;
     return error;
 }
 

@@ -56,6 +56,7 @@ public:
     static constexpr uint16_t EndOffset = BuffersOffset + SectorBuffers::Count * SectorBuffers::SectorBytes;
     static constexpr uint16_t EndSegment = uint16_t(Dos::FileSystemSegment + (EndOffset + 15) / 16);
     static_assert(SftOffset + sizeof(SftHeader) + SftEntries * sizeof(SftEntry) <= DirectorySectorOffset);
+    static_assert(EndSegment <= Dos::FirstMcbSegment);
 
     // The device entries every boot opens first, in this order (SFT 0, 1, 2).
     static constexpr uint8_t AuxiliarySft = 0, ConsoleSft = 1, PrinterSft = 2;

@@ -88,9 +88,7 @@ static_assert(offsetof(FindData, time) == 0x16);
 static_assert(offsetof(FindData, sizeBytes) == 0x1A);
 static_assert(offsetof(FindData, name) == 0x1E);
 
-// The fields of a PSP that handles go through.
-constexpr uint16_t PspJftSizeOffset = 0x32;
-constexpr uint16_t PspJftPointerOffset = 0x34;
+// A job file table slot that names no entry.
 constexpr uint8_t ClosedHandle = 0xFF;
 
 }  // namespace pc

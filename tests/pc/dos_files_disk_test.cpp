@@ -170,8 +170,8 @@ TEST_F(DosFilesFixture, ADriveWithoutAFolderHasNoDiskAndAForcedOneIsEmpty) {
 
 TEST_F(DosFilesFixture, AbortEndsTheProgramAndClosesItsFiles) {
     writeHostFile(folderC / "data.txt", "data");
+    writeHostFile(folderA / "setup.dat", "floppy");
     writeHostFile(folderC / "probe.com", Dos::programFileText("probe"));
-    setMediaPresent(0, false);
     criticalAnswers = {2};
     uint8_t dataSft = 0xFF;
     bool after = false;
@@ -187,14 +187,26 @@ TEST_F(DosFilesFixture, AbortEndsTheProgramAndClosesItsFiles) {
         };
         const uint16_t handle = open("c:\\data.txt");
         dataSft = board.memory.readByte(FarPtr(psp, uint16_t(0x18 + handle)));
-        open("a:\\setup.dat");  // does not return
+        const uint16_t floppy = open("a:\\setup.dat");
+        setMediaPresent(0, false);
+        c.regs.ax = 0x3F00;
+        c.regs.bx = floppy;
+        c.regs.cx = 6;
+        c.regs.dx = 0x200;
+        c.interrupt(0x21);  // does not return
         after = true;
     }});
+    // Kept open here, so the file and its buffers outlive the program.
+    const uint16_t kept = openFile("a:\\setup.dat", 0);
     const ProcessResult result = dos.startRootProcess("c:\\probe.com", "");
+    dos.setCurrentPsp(PspSegment);
     EXPECT_EQ(result.type, ExitType::CriticalError);
     EXPECT_FALSE(after);
     ASSERT_LT(dataSft, DosFiles::SftEntries);
     EXPECT_EQ(sftEntry(dataSft).referenceCount, 0);
+    // The buffer the aborted read had claimed is not taken for the file's.
+    setMediaPresent(0, true);
+    EXPECT_EQ(readHandle(kept, 10), "floppy");
 }
 
 }  // namespace

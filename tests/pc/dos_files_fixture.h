@@ -77,7 +77,7 @@ struct DosFilesFixture : ::testing::Test {
     static constexpr uint16_t PathOffset = 0x0000;
     static constexpr uint16_t SecondPathOffset = 0x0080;
     static constexpr uint16_t DataOffset = 0x0100;
-    static constexpr uint16_t RoutineSegment = 0x3000;
+    static constexpr uint16_t RoutineSegment = 0xE000;  // above the memory programs get
     const FarPtr dta{PspSegment, 0x0080};
 
     TempFolder outside;  // the host around the drive folders

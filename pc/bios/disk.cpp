@@ -47,6 +47,11 @@ void Bios::diskService(Cpu& cpu) {
         else d.hardDiskLastStatus = status;
         cpu.setFrameFlag(CarryFlag, status != Ok);
     };
+    if (function == 0x15 && !known) {  // no such drive: type 00h, not an error
+        r.setAh(0x00);
+        cpu.setFrameFlag(CarryFlag, false);
+        return;
+    }
     if (!known && function != 0x01) {
         finish(BadCommand);
         return;

@@ -104,6 +104,10 @@ TEST_F(BiosDisk, ParametersAndDriveTypes) {
     EXPECT_EQ((uint32_t(hardType.cx) << 16 | hardType.dx), 1024u * 16 * 63);
     type.dx = 0x00;
     EXPECT_EQ(call(0x13, type).ah(), 0x02) << "A: has a change line, disk or not";
+    type.dx = 0x81;
+    const Registers absent = call(0x13, type);
+    EXPECT_EQ(absent.ah(), 0x00) << "a second hard disk that is not there";
+    EXPECT_FALSE(absent.carry());
 }
 
 TEST_F(BiosDisk, TimerAndKeyboardInterruptsArriveWhileACallWaits) {

@@ -1,0 +1,91 @@
+// The word processor's document: its text, cursor and margins, kept in the
+// program's own segment, and the line layout that word wrap gives it.
+//
+// Lines are never stored. A line is worked out from the text whenever it is
+// needed: paragraphs end in a CR byte (CR LF on disk), and a paragraph is
+// broken at the last blank that keeps a line within the margins. The cursor
+// is an offset into the text, so moving right from a line's end lands on
+// the next line's first column, and moving left from there lands back on the
+// end of the line before, as the text itself runs on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pc/memory.h"
+
+namespace apps::wp {
+
+inline constexpr uint16_t TextCapacityBytes = 0xB000;
+inline constexpr uint8_t LineBreak = 0x0D;
+inline constexpr int FileNameBytes = 80;
+inline constexpr int IoBufferBytes = 512;
+
+struct Document {
+    uint8_t leftMargin;          // 00 first column of text
+    uint8_t rightMargin;         // 01 one past the last column the cursor reaches
+    pc::Le16 lengthBytes;        // 02
+    pc::Le16 cursor;             // 04 offset into text
+    pc::Le16 topLine;            // 06 line shown on the first row
+    pc::Le16 goalColumn;         // 08 column Up and Down aim for
+    uint8_t modified;            // 0A 1 after an edit not yet saved
+    uint8_t videoMode;           // 0B
+    pc::Le16 videoSegment;       // 0C
+    char fileName[FileNameBytes];  // 0E ASCIZ, as given on the command line
+    char message[FileNameBytes];   // 5E ASCIZ, shown on the status row until the next key
+    uint8_t ioBuffer[IoBufferBytes];  // AE
+    uint8_t text[TextCapacityBytes];  // 2AE
+};
+static_assert(offsetof(Document, rightMargin) == 0x01);
+static_assert(offsetof(Document, lengthBytes) == 0x02);
+static_assert(offsetof(Document, cursor) == 0x04);
+static_assert(offsetof(Document, topLine) == 0x06);
+static_assert(offsetof(Document, goalColumn) == 0x08);
+static_assert(offsetof(Document, modified) == 0x0A);
+static_assert(offsetof(Document, videoSegment) == 0x0C);
+static_assert(offsetof(Document, fileName) == 0x0E);
+static_assert(offsetof(Document, message) == 0x5E);
+static_assert(offsetof(Document, ioBuffer) == 0xAE);
+static_assert(offsetof(Document, text) == 0x2AE);
+static_assert(sizeof(Document) == 0x2AE + TextCapacityBytes);
+
+// One line of the layout: text[start, end) is shown from the left margin;
+// `next` is where the following line starts. end < next when a blank or a
+// CR closes the line (the cursor may stand on it, one past the last
+// character); end == next when a word longer than a line was cut.
+struct Line {
+    uint16_t start = 0;
+    uint16_t end = 0;
+    uint16_t next = 0;
+    bool last = false;  // no line follows
+};
+
+// Characters a line holds: the cursor stands at most one past them and
+// stays left of the right margin.
+int lineCharacters(const Document& d);
+Line lineAt(const Document& d, uint16_t start);
+// The line that shows offset `at`, with its index from the top of the text.
+struct Placed {
+    Line line;
+    int index = 0;
+};
+Placed placeOffset(const Document& d, uint16_t at);
+// The line with index `index`, or the last line when the text is shorter.
+Placed lineByIndex(const Document& d, int index);
+// Where the cursor stands on a line when aiming for `column` (relative to
+// the left margin).
+uint16_t offsetInLine(const Line& line, int column);
+
+void reset(Document& d, uint8_t leftMargin, uint8_t rightMargin);
+// Edits; false when the text is full or there is nothing to delete.
+bool insertByte(Document& d, uint8_t byte);
+bool deleteForward(Document& d);
+bool deleteBackward(Document& d);
+
+// After an edit: Up and Down aim for the column the cursor now stands in.
+void rememberColumn(Document& d);
+
+enum class Move : uint8_t { Left, Right, Up, Down, Home, End, PageUp, PageDown };
+void moveCursor(Document& d, Move move, int pageLines);
+
+}  // namespace apps::wp

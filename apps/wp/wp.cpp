@@ -1,0 +1,328 @@
+#include "apps/wp/wp.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "apps/wp/document.h"
+#include "pc/dos/dos.h"
+
+namespace apps {
+
+namespace {
+
+using wp::Document;
+
+// Where the document sits in the program's own segment, past the PSP.
+constexpr uint16_t DocumentOffset = 0x0100;
+constexpr int TextRows = 24;
+constexpr int StatusRow = 24;
+constexpr int Columns = 80;
+constexpr uint8_t TextAttribute = 0x07;
+constexpr uint8_t StatusAttribute = 0x70;
+constexpr uint8_t DefaultLeftMargin = 10;
+constexpr uint8_t DefaultRightMargin = 70;
+
+// Key words of INT 16h: scan code high, character low.
+enum KeyWord : uint16_t {
+    KeyEscape = 0x011B,
+    KeyEnter = 0x1C0D,
+    KeyBackspace = 0x0E08,
+    KeyF2 = 0x3C00,
+};
+enum ScanCode : uint8_t {
+    ScanHome = 0x47,
+    ScanUp = 0x48,
+    ScanPageUp = 0x49,
+    ScanLeft = 0x4B,
+    ScanRight = 0x4D,
+    ScanEnd = 0x4F,
+    ScanDown = 0x50,
+    ScanPageDown = 0x51,
+    ScanDelete = 0x53,
+};
+
+class WordProcessor {
+public:
+    explicit WordProcessor(pc::Cpu& cpu)
+        : cpu_(cpu), segment_(cpu.regs.cs), doc_(cpu.memory().at<Document>(pc::FarPtr(segment_, DocumentOffset))) {}
+
+    int run();
+
+private:
+    // ---- services ----------------------------------------------------------
+    pc::Registers& call(uint8_t vector, pc::Registers in) {
+        in.ds = in.es = segment_;
+        in.cs = cpu_.regs.cs;
+        in.ss = cpu_.regs.ss;
+        in.sp = cpu_.regs.sp;
+        in.flags = cpu_.regs.flags;
+        cpu_.regs = in;
+        cpu_.interrupt(vector);
+        return cpu_.regs;
+    }
+    uint16_t readKey() { return call(0x16, {.ax = 0x0000}).ax; }
+    void setCursor(int row, int column) {
+        call(0x10, {.ax = 0x0200, .bx = 0, .dx = uint16_t(row << 8 | column)});
+    }
+    void beep() { call(0x10, {.ax = 0x0E07, .bx = 0}); }
+    void clearScreen() {
+        call(0x10, {.ax = 0x0600, .bx = 0x0700, .cx = 0, .dx = 0x184F});
+        setCursor(0, 0);
+    }
+    uint16_t offsetOf(const void* field) const {
+        return uint16_t(DocumentOffset + (static_cast<const uint8_t*>(field) - reinterpret_cast<const uint8_t*>(&doc_)));
+    }
+    void writeConsole(std::string_view text);
+
+    // ---- the program ---------------------------------------------------------
+    bool parseCommandLine();
+    bool load();
+    bool save();
+    void draw();
+    void putCell(int row, int column, uint8_t character, uint8_t attribute) {
+        const uint16_t cell = uint16_t(row * Columns * 2 + column * 2);
+        cpu_.memory().writeByte(pc::FarPtr(doc_.videoSegment, cell), character);
+        cpu_.memory().writeByte(pc::FarPtr(doc_.videoSegment, uint16_t(cell + 1)), attribute);
+    }
+    void putText(int row, int column, std::string_view text, uint8_t attribute) {
+        for (size_t i = 0; i < text.size() && column + int(i) < Columns; ++i)
+            putCell(row, column + int(i), uint8_t(text[i]), attribute);
+    }
+    void setMessage(std::string_view text) {
+        const size_t n = std::min(text.size(), sizeof doc_.message - 1);
+        std::memcpy(doc_.message, text.data(), n);
+        doc_.message[n] = 0;
+    }
+    enum class Leave : uint8_t { Stay, Go };
+    Leave askBeforeLeaving();
+    void handleKey(uint16_t key);
+
+    pc::Cpu& cpu_;
+    uint16_t segment_;
+    Document& doc_;
+};
+
+void WordProcessor::writeConsole(std::string_view text) {
+    for (size_t done = 0; done < text.size();) {
+        const size_t n = std::min(text.size() - done, size_t(wp::IoBufferBytes));
+        std::memcpy(doc_.ioBuffer, text.data() + done, n);
+        call(0x21, {.ax = 0x4000, .bx = 1, .cx = uint16_t(n), .dx = offsetOf(doc_.ioBuffer)});
+        done += n;
+    }
+}
+
+// The command tail at PSP:80h: options /L:n and /R:n and one file name.
+bool WordProcessor::parseCommandLine() {
+    const pc::Memory& memory = cpu_.memory();
+    const uint8_t length = std::min<uint8_t>(memory.readByte(pc::FarPtr(segment_, 0x80)), 127);
+    char tail[128] = {};
+    for (uint8_t i = 0; i < length; ++i) tail[i] = char(memory.readByte(pc::FarPtr(segment_, uint16_t(0x81 + i))));
+    int left = DefaultLeftMargin, right = DefaultRightMargin;
+    std::string_view rest(tail, length);
+    std::string_view name;
+    while (!rest.empty()) {
+        const size_t begin = rest.find_first_not_of(" \t\r");
+        if (begin == std::string_view::npos) break;
+        rest.remove_prefix(begin);
+        const size_t end = std::min(rest.find_first_of(" \t\r"), rest.size());
+        std::string_view word = rest.substr(0, end);
+        rest.remove_prefix(end);
+        if (word.size() > 3 && word[0] == '/' && word[2] == ':') {
+            int value = 0;
+            for (char c : word.substr(3)) {
+                if (c < '0' || c > '9' || value > 80) return writeConsole("wp: option needs a column number\r\n"), false;
+                value = value * 10 + (c - '0');
+            }
+            const char option = char(word[1] | 0x20);
+            if (option == 'l') left = value;
+            else if (option == 'r') right = value;
+            else return writeConsole("wp: unknown option\r\n"), false;
+        } else if (name.empty()) {
+            name = word;
+        }
+    }
+    if (name.empty()) return writeConsole("usage: wp [/L:n] [/R:n] FILE\r\n"), false;
+    if (right > Columns || left + 2 >= right) return writeConsole("wp: margins must leave room for text\r\n"), false;
+    if (name.size() >= sizeof doc_.fileName) return writeConsole("wp: file name too long\r\n"), false;
+    wp::reset(doc_, uint8_t(left), uint8_t(right));
+    std::memcpy(doc_.fileName, name.data(), name.size());
+    doc_.fileName[name.size()] = 0;
+    return true;
+}
+
+// CR LF and a lone LF become one CR; a ^Z ends the text, as DOS editors
+// wrote it.
+bool WordProcessor::load() {
+    pc::Registers& opened = call(0x21, {.ax = 0x3D00, .dx = offsetOf(doc_.fileName)});
+    if (opened.carry()) {
+        if (opened.ax == 2) {
+            setMessage("New file");
+            return true;
+        }
+        writeConsole("wp: cannot open the file\r\n");
+        return false;
+    }
+    const uint16_t handle = opened.ax;
+    uint16_t length = 0;
+    bool afterCr = false, ended = false, tooLarge = false;
+    while (!ended && !tooLarge) {
+        pc::Registers& r = call(0x21, {.ax = 0x3F00, .bx = handle, .cx = wp::IoBufferBytes, .dx = offsetOf(doc_.ioBuffer)});
+        if (r.carry() || r.ax == 0) break;
+        const uint16_t got = r.ax;
+        for (uint16_t i = 0; i < got; ++i) {
+            const uint8_t byte = doc_.ioBuffer[i];
+            if (byte == 0x1A) { ended = true; break; }
+            const bool lfAfterCr = byte == 0x0A && afterCr;
+            afterCr = byte == 0x0D;
+            if (lfAfterCr) continue;
+            if (length >= wp::TextCapacityBytes) { tooLarge = true; break; }
+            doc_.text[length++] = byte == 0x0A ? wp::LineBreak : byte;
+        }
+    }
+    call(0x21, {.ax = 0x3E00, .bx = handle});
+    if (tooLarge) {
+        // Editing a shortened copy would lose the rest on the next save.
+        writeConsole("wp: the file is too large to edit\r\n");
+        return false;
+    }
+    doc_.lengthBytes = length;
+    return true;
+}
+
+bool WordProcessor::save() {
+    pc::Registers& created = call(0x21, {.ax = 0x3C00, .cx = 0, .dx = offsetOf(doc_.fileName)});
+    if (created.carry()) {
+        setMessage("Cannot save: the file cannot be created");
+        return false;
+    }
+    const uint16_t handle = created.ax;
+    bool written = true;
+    uint16_t fill = 0;
+    auto flush = [&] {
+        if (fill == 0 || !written) return;
+        pc::Registers& r = call(0x21, {.ax = 0x4000, .bx = handle, .cx = fill, .dx = offsetOf(doc_.ioBuffer)});
+        written = !r.carry() && r.ax == fill;
+        fill = 0;
+    };
+    for (uint16_t i = 0; i < doc_.lengthBytes; ++i) {
+        if (fill + 2 > wp::IoBufferBytes) flush();
+        if (doc_.text[i] == wp::LineBreak) {
+            doc_.ioBuffer[fill++] = 0x0D;
+            doc_.ioBuffer[fill++] = 0x0A;
+        } else {
+            doc_.ioBuffer[fill++] = doc_.text[i];
+        }
+    }
+    flush();
+    const bool closed = !call(0x21, {.ax = 0x3E00, .bx = handle}).carry();
+    if (!written || !closed) {
+        setMessage("Cannot save: the disk is full or not ready");
+        return false;
+    }
+    doc_.modified = 0;
+    setMessage("Saved");
+    return true;
+}
+
+void WordProcessor::draw() {
+    const wp::Placed cursor = wp::placeOffset(doc_, doc_.cursor);
+    if (cursor.index < doc_.topLine) doc_.topLine = uint16_t(cursor.index);
+    if (cursor.index >= doc_.topLine + TextRows) doc_.topLine = uint16_t(cursor.index - TextRows + 1);
+    wp::Placed line = wp::lineByIndex(doc_, doc_.topLine);
+    bool more = line.index == doc_.topLine;
+    for (int row = 0; row < TextRows; ++row) {
+        for (int column = 0; column < Columns; ++column) putCell(row, column, ' ', TextAttribute);
+        if (!more) continue;
+        for (uint16_t i = line.line.start; i < line.line.end; ++i)
+            putCell(row, doc_.leftMargin + (i - line.line.start), doc_.text[i], TextAttribute);
+        if (line.line.last) more = false;
+        else line.line = wp::lineAt(doc_, line.line.next);
+    }
+    char status[2 * Columns];
+    std::snprintf(status, sizeof status, " %-12.12s Line %-5d Col %-3d %-7s %-20.20s F2 Save  Esc Leave", doc_.fileName,
+                  cursor.index + 1, doc_.cursor - cursor.line.start + 1, doc_.modified ? "Changed" : "", doc_.message);
+    for (int column = 0; column < Columns; ++column) putCell(StatusRow, column, ' ', StatusAttribute);
+    putText(StatusRow, 0, status, StatusAttribute);
+    setCursor(cursor.index - doc_.topLine, doc_.leftMargin + (doc_.cursor - cursor.line.start));
+}
+
+WordProcessor::Leave WordProcessor::askBeforeLeaving() {
+    if (!doc_.modified) return Leave::Go;
+    for (;;) {
+        for (int column = 0; column < Columns; ++column) putCell(StatusRow, column, ' ', StatusAttribute);
+        putText(StatusRow, 1, "Save the changes? Y save and leave, N leave, Esc go back", StatusAttribute);
+        const uint16_t key = readKey();
+        const char answer = char(key & 0xFF);
+        if (answer == 'y' || answer == 'Y') return save() ? Leave::Go : Leave::Stay;
+        if (answer == 'n' || answer == 'N') return Leave::Go;
+        if (key == KeyEscape) return Leave::Stay;
+    }
+}
+
+void WordProcessor::handleKey(uint16_t key) {
+    const uint8_t character = uint8_t(key);
+    const uint8_t scan = uint8_t(key >> 8);
+    doc_.message[0] = 0;
+    // With the extended service a grey key arrives with E0h as its
+    // character; E0h typed by itself has scan code 0.
+    if (character == 0 || (character == 0xE0 && scan != 0)) {
+        using wp::Move;
+        switch (scan) {
+        case ScanLeft: wp::moveCursor(doc_, Move::Left, TextRows); return;
+        case ScanRight: wp::moveCursor(doc_, Move::Right, TextRows); return;
+        case ScanUp: wp::moveCursor(doc_, Move::Up, TextRows); return;
+        case ScanDown: wp::moveCursor(doc_, Move::Down, TextRows); return;
+        case ScanHome: wp::moveCursor(doc_, Move::Home, TextRows); return;
+        case ScanEnd: wp::moveCursor(doc_, Move::End, TextRows); return;
+        case ScanPageUp: wp::moveCursor(doc_, Move::PageUp, TextRows); return;
+        case ScanPageDown: wp::moveCursor(doc_, Move::PageDown, TextRows); return;
+        case ScanDelete: wp::deleteForward(doc_); wp::rememberColumn(doc_); return;
+        default: break;
+        }
+        if (key == KeyF2) save();
+        return;
+    }
+    bool done = true;
+    if (key == KeyBackspace) done = wp::deleteBackward(doc_);
+    else if (key == KeyEnter) done = wp::insertByte(doc_, wp::LineBreak);
+    else if (character >= 0x20 && character != 0x7F) done = wp::insertByte(doc_, character);
+    else return;
+    if (!done) beep();
+    wp::rememberColumn(doc_);
+}
+
+int WordProcessor::run() {
+    if (!parseCommandLine() || !load()) return 1;
+    doc_.videoMode = cpu_.memory().readByte(pc::FarPtr(0x0040, 0x0049));
+    doc_.videoSegment = doc_.videoMode == 7 ? 0xB000 : 0xB800;
+    for (;;) {
+        draw();
+        const uint16_t key = readKey();
+        if (key == KeyEscape) {
+            if (askBeforeLeaving() == Leave::Go) break;
+            continue;
+        }
+        handleKey(key);
+    }
+    clearScreen();
+    return 0;
+}
+
+void wordProcessorMain(pc::Cpu& cpu) {
+    WordProcessor program(cpu);
+    const int code = program.run();
+    if (code != 0) {
+        pc::Registers r = cpu.regs;
+        r.ax = uint16_t(0x4C00 | code);
+        cpu.regs = r;
+        cpu.interrupt(0x21);
+    }
+}
+
+}  // namespace
+
+void registerWordProcessor(pc::Dos& dos) { dos.registerProgram(pc::ProgramSpec{"wp", wordProcessorMain}); }
+
+}  // namespace apps

@@ -1,0 +1,24 @@
+#include "host/front_ends.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "pc/fault.h"
+
+namespace host {
+
+int runInteractive(const SessionOptions& options, Display display) {
+    Session session(options);
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool haveDisplay = (x && *x) || (wayland && *wayland);
+    try {
+        if (display == Display::Terminal || !haveDisplay) return runTerminal(session);
+        return runWindow(session);
+    } catch (const pc::MachineFault& fault) {
+        std::cerr << "lexavo: machine fault: " << fault.what() << "\n";
+        return 3;
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,16 @@
+#include "host/programs.h"
+
+#include "apps/wp/wp.h"
+
+namespace host {
+
+void registerPrograms(pc::Dos& dos) { apps::registerWordProcessor(dos); }
+
+std::vector<SystemFile> systemFiles(const pc::Dos& dos) {
+    std::vector<SystemFile> files;
+    for (const auto& [hostName, program] : {std::pair{"command.com", "command"}, std::pair{"wp.exe", "wp"}})
+        if (dos.findProgram(program)) files.push_back({hostName, program});
+    return files;
+}
+
+}  // namespace host

@@ -1,0 +1,27 @@
+#include "host/screen_state.h"
+
+#include <algorithm>
+
+namespace host {
+
+ScreenState captureScreen(const pc::Bios& bios) {
+    ScreenState state;
+    state.videoMode = bios.videoMode();
+    const auto cells = bios.screenCells();
+    std::copy_n(cells.begin(), std::min(cells.size(), state.cells.size()), state.cells.begin());
+    const pc::CursorPosition cursor = bios.cursor();
+    state.cursorRow = cursor.row;
+    state.cursorColumn = cursor.column;
+    const uint16_t shape = bios.data().cursorShape;
+    const int start = shape >> 8 & 0x1F, end = shape & 0x1F;
+    // Bit 5 of the start line switches the cursor off, as on a CGA.
+    state.cursorShown = cursor.row < ScreenRows && cursor.column < ScreenColumns && (shape & 0x2000) == 0 && start <= end;
+    // The shape is given for the mode's own cell (8 lines in colour modes,
+    // 14 in mode 7); scale it to 16 lines.
+    const int cellLines = state.monochrome() ? 14 : 8;
+    state.cursorStartLine = std::min(15, start * 16 / cellLines);
+    state.cursorEndLine = std::min(15, (end + 1) * 16 / cellLines - 1);
+    return state;
+}
+
+}  // namespace host

@@ -1,0 +1,34 @@
+// A picture of the text screen as the front ends draw it: the cells of the
+// active page, the video mode and the hardware cursor.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/bios/bios.h"
+
+namespace host {
+
+inline constexpr int ScreenColumns = 80;
+inline constexpr int ScreenRows = 25;
+
+struct ScreenState {
+    uint8_t videoMode = 3;
+    std::array<uint8_t, ScreenColumns * ScreenRows * 2> cells{};
+    int cursorRow = 0;
+    int cursorColumn = 0;
+    bool cursorShown = true;  // off when parked outside the screen or switched off by its shape
+    // Cursor scan lines of an 8x16 cell.
+    int cursorStartLine = 14;
+    int cursorEndLine = 15;
+
+    uint8_t character(int row, int column) const { return cells[size_t(row * ScreenColumns + column) * 2]; }
+    uint8_t attribute(int row, int column) const { return cells[size_t(row * ScreenColumns + column) * 2 + 1]; }
+    bool monochrome() const { return videoMode == 7; }
+};
+
+ScreenState captureScreen(const pc::Bios& bios);
+
+}  // namespace host

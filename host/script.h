@@ -1,0 +1,48 @@
+// The script language of `lexavo script`: one command a line.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/key_names.h"
+
+namespace host {
+
+enum class CommandKind : uint8_t {
+    Type,        // type TEXT
+    Key,         // key CHORD
+    Down,        // down KEY
+    Up,          // up KEY
+    Ticks,       // ticks N
+    Settle,      // settle
+    Screen,      // screen
+    Expect,      // expect TEXT
+    ExpectRow,   // expect-row N TEXT
+    Cursor,      // cursor [ROW COL]
+    Attr,        // attr ROW COL [HEX]
+    Dump,        // dump DOSPATH
+    ExpectFile,  // expect-file DOSPATH TEXT
+    Shot,        // shot FILE.png
+};
+
+struct Command {
+    CommandKind kind{};
+    int line = 0;
+    std::string text;            // TEXT, DOSPATH, FILE
+    std::string expectedText;    // expect-file's contents, escapes resolved
+    std::vector<ScanKey> keys;   // key, down, up
+    int first = -1, second = -1, third = -1;  // numbers; -1 when not given
+};
+
+struct ParsedScript {
+    std::vector<Command> commands;
+    std::vector<std::string> errors;  // "line 3: unknown key 'Foo'"
+};
+
+ParsedScript parseScript(std::string_view source);
+
+// \r \n \t \\ and \xHH, as expect-file writes bytes.
+std::string resolveEscapes(std::string_view text, bool& valid);
+
+}  // namespace host

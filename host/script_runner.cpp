@@ -1,0 +1,263 @@
+#include "host/script_runner.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "host/font.h"
+#include "host/render.h"
+#include "host/screen_state.h"
+#include "pc/fault.h"
+
+namespace host {
+
+namespace {
+
+std::string trimRight(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+std::string hex2(int value) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
+    return text;
+}
+
+}  // namespace
+
+int keyBufferCount(const pc::Bios& bios) {
+    const pc::BiosDataArea& data = bios.data();
+    const int size = uint16_t(data.keyBufferEnd) - uint16_t(data.keyBufferStart);
+    if (size <= 0) return 0;
+    return ((uint16_t(data.keyBufferTail) - uint16_t(data.keyBufferHead)) % size + size) % size / 2;
+}
+
+ScriptRunner::ScriptRunner(Session& session, std::vector<Command> commands, std::ostream& out)
+    : session_(session), commands_(std::move(commands)), out_(out), charset_(session.codePage()) {}
+
+int ScriptRunner::run() {
+    pc::Machine& pc = session_.machine();
+    pc.board.setHost(this);
+    try {
+        const bool stillOn = session_.runFirstProcess();
+        if (!session_.startError().empty()) {
+            out_ << "lexavo: " << session_.startError() << "\n";
+            ++failures_;
+        }
+        // The first process ended before the script did: the rest runs on
+        // the machine as it stands, idling through its timer ticks.
+        if (stillOn && !ended_) pc.runUntilPowerOff([&] {
+            pc.board.cpu.sti();  // a halted PC still takes its timer and keyboard interrupts
+            for (;;) pc.board.idle();
+        });
+    } catch (const pc::MachineFault& fault) {
+        out_ << "lexavo: machine fault: " << fault.what() << "\n";
+        printScreen();
+        return 3;
+    }
+    pc.board.setHost(nullptr);
+    if (next_ < commands_.size()) {
+        out_ << "lexavo: the script stopped at line " << commands_[next_].line << "\n";
+        ++failures_;
+    }
+    return failures_ == 0 ? 0 : 1;
+}
+
+void ScriptRunner::wakeAt(pc::Board& board, pc::Clocks when) {
+    if (wakeScheduledAt_ == when && when > board.now()) return;
+    wakeScheduledAt_ = when;
+    board.scheduler.at(when, [] {});
+}
+
+bool ScriptRunner::busy(pc::Board& board) {
+    if (!actions_.empty()) {
+        if (board.now() < nextActionAt_) {
+            wakeAt(board, nextActionAt_);
+            return true;
+        }
+        const KeyAction action = actions_.front();
+        // A typist looks at the screen: when the program lags behind, the
+        // next key waits instead of overflowing the buffer.
+        if (action.edge == Edge::Press &&
+            (keyBufferCount(session_.machine().bios) >= KeyBufferSlots - 1 || board.keyboard.queuedBytes() > 0)) {
+            nextActionAt_ = board.now() + KeyPaceClocks;
+            wakeAt(board, nextActionAt_);
+            return true;
+        }
+        actions_.pop_front();
+        applyAction(board.keyboard, action);
+        nextActionAt_ = board.now() + KeyPaceClocks;
+        if (!actions_.empty()) wakeAt(board, nextActionAt_);
+        return true;
+    }
+    if (board.now() < waitUntil_) {
+        wakeAt(board, waitUntil_);
+        return true;
+    }
+    if (settling_) {
+        const pc::Clocks now = board.now();
+        if (board.keyboard.busy() || keyBufferCount(session_.machine().bios) > 0) quietSince_ = now;
+        if (now - quietSince_ >= SettleQuietTicks * TickClocks) {
+            settling_ = false;
+            return false;
+        }
+        if (now - settleStart_ >= SettleLimitTicks * TickClocks) {
+            settling_ = false;
+            fail(*current_, "the machine did not settle within 5,000 ticks");
+            return false;
+        }
+        return true;  // the timer's ticks bring the next call
+    }
+    return false;
+}
+
+void ScriptRunner::waiting(pc::Board& board, pc::Clocks) {
+    if (ended_) return;
+    if (!advance(board)) {
+        ended_ = true;
+        board.powerOff();
+    }
+}
+
+bool ScriptRunner::advance(pc::Board& board) {
+    while (!busy(board)) {
+        if (next_ >= commands_.size()) return false;
+        current_ = &commands_[next_++];
+        start(*current_, board);
+    }
+    return true;
+}
+
+std::vector<std::string> ScriptRunner::screenRows() const {
+    const ScreenState screen = captureScreen(session_.machine().bios);
+    std::vector<std::string> rows;
+    for (int row = 0; row < ScreenRows; ++row) {
+        std::vector<uint8_t> bytes;
+        for (int column = 0; column < ScreenColumns; ++column) bytes.push_back(screen.character(row, column));
+        rows.push_back(trimRight(charset_.toUtf8(bytes)));
+    }
+    return rows;
+}
+
+void ScriptRunner::printScreen() {
+    const std::vector<std::string> rows = screenRows();
+    out_ << "+" << std::string(ScreenColumns, '-') << "+\n";
+    for (const std::string& row : rows) out_ << "|" << row << "\n";
+    out_ << "+" << std::string(ScreenColumns, '-') << "+\n";
+}
+
+void ScriptRunner::fail(const Command& command, const std::string& why) {
+    ++failures_;
+    out_ << "line " << command.line << ": FAILED: " << why << "\n";
+    printScreen();
+}
+
+void ScriptRunner::start(const Command& command, pc::Board& board) {
+    pc::Machine& pc = session_.machine();
+    switch (command.kind) {
+    case CommandKind::Type: {
+        const auto bytes = charset_.fromUtf8(command.text);
+        if (!bytes) {
+            fail(command, "code page " + std::to_string(charset_.codePage()) + " cannot store '" + command.text + "'");
+            return;
+        }
+        for (char byte : *bytes) {
+            const auto strokes = characterActions(uint8_t(byte));
+            actions_.insert(actions_.end(), strokes.begin(), strokes.end());
+        }
+        nextActionAt_ = std::max(nextActionAt_, board.now());
+        return;
+    }
+    case CommandKind::Key: {
+        const auto strokes = chordActions(command.keys);
+        actions_.insert(actions_.end(), strokes.begin(), strokes.end());
+        nextActionAt_ = std::max(nextActionAt_, board.now());
+        return;
+    }
+    case CommandKind::Down:
+    case CommandKind::Up:
+        actions_.push_back({command.keys.front(), command.kind == CommandKind::Down ? Edge::Press : Edge::Release});
+        nextActionAt_ = std::max(nextActionAt_, board.now());
+        return;
+    case CommandKind::Ticks:
+        waitUntil_ = board.now() + pc::Clocks(command.first) * TickClocks;
+        return;
+    case CommandKind::Settle:
+        settling_ = true;
+        settleStart_ = quietSince_ = board.now();
+        return;
+    case CommandKind::Screen:
+        printScreen();
+        return;
+    case CommandKind::Expect: {
+        for (const std::string& row : screenRows())
+            if (row.find(command.text) != std::string::npos) return;
+        fail(command, "'" + command.text + "' is not on the screen");
+        return;
+    }
+    case CommandKind::ExpectRow: {
+        const std::string row = screenRows()[size_t(command.first)];
+        if (row != trimRight(command.text))
+            fail(command, "row " + std::to_string(command.first) + " is '" + row + "', expected '" + trimRight(command.text) + "'");
+        return;
+    }
+    case CommandKind::Cursor: {
+        const pc::CursorPosition cursor = pc.bios.cursor();
+        out_ << "cursor " << int(cursor.row) << " " << int(cursor.column) << "\n";
+        if (command.first >= 0 && (cursor.row != command.first || cursor.column != command.second))
+            fail(command, "the cursor is at row " + std::to_string(cursor.row) + " column " + std::to_string(cursor.column) +
+                              ", expected row " + std::to_string(command.first) + " column " + std::to_string(command.second));
+        return;
+    }
+    case CommandKind::Attr: {
+        const ScreenState screen = captureScreen(pc.bios);
+        const int attribute = screen.attribute(command.first, command.second);
+        out_ << "attr " << command.first << " " << command.second << " " << hex2(attribute) << "\n";
+        if (command.third >= 0 && attribute != command.third)
+            fail(command, "attribute " + hex2(attribute) + ", expected " + hex2(command.third));
+        return;
+    }
+    case CommandKind::Dump:
+    case CommandKind::ExpectFile: {
+        const auto path = session_.hostFile(command.text);
+        if (!path) {
+            fail(command, command.text + " does not exist");
+            return;
+        }
+        std::ifstream file(*path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        if (command.kind == CommandKind::Dump) {
+            out_ << "dump " << command.text << " (" << bytes.size() << " bytes)\n";
+            for (size_t at = 0; at < bytes.size(); at += 16) {
+                std::string hex, text;
+                for (size_t i = at; i < at + 16 && i < bytes.size(); ++i) {
+                    hex += hex2(uint8_t(bytes[i])) + " ";
+                    const uint8_t b = uint8_t(bytes[i]);
+                    text += b < 0x20 ? "." : charset_.toUtf8(std::span(&b, 1));
+                }
+                char offset[24];
+                std::snprintf(offset, sizeof offset, "%04zX", at);
+                out_ << offset << "  " << hex << std::string((16 - std::min<size_t>(16, bytes.size() - at)) * 3, ' ')
+                     << " " << text << "\n";
+            }
+            return;
+        }
+        const auto expected = charset_.fromUtf8(command.expectedText);
+        if (!expected) fail(command, "code page " + std::to_string(charset_.codePage()) + " cannot store the expected text");
+        else if (bytes != *expected)
+            fail(command, command.text + " holds '" + charset_.toUtf8(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) +
+                              "', expected '" + command.expectedText + "'");
+        return;
+    }
+    case CommandKind::Shot: {
+        const ScreenFont font(charset_);
+        Frame frame;
+        renderScreen(captureScreen(pc.bios), font, BlinkPhase::Shown, frame);
+        if (!writePng(command.text, frame)) fail(command, "cannot write " + command.text);
+        return;
+    }
+    }
+}
+
+}  // namespace host

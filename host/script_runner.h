@@ -1,0 +1,67 @@
+// `lexavo script`: runs a parsed script against a session in virtual time.
+// The machine calls waiting() in each of its wait loops; the runner does
+// its next commands there and powers the machine off after the last one.
+#pragma once
+
+#include <deque>
+#include <ostream>
+#include <vector>
+
+#include "host/key_names.h"
+#include "host/screen_charset.h"
+#include "host/script.h"
+#include "host/session.h"
+
+namespace host {
+
+class ScriptRunner : public pc::HostLink {
+public:
+    // Between key events of one command, as a quick typist.
+    static constexpr pc::Clocks KeyPaceClocks = pc::clocksFromMilliseconds(6);
+    static constexpr pc::Clocks TickClocks = 65536;
+    static constexpr int SettleQuietTicks = 10;
+    static constexpr int SettleLimitTicks = 5000;
+
+    ScriptRunner(Session& session, std::vector<Command> commands, std::ostream& out);
+
+    void waiting(pc::Board& board, pc::Clocks nextEvent) override;
+
+    // Runs the whole script: the first process, then, should it end early,
+    // the rest of the script on the idle machine. Returns the exit status.
+    int run();
+
+    int failures() const { return failures_; }
+
+private:
+    // Runs commands until one needs the machine to go on; false when the
+    // script has ended.
+    bool advance(pc::Board& board);
+    void start(const Command& command, pc::Board& board);
+    bool busy(pc::Board& board);
+    void fail(const Command& command, const std::string& why);
+    void printScreen();
+    std::vector<std::string> screenRows() const;
+    void wakeAt(pc::Board& board, pc::Clocks when);
+
+    Session& session_;
+    std::vector<Command> commands_;
+    std::ostream& out_;
+    ScreenCharset charset_;
+    size_t next_ = 0;
+    int failures_ = 0;
+    bool ended_ = false;
+
+    std::deque<KeyAction> actions_;
+    pc::Clocks nextActionAt_ = 0;
+    pc::Clocks waitUntil_ = 0;
+    bool settling_ = false;
+    pc::Clocks settleStart_ = 0, quietSince_ = 0;
+    pc::Clocks wakeScheduledAt_ = 0;
+    const Command* current_ = nullptr;
+};
+
+// Key words in the BIOS buffer now.
+int keyBufferCount(const pc::Bios& bios);
+inline constexpr int KeyBufferSlots = 15;
+
+}  // namespace host

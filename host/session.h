@@ -1,0 +1,55 @@
+// One run of the virtual PC as the front ends start it: the machine with its
+// drives and DOS version, the programs registered, the system files on C:,
+// and the first process (the command interpreter, or a program named on the
+// command line).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "pc/machine.h"
+
+namespace host {
+
+struct SessionOptions {
+    pc::DriveFolders drives;
+    pc::DosVersion dosVersion{};
+    int codePage = 437;
+    // "WP LETTER.TXT": run this instead of the command interpreter.
+    std::string startCommand;
+};
+
+class Session {
+public:
+    explicit Session(SessionOptions options);
+    ~Session();
+
+    pc::Machine& machine() { return *machine_; }
+    const SessionOptions& options() const { return options_; }
+    // The code page the screen is drawn in and typed text is stored in.
+    int codePage() const { return options_.codePage; }
+
+    // Boots and runs the first process until it ends. A power-off from the
+    // front end unwinds to here and returns false. A machine fault is
+    // thrown on.
+    bool runFirstProcess();
+    // Where the first process failed to start, for the report.
+    const std::string& startError() const { return startError_; }
+
+    // The host file behind a DOS path ("C:\LETTER.TXT"), if it exists.
+    std::optional<std::filesystem::path> hostFile(const std::string& dosPath) const;
+
+private:
+    void placeSystemFiles();
+
+    SessionOptions options_;
+    std::unique_ptr<pc::Machine> machine_;
+    std::string startError_;
+};
+
+// "3.30" or "5" -> {3, 30}; nothing when it is not a version number.
+std::optional<pc::DosVersion> parseDosVersion(const std::string& text);
+
+}  // namespace host

@@ -1,0 +1,5 @@
+#include "host/front_ends.h"
+
+namespace host {
+int runTerminal(Session&) { return 1; }
+}  // namespace host

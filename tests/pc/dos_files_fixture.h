@@ -18,14 +18,9 @@
 
 #include "pc/dos/files.h"
 #include "pc/machine.h"
+#include "tests/pc/hex_text.h"
 
 namespace pc {
-
-inline std::string hex4(uint16_t v) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04Xh", v);
-    return text;
-}
 
 // A folder under the system's temporary folder, removed with everything in it.
 class TempFolder {

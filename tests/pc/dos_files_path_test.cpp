@@ -175,6 +175,23 @@ TEST_F(Containment, DeviceNamesOpenDevicesNeverHostFiles) {
     EXPECT_EQ(readHostFile(folderC / "nul"), "host file named nul");
 }
 
+TEST_F(Containment, ASearchForADeviceFindsItInAnyDirectoryThatExists) {
+    Registers r = pathCall(0x4E00, "c:\\kelva\\nul", 0);
+    ASSERT_FALSE(r.carry()) << hex4(r.ax);
+    EXPECT_EQ(asciizAt(dta.plusWrapped(0x1E)), "NUL");
+    EXPECT_EQ(board.memory.at<FindData>(dta).attribute, 0x40);
+    EXPECT_EQ(hex4(call(0x4F00).ax), hex4(0x12));
+    r = pathCall(0x4E00, "c:\\nodir\\nul", 0);
+    EXPECT_EQ(hex4(r.ax), hex4(3));
+}
+
+TEST_F(Containment, ConsoleReadsHandOutALineInPieces) {
+    for (char c : std::string("hello\r")) machine.bios.keyBuffer().store(uint8_t(c));
+    EXPECT_EQ(readHandle(0, 3), "hel");
+    EXPECT_EQ(readHandle(0, 10), "lo\r\n");
+    EXPECT_EQ(console.substr(0, 5), "hello");  // echoed as typed
+}
+
 TEST_F(Containment, HostNamesThatAreNot83AreInvisible) {
     Registers r = pathCall(0x4E00, "c:\\*.*", 0x16);
     std::vector<std::string> names;

@@ -170,18 +170,10 @@ ArenaResult MemoryArena::resize(uint16_t segment, uint16_t paragraphs, uint16_t 
 }
 
 uint16_t MemoryArena::largestFree() {
-    uint16_t largest = 0;
-    check();
-    uint32_t at = firstMcb_;
-    for (;;) {
-        Mcb& m = mcb(uint16_t(at));
-        if (m.owner == Mcb::FreeOwner) {
-            mergeFollowingFree(uint16_t(at));
-            largest = std::max<uint16_t>(largest, m.sizeParagraphs);
-        }
-        if (m.signature == Mcb::LastSignature) return largest;
-        at += m.sizeParagraphs + 1u;
-    }
+    // The standard probe: no block below 1 MiB has FFFFh paragraphs.
+    const ArenaResult probe = allocate(0xFFFF, Mcb::FreeOwner, AllocationStrategy::FirstFit);
+    if (probe.ok()) broken(uint16_t(probe.value - 1), "a block of FFFFh paragraphs");
+    return probe.value;
 }
 
 void MemoryArena::releaseOwnedBy(uint16_t owner) {

@@ -12,6 +12,11 @@ namespace pc {
 
 namespace layout = kernel_layout;
 
+static_assert(DosFiles::EndSegment <= Dos::FirstMcbSegment, "the file system's data runs into the first memory block");
+static_assert(layout::Flags + sizeof(SwappableArea) <= layout::Version2PspFirst);
+static_assert(layout::ListOfLists + sizeof(ListOfLists) <= layout::Flags);
+static_assert(layout::DiskDevice + sizeof(DeviceHeader) <= layout::AllocationStrategy);
+
 namespace {
 
 constexpr uint16_t SavedRegisterBytes = 9 * 2;

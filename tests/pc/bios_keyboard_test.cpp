@@ -116,6 +116,25 @@ TEST(KeyForCharacter, EveryPrintableCharacterComesBackFromItsKey) {
     EXPECT_EQ(keyForCharacter(0xE3), std::nullopt) << "a character no US key types";
 }
 
+// The way a front end types text: each character's key, with Shift or Ctrl
+// around it when it needs one, through INT 9 and back out of INT 16h.
+TEST_F(KeyWords, TextTypedKeyByKeyComesBackFromTheBuffer) {
+    const std::string text = "Hi, {x}|~ 42%\x01\r";
+    std::string read;
+    for (const char ch : text) {
+        const auto key = keyForCharacter(uint8_t(ch));
+        ASSERT_TRUE(key) << hex4(uint8_t(ch));
+        const uint8_t modifier = key->shiftFlags == CtrlDown ? 0x1D : 0x2A;
+        if (key->shiftFlags) board.keyboard.press(modifier);
+        board.keyboard.tap(key->makeCode);
+        if (key->shiftFlags) board.keyboard.release(modifier);
+        settle();
+        read.push_back(char(callAh(0x16, 0x00).al()));
+    }
+    EXPECT_EQ(read, text);
+    EXPECT_EQ(bios.data().shiftFlags, 0);
+}
+
 TEST_F(KeyWords, AltWithKeypadDigitsTypesTheCharacterWhenAltIsReleased) {
     board.keyboard.press(0x38);
     for (uint8_t digit : {0x52, 0x4D, 0x4C}) board.keyboard.tap(digit);  // 0 6 5

@@ -42,7 +42,7 @@ public:
     Bios& operator=(const Bios&) = delete;
 
     // Power-on self test's part: vectors, the data area, video mode 3 with a
-    // cleared screen, a stack at 0030:0100.
+    // cleared screen, a stack at 0060:0100 (just below DOS).
     void install();
 
     // Whether a drive has a disk in it (00h A:, 01h B:, 80h C:). A drive
@@ -75,7 +75,7 @@ private:
     // timer.cpp
     void timerInterrupt(Cpu& cpu);
     void timeOfDayService(Cpu& cpu);
-    // keyboard.cpp
+    // keyboard_service.cpp
     void keyboardInterrupt(Cpu& cpu);
     void processScanCode(Cpu& cpu, uint8_t scan);
     void lockKey(uint8_t heldBit, uint8_t stateBit, bool released);

@@ -1,0 +1,206 @@
+#include "pc/shell/command.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "pc/dos/dos.h"
+#include "pc/dos/structures.h"
+#include "pc/shell/builtins.h"
+#include "pc/shell/critical_error.h"
+#include "pc/shell/environment.h"
+#include "pc/shell/interpreter.h"
+#include "pc/shell/parse.h"
+
+namespace pc {
+
+void registerCommandInterpreter(Dos& dos) {
+    dos.registerProgram(ProgramSpec{std::string(CommandInterpreterName), [](Cpu& cpu) {
+                                        shell::Interpreter interpreter(cpu);
+                                        interpreter.run();
+                                    }});
+}
+
+}  // namespace pc
+
+namespace pc::shell {
+
+namespace {
+
+constexpr std::string_view DefaultPrompt = "$P$G";
+constexpr std::string_view AutoexecPath = "C:\\AUTOEXEC.BAT";
+constexpr std::string_view ProgramExtensions[] = {".COM", ".EXE", ".BAT"};
+
+}  // namespace
+
+Interpreter::Interpreter(Cpu& cpu) : dos_(cpu, cpu.regs.ds) {}
+
+void Interpreter::run() {
+    Memory& m = dos_.memory();
+    const uint16_t psp = dos_.segment();
+    const Psp& p = m.at<Psp>(FarPtr(psp, 0));
+    const std::string tail(reinterpret_cast<const char*>(p.tail), std::min<size_t>(p.tailLength, sizeof p.tail));
+    const bool root = p.parentPsp == psp;
+
+    m.fill(FarPtr(psp, DataOffset), sizeof(ShellData), 0);
+    ShellData& d = data();
+    d.ownPsp = psp;
+    d.echo = ShellData::Yes;
+    // Programs need the memory above the interpreter's own segment.
+    dos_.resizeBlock(psp, KeptParagraphs);
+    installHandlers(dos_);
+
+    // Switches come first; /C takes the rest of the line as it stands.
+    bool permanent = root;
+    std::optional<std::string> single;
+    for (size_t i = 0; i < tail.size(); ++i) {
+        if (tail[i] != '/' || i + 1 >= tail.size()) continue;
+        const char option = char(std::toupper(uint8_t(tail[i + 1])));
+        if (option == 'P') permanent = true;
+        if (option == 'C') {
+            single = tail.substr(i + 2);
+            break;
+        }
+    }
+    if (single) {
+        execute(*single);
+        runBatch();
+        finish(d.errorLevel);
+    }
+    d.permanent = permanent ? ShellData::Yes : ShellData::No;
+    if (permanent && dos_.attributes(AutoexecPath).ok()) {
+        startBatch(std::string(AutoexecPath), "");
+        runBatch();
+    }
+    interactiveLoop();
+    finish(d.errorLevel);
+}
+
+void Interpreter::finish(uint8_t code) {
+    removeHandlers(dos_);
+    dos_.terminate(code);
+}
+
+void Interpreter::interactiveLoop() {
+    for (;;) {
+        dos_.print("\n" + prompt());
+        const std::string line = dos_.readLine();
+        dos_.print("\n");
+        execute(line);
+        runBatch();
+        if (data().permanent == ShellData::No && data().exitRequested == ShellData::Yes) return;
+    }
+}
+
+std::string Interpreter::prompt() {
+    const int drive = dos_.currentDrive();
+    const std::string directory = dos_.currentDirectory(drive).value_or("");
+    const std::string pattern = variable("PROMPT").value_or(std::string(DefaultPrompt));
+    return expandPrompt(pattern, char('A' + drive), directory);
+}
+
+std::span<uint8_t> Interpreter::environment() {
+    Memory& m = dos_.memory();
+    const uint16_t segment = m.at<Psp>(FarPtr(dos_.segment(), 0)).environmentSegment;
+    if (segment == 0) return {};
+    const Mcb& mcb = m.at<Mcb>(FarPtr(uint16_t(segment - 1), 0));
+    const size_t bytes = std::min<size_t>(size_t(mcb.sizeParagraphs) * 16, 0x8000);
+    return m.view(FarPtr(segment, 0), bytes);
+}
+
+std::optional<std::string> Interpreter::variable(std::string_view name) {
+    return environmentValue(environment(), name);
+}
+
+std::optional<std::string> Interpreter::absolute(std::string_view path) {
+    return absolutePath(path, dos_.currentDrive(),
+                        [this](int drive) { return dos_.currentDirectory(drive).value_or("\\"); });
+}
+
+bool Interpreter::changeDrive(std::string_view word) {
+    if (word.size() != 2 || word[1] != ':' || !std::isalpha(uint8_t(word[0]))) return false;
+    const int drive = std::toupper(uint8_t(word[0])) - 'A';
+    if (!dos_.selectDrive(drive)) fail("Invalid drive specification");
+    return true;
+}
+
+void Interpreter::execute(std::string_view line) {
+    const CommandLine command = splitCommandLine(line);
+    if (command.name.empty() || command.name.front() == ':') return;
+    try {
+        if (changeDrive(command.name)) return;
+        for (const Builtin& builtin : builtins()) {
+            const size_t length = builtinPrefixLength(command.name, builtin.name);
+            if (length == 0) continue;
+            const std::string arguments = command.name.substr(length) + command.rest;
+            builtin.run(*this, arguments);
+            return;
+        }
+        const std::optional<std::string> program = findProgram(command.name);
+        if (!program) {
+            fail("Bad command or file name");
+            return;
+        }
+        if (upperCase(*program).ends_with(".BAT"))
+            startBatch(*program, command.rest);
+        else
+            runProgram(*program, command.rest);
+    } catch (const CommandAbandoned&) {
+        // The user gave the command up at a critical error or with Ctrl-Break.
+        data().batchActive = ShellData::No;
+    }
+}
+
+std::optional<std::string> Interpreter::findProgram(std::string_view word) {
+    const size_t nameStart = fileNameStart(word);
+    const std::string_view name = word.substr(nameStart);
+    if (name.empty() || hasWildcards(word)) return std::nullopt;
+    const bool hasExtension = name.find('.') != std::string_view::npos;
+    auto lookIn = [&](std::string_view base) -> std::optional<std::string> {
+        if (hasExtension) {
+            const std::string extension = upperCase(name.substr(name.find('.')));
+            if (std::find(std::begin(ProgramExtensions), std::end(ProgramExtensions), extension) ==
+                std::end(ProgramExtensions))
+                return std::nullopt;
+            const DosAnswer found = dos_.attributes(base);
+            if (found.ok() && (found.value & AttributeDirectory) == 0) return std::string(base);
+            return std::nullopt;
+        }
+        for (std::string_view extension : ProgramExtensions) {
+            const std::string candidate = std::string(base) + std::string(extension);
+            const DosAnswer found = dos_.attributes(candidate);
+            if (found.ok() && (found.value & AttributeDirectory) == 0) return candidate;
+        }
+        return std::nullopt;
+    };
+    if (auto here = lookIn(word)) return here;
+    // A name with a drive or a directory is looked for only where it says.
+    if (nameStart != 0) return std::nullopt;
+    const std::string path = variable("PATH").value_or("");
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find(';', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string_view directory = trimBlanks(std::string_view(path).substr(start, end - start));
+        if (!directory.empty())
+            if (auto there = lookIn(joinPath(directory, name))) return there;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+void Interpreter::runProgram(const std::string& path, std::string_view tail) {
+    const DosAnswer result = dos_.exec(path, tail);
+    if (!result.ok()) {
+        switch (result.error) {
+        case ErrorInsufficientMemory: fail("Insufficient memory"); break;
+        case ErrorAccessDenied: fail("Access denied"); break;
+        case ErrorFileNotFound:
+        case ErrorPathNotFound: fail("Bad command or file name"); break;
+        default: fail("EXEC failure"); break;
+        }
+        return;
+    }
+    data().errorLevel = uint8_t(dos_.exitWord());
+}
+
+}  // namespace pc::shell

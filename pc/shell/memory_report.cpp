@@ -1,0 +1,71 @@
+// mem: the memory blocks of conventional memory and their owners, from
+// DOS's own chain (the first MCB is the word before the List of Lists).
+#include <cstdio>
+#include <string>
+
+#include "pc/dos/structures.h"
+#include "pc/shell/builtins.h"
+#include "pc/shell/interpreter.h"
+#include "pc/shell/parse.h"
+
+namespace pc::shell {
+
+namespace {
+
+// More blocks than 640 KiB can hold means the chain loops.
+constexpr int MostBlocks = 0xA000;
+
+std::string ownerName(const Memory& m, uint16_t owner) {
+    if (owner == Mcb::FreeOwner) return "";
+    if (owner == Mcb::SystemOwner) return "DOS";
+    const Mcb& mcb = m.at<Mcb>(FarPtr(uint16_t(owner - 1), 0));
+    std::string name;
+    for (uint8_t c : mcb.name) {
+        if (c == 0) break;
+        name.push_back(c >= ' ' && c < 0x7F ? char(c) : '?');
+    }
+    return name.empty() ? "(unnamed)" : name;
+}
+
+std::string blockType(const Memory& m, uint16_t segment, uint16_t owner) {
+    if (owner == Mcb::FreeOwner) return "free";
+    if (owner == Mcb::SystemOwner) return "system";
+    if (owner == segment) return "program";
+    if (m.at<Psp>(FarPtr(owner, 0)).environmentSegment == segment) return "environment";
+    return "data";
+}
+
+}  // namespace
+
+void memCommand(Interpreter& shell, std::string_view) {
+    DosCalls& dos = shell.dos();
+    const Memory& m = dos.memory();
+    const FarPtr lists = dos.listOfLists();
+    uint16_t mcbSegment = m.readWord(FarPtr(lists.segment, uint16_t(lists.offset - 2)));
+
+    dos.print("\nSegment     Size  Owner     Type\n-------  -------  --------  -----------\n");
+    uint32_t totalBytes = 0;
+    for (int count = 0;; ++count) {
+        const Mcb& mcb = m.at<Mcb>(FarPtr(mcbSegment, 0));
+        if ((mcb.signature != Mcb::MiddleSignature && mcb.signature != Mcb::LastSignature) || count > MostBlocks) {
+            shell.fail("Memory allocation error");
+            return;
+        }
+        const uint16_t segment = uint16_t(mcbSegment + 1);
+        const uint32_t bytes = uint32_t(mcb.sizeParagraphs) * 16;
+        char line[80];
+        std::snprintf(line, sizeof line, " %04Xh  %7lu  %-8s  %s\n", segment, static_cast<unsigned long>(bytes),
+                      ownerName(m, mcb.owner).c_str(), blockType(m, segment, mcb.owner).c_str());
+        dos.print(line);
+        totalBytes += bytes + 16;
+        if (mcb.signature == Mcb::LastSignature) break;
+        mcbSegment = uint16_t(segment + mcb.sizeParagraphs);
+    }
+    const uint32_t largest = uint32_t(dos.largestFreeParagraphs()) * 16;
+    dos.print("\n" + std::string(10 - std::min<size_t>(10, groupedNumber(totalBytes).size()), ' ') +
+              groupedNumber(totalBytes) + " bytes in memory blocks\n" +
+              std::string(10 - std::min<size_t>(10, groupedNumber(largest).size()), ' ') + groupedNumber(largest) +
+              " largest executable program size\n");
+}
+
+}  // namespace pc::shell

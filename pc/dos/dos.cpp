@@ -51,8 +51,6 @@ Dos::~Dos() = default;
 
 std::string Dos::programFileText(const std::string& name) { return "VPC-PROGRAM " + name + "\r\n"; }
 
-uint16_t Dos::kernelListOfLists() { return layout::ListOfLists; }
-
 // ---- the kernel's data --------------------------------------------------------
 
 uint8_t& Dos::inDosByte() { return board_.memory.at<uint8_t>(inDosAddress()); }

@@ -2,12 +2,18 @@
 // 24h, 28h), memory blocks, processes, files on drives, the console.
 //
 // Memory map of DOS's own data (real bytes, below the first memory block):
-//   0070:0000  kernel data: List of Lists, swappable area with InDOS and the
+//   0070:0000  kernel data (kernel_layout in structures.h): device headers,
+//              List of Lists, swappable area with InDOS and the
 //              critical-error flag, current PSP (and, for 2.x, its copies)
 //   0170:0000  file system data: system file table, current directories,
 //              sector buffers
 //   first MCB  after those, at Dos::FirstMcbSegment
 // DOS's host routines sit at addresses in segment 0070h.
+//
+// A program runs nested on the host stack inside the EXEC that started it.
+// Every way it ends (4Ch, 00h, INT 20h, 31h, INT 27h, the aborts of INT 23h
+// and INT 24h) unwinds to that EXEC with a C++ exception, from any depth
+// of handlers; host code in between keeps its state in RAII objects.
 #pragma once
 
 #include <filesystem>
@@ -107,16 +113,10 @@ public:
     // not from inside the machine.
     ProcessResult startRootProcess(const std::string& dosPath, std::string_view tail);
 
-    // Tests and tools that must run EXEC before the file system can read
-    // program files may put their own reader here (same contract as
-    // DosFiles::loadFile); an empty function restores the file system's.
-    using FileLoader = std::function<int(std::string_view dosPath, std::string& bytes, std::string& fullPath)>;
-    void setFileLoader(FileLoader loader) { fileLoader_ = std::move(loader); }
-
     // ---- the kernel's data, where programs find it ------------------------------
     FarPtr inDosAddress() const;
     FarPtr errorModeAddress() const;
-    FarPtr listOfListsAddress() const { return FarPtr(KernelSegment, kernelListOfLists()); }
+    FarPtr listOfListsAddress() const { return FarPtr(KernelSegment, kernel_layout::ListOfLists); }
     uint8_t inDos() const;
     uint8_t errorMode() const;
     void setCurrentPsp(uint16_t psp);
@@ -138,7 +138,6 @@ private:
     struct ExecRequest;
     enum class BreakCheck : uint8_t { Off, On };
 
-    static uint16_t kernelListOfLists();
     bool version3() const { return version_.major >= 3; }
     uint8_t& inDosByte();
     uint8_t& errorModeByte();
@@ -191,7 +190,6 @@ private:
     std::map<std::string, ProgramSpec> programs_;
     std::unique_ptr<DosFiles> files_;
     MemoryArena arena_;
-    FileLoader fileLoader_;
     // The console driver's state: a ^C posted by INT 1Bh, the scan code of
     // an extended key still to be read, DOS's own column count for TAB.
     bool breakPosted_ = false;

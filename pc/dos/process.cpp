@@ -147,8 +147,7 @@ uint16_t Dos::buildEnvironment(uint16_t sourceSegment, const std::string& fullPa
 KernelError Dos::load(const ExecRequest& request, LoadedProgram& out) {
     Memory& m = board_.memory;
     std::string bytes, fullPath;
-    const int readError = fileLoader_ ? fileLoader_(request.path, bytes, fullPath)
-                                      : files_->loadFile(request.path, bytes, fullPath);
+    const int readError = files_->loadFile(request.path, bytes, fullPath);
     if (readError != 0) return KernelError(readError);
     if (!bytes.starts_with(ProgramFilePrefix)) return KernelError::BadFormat;
     std::string name = bytes.substr(ProgramFilePrefix.size());
@@ -276,6 +275,7 @@ void Dos::finishProcess(uint16_t psp, ExitType type, uint8_t code) {
 
 void Dos::terminate(ExitType type, uint8_t code) {
     const uint16_t psp = currentPsp();
+    if (psp == 0) throw MachineFault("a process end with no process running\n  " + board_.cpu.describe());
     finishProcess(psp, type, code);
     throw ProcessEnded{psp};
 }
@@ -292,6 +292,8 @@ Dos::Reply Dos::exec(Cpu& cpu) {
     Memory& m = board_.memory;
     if (cpu.regs.al() != 0x00) return Reply::failure(KernelError::InvalidFunction);
     const uint16_t parent = currentPsp();
+    if (parent == 0)
+        throw MachineFault("EXEC with no process running: the host starts the first with Dos::startRootProcess");
     const ExecParameters& parameters = m.at<ExecParameters>(FarPtr(cpu.regs.es, cpu.regs.bx));
     ExecRequest request;
     request.path = readAsciz(m, FarPtr(cpu.regs.ds, cpu.regs.dx), 128);

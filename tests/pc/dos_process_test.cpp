@@ -57,6 +57,7 @@ struct ProcessFixture : DosFixture {
 TEST_F(ProcessFixture, ExecBuildsTheChildAndReturnsItsCodeToTheParent) {
     struct Child {
         Registers start;
+        uint8_t inDosAtStart = 0xFF;
         uint16_t parentField = 0, top = 0, int20 = 0, mcbOwner = 0, environmentOwner = 0;
         std::string tail, mcbName, programPath;
         std::vector<std::string> environment;
@@ -73,6 +74,7 @@ TEST_F(ProcessFixture, ExecBuildsTheChildAndReturnsItsCodeToTheParent) {
     program("child", [&](Cpu& c) {
         Memory& m = memory();
         child.start = c.regs;
+        child.inDosAtStart = dos().inDos();
         const Psp& p = psp(c.regs.cs);
         child.parentField = p.parentPsp;
         child.top = p.memoryTopSegment;
@@ -111,6 +113,7 @@ TEST_F(ProcessFixture, ExecBuildsTheChildAndReturnsItsCodeToTheParent) {
     EXPECT_EQ(hex4(child.start.ip), "0100h");
     EXPECT_EQ(hex4(child.start.sp), "FFFEh");
     EXPECT_TRUE(child.start.interruptsEnabled());
+    EXPECT_EQ(child.inDosAtStart, 0) << "EXEC leaves InDOS before the child runs";
     EXPECT_EQ(hex4(child.int20), "20CDh");
     EXPECT_EQ(hex4(child.parentField), hex4(parent.psp));
     EXPECT_EQ(hex4(child.top), hex4(uint16_t(0xA000)));

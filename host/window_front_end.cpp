@@ -1,5 +1,210 @@
+// The virtual PC in an SDL2 window: the text screen drawn from video memory
+// at every wait of the machine (at most 60 times a second), key positions
+// passed on as make and break codes, and the speaker as a square wave.
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <iostream>
+#include <set>
+#include <thread>
+
+#include "host/font.h"
 #include "host/front_ends.h"
+#include "host/key_log.h"
+#include "host/render.h"
+#include "host/screen_charset.h"
+#include "host/sdl_keys.h"
+#include "host/wall_clock.h"
 
 namespace host {
-int runWindow(Session& session) { return runTerminal(session); }
+
+namespace {
+
+constexpr int SampleRate = 44100;
+constexpr auto FrameInterval = std::chrono::milliseconds(16);
+// The adapter blinks its cursor and blinking text at about 2 Hz.
+constexpr auto BlinkHalfPeriod = std::chrono::milliseconds(267);
+
+class SpeakerSound : public pc::ToneSink {
+public:
+    SpeakerSound() {
+        SDL_AudioSpec want{}, have{};
+        want.freq = SampleRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512;
+        want.callback = &SpeakerSound::fill;
+        want.userdata = this;
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+    }
+    ~SpeakerSound() override {
+        if (device_ != 0) SDL_CloseAudioDevice(device_);
+    }
+    void toneChanged(const pc::ToneEvent& event) override {
+        frequencyHertz_.store(event.on ? event.frequencyHertz : 0.0);
+    }
+
+private:
+    static void fill(void* self, Uint8* stream, int bytes) {
+        auto& sound = *static_cast<SpeakerSound*>(self);
+        auto* samples = reinterpret_cast<int16_t*>(stream);
+        const double frequency = sound.frequencyHertz_.load();
+        for (int i = 0; i < bytes / 2; ++i) {
+            // Above what the ear and a 44.1 kHz stream can carry the cone
+            // only clicks; stay silent there.
+            if (frequency <= 0 || frequency > SampleRate / 2.0) {
+                samples[i] = 0;
+                continue;
+            }
+            sound.phase_ += frequency / SampleRate;
+            if (sound.phase_ >= 1) sound.phase_ -= 1;
+            samples[i] = sound.phase_ < 0.5 ? 4000 : -4000;
+        }
+    }
+
+    SDL_AudioDeviceID device_ = 0;
+    std::atomic<double> frequencyHertz_{0};
+    double phase_ = 0;
+};
+
+class Window : public pc::HostLink {
+public:
+    explicit Window(Session& session)
+        : session_(session), charset_(session.codePage()), font_(charset_) {
+        window_ = SDL_CreateWindow("Lexavo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Frame::Width * 2,
+                                   Frame::Height * 2, SDL_WINDOW_RESIZABLE);
+        if (!window_) throw std::runtime_error(SDL_GetError());
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) throw std::runtime_error(SDL_GetError());
+        SDL_RenderSetLogicalSize(renderer_, Frame::Width, Frame::Height);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, Frame::Width,
+                                     Frame::Height);
+        SDL_StartTextInput();
+    }
+    ~Window() override {
+        SDL_StopTextInput();
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+    }
+
+    void waiting(pc::Board& board, pc::Clocks nextEvent) override {
+        keyLog_.watch(session_.machine());
+        const auto due = clock_.due(nextEvent, board.now());
+        for (;;) {
+            const auto now = WallClock::Clock::now();
+            if (now - lastFrame_ >= FrameInterval) {
+                present(now);
+                lastFrame_ = now;
+            }
+            if (takeInput(board) || now >= due) return;
+            const auto sleep = std::min<WallClock::Clock::duration>(due - now, std::chrono::milliseconds(4));
+            std::this_thread::sleep_for(sleep);
+        }
+    }
+
+private:
+    void present(WallClock::Clock::time_point now) {
+        const bool shown = (now.time_since_epoch() / BlinkHalfPeriod) % 2 == 0;
+        renderScreen(captureScreen(session_.machine().bios), font_, shown ? BlinkPhase::Shown : BlinkPhase::Hidden, frame_);
+        SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), Frame::Width * 4);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    // True when something was handed to the machine.
+    bool takeInput(pc::Board& board) {
+        bool sent = false;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            switch (event.type) {
+            case SDL_QUIT: board.powerOff();
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: sent |= keyEvent(event.key); break;
+            case SDL_TEXTINPUT: sent |= textEvent(event.text.text); break;
+            default: break;
+            }
+        }
+        return sent;
+    }
+
+    // A key whose character is not ASCII (a national key) arrives as text
+    // instead, so that it types its own character and not the US one at its
+    // position; so does a dead key's result.
+    static bool typesNationalCharacter(const SDL_Keysym& keysym) {
+        return keysym.sym == SDLK_UNKNOWN || (keysym.sym >= 0x80 && (keysym.sym & SDLK_SCANCODE_MASK) == 0);
+    }
+
+    bool keyEvent(const SDL_KeyboardEvent& key) {
+        // A held key's repeats send its make code again, as a PC keyboard's
+        // typematic repeat does.
+        const auto scan = scanKeyForSdl(key.keysym.scancode);
+        if (!scan) return false;
+        const bool press = key.type == SDL_KEYDOWN;
+        if (press && typesNationalCharacter(key.keysym) && (key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) == 0) return false;
+        if (!press && !held_.count(key.keysym.scancode)) return false;
+        if (press) held_.insert(key.keysym.scancode);
+        else held_.erase(key.keysym.scancode);
+        sendKey(session_.machine(), keyLog_, {*scan, press ? Edge::Press : Edge::Release});
+        return true;
+    }
+
+    bool textEvent(std::string_view text) {
+        bool sent = false;
+        while (!text.empty()) {
+            const auto c = takeUtf8(text);
+            if (!c) break;
+            if (*c < 0x80) continue;  // its key position already went through
+            const auto byte = charset_.byteFor(*c);
+            if (!byte) continue;
+            for (const KeyAction& action : characterActions(*byte)) sendKey(session_.machine(), keyLog_, action);
+            sent = true;
+        }
+        return sent;
+    }
+
+    Session& session_;
+    ScreenCharset charset_;
+    ScreenFont font_;
+    KeyLog keyLog_;
+    WallClock clock_;
+    Frame frame_;
+    WallClock::Clock::time_point lastFrame_{};
+    std::set<SDL_Scancode> held_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+};
+
+struct SdlLibrary {
+    bool ready;
+    SdlLibrary() : ready(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) == 0 || SDL_Init(SDL_INIT_VIDEO) == 0) {}
+    ~SdlLibrary() { SDL_Quit(); }
+};
+
+}  // namespace
+
+int runWindow(Session& session) {
+    SdlLibrary sdl;
+    if (!sdl.ready) {
+        std::cerr << "lexavo: no window (" << SDL_GetError() << "), using the terminal\n";
+        return runTerminal(session);
+    }
+    Window window(session);
+    SpeakerSound sound;
+    pc::Machine& pc = session.machine();
+    pc.board.setHost(&window);
+    pc.board.speaker.setSink(&sound);
+    session.runFirstProcess();
+    pc.board.speaker.setSink(nullptr);
+    pc.board.setHost(nullptr);
+    if (!session.startError().empty()) {
+        std::cerr << "lexavo: " << session.startError() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace host

@@ -3,6 +3,7 @@
 // second, and what one store-and-read through INT 16h costs.
 #include <benchmark/benchmark.h>
 
+#include "bench/allocation_counter.h"
 #include "pc/machine.h"
 
 namespace {
@@ -27,8 +28,11 @@ void IdleMachineTimerTicks(benchmark::State& state) {
     cpu.registerRoutine(hook, pc::RoutineOwner{pc::RoutineOwner::Kind::Program, 0x2FF0}, pc::RoutineKind::Interrupt,
                         [&ticks](pc::Cpu&) { ++ticks; }, "bench tick counter");
     cpu.setVector(0x1C, hook);
+    const uint64_t allocationsBefore = allocationCount();
     for (auto _ : state) machine.board.idle();
+    const uint64_t allocated = allocationCount() - allocationsBefore;
     state.counters["ticks_per_second"] = benchmark::Counter(double(ticks), benchmark::Counter::kIsRate);
+    state.counters["allocations_per_tick"] = double(allocated) / double(ticks);
     state.counters["ticks_per_idle"] = double(ticks) / double(state.iterations());
 }
 BENCHMARK(IdleMachineTimerTicks);

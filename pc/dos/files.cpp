@@ -1,6 +1,8 @@
 #include "pc/dos/files.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -27,7 +29,6 @@ enum Attribute : uint8_t {
 constexpr uint8_t KeptAttributes = HiddenAttribute | SystemAttribute | ArchiveAttribute;
 
 constexpr uint16_t Sector = SectorBuffers::SectorBytes;
-constexpr size_t MaxPathBytes = 128;
 constexpr size_t SearchSlots = 32;
 // As DOS 5 reports without LASTDRIVE= in CONFIG.SYS.
 constexpr uint8_t LastDriveCount = 5;
@@ -223,9 +224,11 @@ void DosFiles::closeProcessHandles(uint16_t psp) {
 
 // ---- paths ---------------------------------------------------------------
 
+// A text without its NUL in the first 128 bytes comes back longer than any
+// path may be, so that it is refused rather than cut to another path.
 std::string DosFiles::readPathText(FarPtr at) const {
     std::string text;
-    for (size_t i = 0; i < MaxPathBytes; ++i) {
+    for (size_t i = 0; i <= MaxPathChars + 1; ++i) {
         const uint8_t c = board_.memory.readByte(at.plusWrapped(uint16_t(i)));
         if (c == 0) break;
         text += char(c);
@@ -708,6 +711,71 @@ DosError DosFiles::currentDirectory(uint8_t drive, FarPtr buffer) {
     return DosError::None;
 }
 
+DosError DosFiles::freeSpace(uint8_t drive, DiskSpace& space) {
+    const int index = drive == 0 ? currentDrive_ : drive - 1;
+    if (index >= DriveCount) return DosError::InvalidDrive;
+    // The FAT tells DOS what is free: one sector of it through INT 13h.
+    const DiskOutcome outcome = disk_.transfer(index, Transfer::Read, DiskArea::Fat, 1,
+                                               FarPtr(Dos::FileSystemSegment, DirectorySectorOffset));
+    if (outcome != DiskOutcome::Done) return DosError::InvalidDrive;
+    const DriveTree& tree = drives_[size_t(index)];
+    space.bytesPerSector = Sector;
+    if (index < 2) {
+        // A 1.44 MB diskette, less what the folder holds.
+        space.sectorsPerCluster = 1;
+        space.totalClusters = 2847;
+        uint64_t usedClusters = 0;
+        std::error_code error;
+        if (tree.hasFolder())
+            for (auto it = fs::recursive_directory_iterator(tree.root(), error); !error && it != fs::end(it);
+                 it.increment(error))
+                usedClusters += it->is_regular_file(error) ? (it->file_size(error) + Sector - 1) / Sector : 1;
+        space.freeClusters = uint16_t(space.totalClusters - std::min<uint64_t>(usedClusters, space.totalClusters));
+        return DosError::None;
+    }
+    // The host's file system, in clusters as large as a 16-bit count needs
+    // (at most 64 sectors, so at most 2 GB show).
+    struct statvfs host {};
+    const bool known = tree.hasFolder() && ::statvfs(tree.root().c_str(), &host) == 0;
+    const uint64_t totalBytes = known ? uint64_t(host.f_blocks) * host.f_frsize : 0;
+    const uint64_t freeBytes = known ? uint64_t(host.f_bavail) * host.f_frsize : 0;
+    space.sectorsPerCluster = 8;
+    while (space.sectorsPerCluster < 64 && totalBytes / (uint64_t(space.sectorsPerCluster) * Sector) > 65524)
+        space.sectorsPerCluster = uint16_t(space.sectorsPerCluster * 2);
+    const uint64_t clusterBytes = uint64_t(space.sectorsPerCluster) * Sector;
+    space.totalClusters = uint16_t(std::min<uint64_t>(totalBytes / clusterBytes, 65524));
+    space.freeClusters = uint16_t(std::min<uint64_t>(freeBytes / clusterBytes, space.totalClusters));
+    return DosError::None;
+}
+
+DosError DosFiles::fileStamp(uint16_t psp, uint16_t handle, uint8_t function, uint16_t& time, uint16_t& date) {
+    uint8_t index = 0;
+    if (DosError error = sftOfHandle(psp, handle, index); error != DosError::None) return error;
+    if (function > 1) return DosError::InvalidFunction;
+    SftEntry& entry = sft(index);
+    if (function == 0) {
+        time = entry.time;
+        date = entry.date;
+        return DosError::None;
+    }
+    entry.time = time;
+    entry.date = date;
+    const OpenFile& open = open_[index];
+    if (!open.file) return DosError::None;
+    std::tm local{};
+    local.tm_year = (date >> 9) + 80;
+    local.tm_mon = (date >> 5 & 15) - 1;
+    local.tm_mday = date & 31;
+    local.tm_hour = time >> 11;
+    local.tm_min = time >> 5 & 63;
+    local.tm_sec = (time & 31) * 2;
+    local.tm_isdst = -1;
+    const time_t seconds = std::mktime(&local);
+    const struct timeval stamps[2] = {{seconds, 0}, {seconds, 0}};
+    ::utimes(open.file->path().c_str(), stamps);
+    return DosError::None;
+}
+
 // ---- directory search ----------------------------------------------------------
 
 DosError DosFiles::findFirst(FarPtr dta, std::string_view text, uint8_t attribute) {
@@ -895,6 +963,41 @@ bool DosFiles::serve(Cpu& cpu, uint16_t psp, FarPtr dta) {
             board_.memory.writeByte(jftSlot(psp, target), index);
         }
         if (r.ah() == 0x45) r.ax = target;
+        break;
+    }
+    case 0x36: {
+        DiskSpace space;
+        if (freeSpace(r.dl(), space) != DosError::None) {
+            r.ax = 0xFFFF;  // how 36h says invalid drive: no carry
+            return true;
+        }
+        r.ax = space.sectorsPerCluster;
+        r.bx = space.freeClusters;
+        r.cx = space.bytesPerSector;
+        r.dx = space.totalClusters;
+        return true;
+    }
+    case 0x44: {
+        uint8_t index = 0;
+        if (r.al() == 0x00) {  // device information
+            error = sftOfHandle(psp, r.bx, index);
+            if (error == DosError::None) r.ax = r.dx = sft(index).deviceInfo;
+        } else if (r.al() == 0x08) {  // removable: 0 for A: and B:
+            const int drive = r.bl() == 0 ? currentDrive_ : r.bl() - 1;
+            if (drive >= DriveCount) error = DosError::InvalidDrive;
+            else r.ax = drive < 2 ? 0 : 1;
+        } else {
+            return false;
+        }
+        break;
+    }
+    case 0x57: {
+        uint16_t time = r.cx, date = r.dx;
+        error = fileStamp(psp, r.bx, r.al(), time, date);
+        if (error == DosError::None) {
+            r.cx = time;
+            r.dx = date;
+        }
         break;
     }
     case 0x47:

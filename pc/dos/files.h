@@ -67,7 +67,8 @@ public:
     void install();
 
     // Serves the INT 21h functions of files, directories and drives (0Eh,
-    // 19h, 39h-47h, 4Eh, 4Fh, 56h) for the current process. Returns false
+    // 19h, 36h, 39h-43h, 4400h and 4408h, 45h-47h, 4Eh, 4Fh, 56h, 57h) for
+    // the current process. Returns false
     // for any other AH. CF and AX carry the outcome as DOS returns them.
     bool dispatch(Cpu& cpu);
 
@@ -141,6 +142,11 @@ private:
     DosError removeDirectory(std::string_view text);
     DosError changeDirectory(std::string_view text);
     DosError currentDirectory(uint8_t drive, FarPtr buffer);
+    struct DiskSpace {
+        uint16_t sectorsPerCluster = 0, freeClusters = 0, bytesPerSector = 0, totalClusters = 0;
+    };
+    DosError freeSpace(uint8_t drive, DiskSpace& space);
+    DosError fileStamp(uint16_t psp, uint16_t handle, uint8_t function, uint16_t& time, uint16_t& date);
     DosError findFirst(FarPtr dta, std::string_view text, uint8_t attribute);
     DosError findNext(FarPtr dta);
 

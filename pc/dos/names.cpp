@@ -113,6 +113,10 @@ ParsedPath parsePath(std::string_view text, int currentDrive,
     ParsedPath result;
     DosPath& path = result.path;
     path.drive = currentDrive;
+    if (text.size() > MaxPathChars) {
+        result.error = PathError::BadDirectory;
+        return result;
+    }
     if (text.size() >= 2 && text[1] == ':') {
         const char letter = upper(text[0]);
         if (letter < 'A' || letter > 'Z') {

@@ -72,9 +72,11 @@ struct ParsedPath {
 constexpr int DriveCount = 3;
 // The longest current directory DOS keeps, without drive and root '\'.
 constexpr size_t MaxDirectoryChars = 63;
+// The longest path text a call may pass (its NUL makes 128 bytes).
+constexpr size_t MaxPathChars = 127;
 
 // Reads `text` against the current drive and the current directory of each
-// drive ("DIR\SUB" form). "." is dropped, ".." climbs one level and stays at
+// drive ("DIR\SUB" form). Longer texts than MaxPathChars are refused. "." is dropped, ".." climbs one level and stays at
 // the root there, as DOS does; both '\' and '/' separate.
 ParsedPath parsePath(std::string_view text, int currentDrive,
                      const std::array<std::string, DriveCount>& currentDirectories, Wildcards lastWildcards);

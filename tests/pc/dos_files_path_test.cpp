@@ -44,6 +44,8 @@ TEST(DosNames, PathsAreMadeCanonicalAgainstTheCurrentDirectory) {
         {"c:\\caf\xe9", "", PathError::BadName},
         {"c:\\a?b", "", PathError::BadName},
     };
+    const std::string tooLong = "c:\\" + std::string(124, 'x') + "\\..\\a";  // else C:\A
+    EXPECT_EQ(int(parsePath(tooLong, 2, current, Wildcards::Refused).error), int(PathError::BadDirectory));
     for (const Row& row : rows) {
         const ParsedPath parsed = parsePath(row.text, 2, current, Wildcards::Refused);
         EXPECT_EQ(int(parsed.error), int(row.error)) << row.text;
@@ -101,7 +103,11 @@ TEST_F(Containment, NoPathLeavesTheDriveFolder) {
         uint16_t error;
     };
     const std::string hostAbsolute = (outside.path() / "secret.txt").string();
+    // A name longer than any path, which cut short would name a file.
+    writeHostFile(folderC / "aaaaaaaa", "cut");
+    const std::string tooLong(200, 'a');
     const Row rows[] = {
+        {tooLong.c_str(), 3},
         {"c:\\..\\secret.txt", 2},
         {"c:\\..\\..\\etc\\passwd", 3},  // C:\ETC is a link out: not there
         {"..\\..\\secret.txt", 2},

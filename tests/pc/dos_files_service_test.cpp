@@ -20,7 +20,7 @@ struct Step {
     const char* newPath = nullptr;  // put at ES:DI (56h)
     const char* data = nullptr;     // put at DS:DataOffset
     bool carry = false;
-    std::optional<uint16_t> axOut{}, cxOut{}, dxOut{};
+    std::optional<uint16_t> axOut{}, bxOut{}, cxOut{}, dxOut{};
     const char* readBack = nullptr;  // AX bytes expected at DS:DataOffset
 };
 
@@ -54,6 +54,9 @@ struct ServiceTable : DosFilesFixture {
             EXPECT_EQ(out.carry(), step.carry) << "AX=" << hex4(out.ax);
             if (step.axOut) {
                 EXPECT_EQ(hex4(out.ax), hex4(*step.axOut));
+            }
+            if (step.bxOut) {
+                EXPECT_EQ(hex4(out.bx), hex4(*step.bxOut));
             }
             if (step.cxOut) {
                 EXPECT_EQ(hex4(out.cx), hex4(*step.cxOut));
@@ -189,6 +192,29 @@ TEST_F(ServiceTable, DirectoriesAndDrives) {
     in.si = DataOffset;
     int21(in);
     EXPECT_EQ(asciizAt(FarPtr(DataSegment, DataOffset)), "SUB");
+}
+
+TEST_F(ServiceTable, DiskSpaceDeviceInformationAndStamps) {
+    run({
+        {.what = "space on the empty diskette", .ax = 0x3600, .dx = 1, .axOut = 1, .bxOut = 2847, .cxOut = 512, .dxOut = 2847},
+        {.what = "space on C:", .ax = 0x3600, .dx = 3, .cxOut = 512},
+        {.what = "space on no drive", .ax = 0x3600, .dx = 4, .axOut = 0xFFFF},
+        {.what = "A: is removable", .ax = 0x4408, .bx = 1, .axOut = 0},
+        {.what = "C: is not", .ax = 0x4408, .bx = 3, .axOut = 1},
+        {.what = "CON is a device", .ax = 0x4400, .bx = 1, .dxOut = 0x00C3},
+        {.what = "open", .ax = 0x3D02, .path = "c:\\data.txt", .axOut = 5},
+        {.what = "a file on C:, not written", .ax = 0x4400, .bx = 5, .dxOut = 0x0042},
+        {.what = "information of no handle", .ax = 0x4400, .bx = 9, .carry = true, .axOut = 6},
+        {.what = "write", .ax = 0x4000, .bx = 5, .cx = 1, .data = "!", .axOut = 1},
+        {.what = "written", .ax = 0x4400, .bx = 5, .dxOut = 0x0002},
+        {.what = "stamp it 2025-01-01 12:00", .ax = 0x5701, .bx = 5, .cx = 0x6000, .dx = 0x5A21},
+        {.what = "read the stamp", .ax = 0x5700, .bx = 5, .cxOut = 0x6000, .dxOut = 0x5A21},
+        {.what = "stamp of no handle", .ax = 0x5700, .bx = 9, .carry = true, .axOut = 6},
+    });
+    const auto stamp = fs::last_write_time(folderC / "data.txt");
+    const auto since = std::chrono::duration_cast<std::chrono::hours>(
+        std::chrono::file_clock::to_sys(stamp).time_since_epoch());
+    EXPECT_NEAR(double(since.count()) / 24 / 365.25, 55.0, 0.1);  // 2025 is 55 years after 1970
 }
 
 // Every name a search finds, in order, with its attribute.

@@ -180,16 +180,20 @@ private:
 
     void addLine(LaidLine line) {
         std::vector<std::vector<LaidLine>>& pages = sections_.back().pages;
-        if (pages.back().size() == HelpPageLines) {
-            pages.emplace_back();
-            // A page that runs on starts with text, not a blank line.
-            if (line.pieces.empty()) return;
-        }
-        if (pages.back().empty() && line.pieces.empty() && pages.size() > 1) return;
+        // A page that runs on starts with text, not a blank line.
+        if (line.pieces.empty() && (pages.back().size() == HelpPageLines || (pages.back().empty() && pages.size() > 1)))
+            return;
+        if (pages.back().size() == HelpPageLines) pages.emplace_back();
         pages.back().push_back(std::move(line));
     }
 
     void assemble() {
+        for (Section& section : sections_) {
+            while (section.pages.size() > 1 && section.pages.back().empty()) section.pages.pop_back();
+            // Blank lines at the end of a section's last page show nothing.
+            std::vector<LaidLine>& last = section.pages.back();
+            while (!last.empty() && last.back().pieces.empty()) last.pop_back();
+        }
         std::map<std::string, int> firstPage;
         int page = 1;
         for (const Section& section : sections_) {
@@ -308,28 +312,32 @@ namespace lexavo::tools {
 
 int runHelpLayout(std::span<const std::string> args) {
     Options options(args);
-    if (options.paths.size() != 2) {
-        std::cerr << "usage: helplayout [--codepage N] SOURCE OUTPUT\n";
+    if (options.paths.size() < 2) {
+        std::cerr << "usage: helplayout [--codepage N] [--draft] SOURCE... OUTPUT\n";
         return 2;
     }
-    std::ifstream in(options.paths[0], std::ios::binary);
-    if (!in) {
-        std::cerr << "helplayout: cannot open " << options.paths[0] << '\n';
-        return 1;
-    }
     std::stringstream text;
-    text << in.rdbuf();
+    for (size_t i = 0; i + 1 < options.paths.size(); ++i) {
+        std::ifstream in(options.paths[i], std::ios::binary);
+        if (!in) {
+            std::cerr << "helplayout: cannot open " << options.paths[i] << '\n';
+            return 1;
+        }
+        text << in.rdbuf() << '\n';
+    }
     const CodePage codePage(options.codePageOr(437));
     const HelpLayout layout = layOutHelp(text.str(), codePage);
-    for (const std::string& problem : layout.problems) std::cerr << options.paths[0] << ": " << problem << '\n';
-    if (!layout.problems.empty()) return 1;
-    std::ofstream out(options.paths[1], std::ios::binary);
+    const std::string& output = options.paths.back();
+    for (const std::string& problem : layout.problems) std::cerr << output << ": " << problem << '\n';
+    // --draft writes the layout anyway, to look at while writing the text.
+    if (!layout.problems.empty() && !options.has("--draft")) return 1;
+    std::ofstream out(output, std::ios::binary);
     out << layout.bytes;
     if (!out) {
-        std::cerr << "helplayout: cannot write " << options.paths[1] << '\n';
+        std::cerr << "helplayout: cannot write " << output << '\n';
         return 1;
     }
-    return 0;
+    return layout.problems.empty() ? 0 : 1;
 }
 
 }  // namespace lexavo::tools

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <unordered_map>
@@ -245,8 +246,17 @@ int buildFiles(const Options& options) {
     const dict::SubstitutionTable table = loadTableFile(options.paths[1]);
     const BuiltDictionary built = buildDictionary(entries, forms, table, codePage, options.paths[0],
                                                   options.forms.value_or(""), !options.has("--quiet"));
-    for (const std::string& problem : built.problems) std::cerr << problem << '\n';
-    if (!built.usable) return 1;
+    if (options.problems) {
+        std::ofstream list(*options.problems, std::ios::binary | std::ios::trunc);
+        for (const std::string& problem : built.problems) list << problem << '\n';
+    } else {
+        for (const std::string& problem : built.problems) std::cerr << problem << '\n';
+    }
+    if (!built.usable) {
+        for (const std::string& problem : built.problems)
+            if (problem.rfind(".sfx", 0) == 0 || problem.rfind(".rec", 0) == 0) std::cerr << "mkdict: " << problem << '\n';
+        return 1;
+    }
     writeFileBytes(withExtension(stem, ".ndx"), built.index);
     writeFileBytes(withExtension(stem, ".sfx"), built.tails);
     writeFileBytes(withExtension(stem, ".rec"), built.records);
@@ -275,7 +285,7 @@ int runMkdict(std::span<const std::string> args) {
     const bool table = options.has("--make-table");
     if (!options.errors.empty() || options.paths.size() != (table ? 2u : 3u)) {
         for (const std::string& error : options.errors) std::cerr << "mkdict: " << error << '\n';
-        std::cerr << "usage: mkdict [--codepage N] [--forms FORMS] [--quiet] SOURCE TABLE.sbs OUTSTEM\n"
+        std::cerr << "usage: mkdict [--codepage N] [--forms FORMS] [--problems FILE] [--quiet] SOURCE TABLE.sbs OUTSTEM\n"
                      "       mkdict --make-table [--codepage N] [--forms FORMS] SOURCE OUT.sbs\n";
         return 2;
     }

@@ -14,6 +14,8 @@ Options::Options(std::span<const std::string> args) {
             }
         } else if (arg == "--forms" && hasValue) {
             forms = args[++i];
+        } else if (arg == "--problems" && hasValue) {
+            problems = args[++i];
         } else if (arg.rfind("--", 0) == 0) {
             flags.insert(arg);
         } else {

@@ -1,4 +1,5 @@
-// The options the tool commands share: --codepage N, --forms FILE and
+// The options the tool commands share: --codepage N, --forms FILE,
+// --problems FILE and
 // plain flags; everything else is a path, in order.
 #pragma once
 
@@ -15,6 +16,7 @@ struct Options {
 
     std::optional<int> codePage;
     std::optional<std::string> forms;
+    std::optional<std::string> problems;  // --problems FILE: where mkdict lists what it left out
     std::set<std::string> flags;  // "--make-table", "--quiet", ...
     std::vector<std::string> paths;
     std::vector<std::string> errors;

@@ -14,6 +14,7 @@ int runTool(std::span<const std::string> commandLine) {
         {"mkdict", runMkdict},
         {"dictcheck", runDictcheck},
         {"dictdump", runDictdump},
+        {"makedisk", runMakeDisk},
     };
     if (!commandLine.empty()) {
         auto found = commands.find(commandLine.front());

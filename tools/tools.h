@@ -3,14 +3,19 @@
 // to standard error, and returns the process exit status (0 success, 1 a
 // problem found or a failure, 2 a usage error).
 //
-//   mkdict [--codepage N] [--forms FORMS] SOURCE TABLE.sbs OUTSTEM
-//       builds OUTSTEM.ndx, .sfx and .rec; reports what it cannot store.
+//   mkdict [--codepage N] [--forms FORMS] [--problems FILE] [--quiet]
+//          SOURCE TABLE.sbs OUTSTEM
+//       builds OUTSTEM.ndx, .sfx and .rec; lists every word or translation
+//       it cannot store (on standard error, or in FILE) and prints figures.
 //   mkdict --make-table [--codepage N] [--forms FORMS] SOURCE OUT.sbs
 //       makes a substitution table from the source's words.
 //   dictcheck TABLE.sbs STEM    verifies a dictionary; 0 only when clean.
 //   dictdump [--codepage N] TABLE.sbs STEM   every entry as UTF-8 lines.
 //   dictd2src [--invert] INDEX DATA OUTPUT   FreeDict dictd to source.
-//   helplayout [--codepage N] SOURCE OUTPUT  lays out a help or grammar text.
+//   helplayout [--codepage N] SOURCE... OUTPUT  lays out a help or grammar
+//       text (the sources one after the other); refuses what the viewer
+//       cannot show.
+//   makedisk DISKDIR DICTIONARYDIR MANUAL.txt   the distribution disk.
 //
 // The code page defaults to the one of the stem's language (860 poreng,
 // 865 daneng, 866 ruseng, 437 otherwise).
@@ -26,6 +31,7 @@ int runDictcheck(std::span<const std::string> args);
 int runDictdump(std::span<const std::string> args);
 int runDictdToSource(std::span<const std::string> args);
 int runHelpLayout(std::span<const std::string> args);
+int runMakeDisk(std::span<const std::string> args);
 
 // Dispatches "NAME ARGS..." to the commands above.
 int runTool(std::span<const std::string> commandLine);

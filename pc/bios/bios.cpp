@@ -143,6 +143,12 @@ CursorPosition Bios::cursor() const {
     return CursorPosition{uint8_t(position >> 8), uint8_t(position)};
 }
 
+bool Bios::cursorVisible() const {
+    constexpr uint16_t CursorOffBit = 0x2000;
+    const CursorPosition at = cursor();
+    return at.row < ScreenRows && at.column < columns() && !(data().cursorShape & CursorOffBit);
+}
+
 std::span<const uint8_t> Bios::screenCells() const {
     const BiosDataArea& d = data();
     return board_.memory.view(FarPtr(videoSegment(), d.videoPageOffset), size_t(columns()) * ScreenRows * 2);

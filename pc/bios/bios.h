@@ -62,6 +62,9 @@ public:
     // The cursor of the active page (it may stand off the screen, where
     // programs park it to hide it).
     CursorPosition cursor() const;
+    // Whether a front end should draw the cursor: on the screen, and not
+    // switched off through its shape (bit 5 of the start line, INT 10h 01h).
+    bool cursorVisible() const;
     // The active page's cells, character then attribute, row by row.
     std::span<const uint8_t> screenCells() const;
     // The characters of one row of the active page, as bytes.

@@ -173,12 +173,21 @@ TEST_F(BiosVideo, CharacterWritesLeaveTheCursorAndStopAtTheEndOfThePage) {
     EXPECT_EQ(hex4(callAh(0x10, 0x08).ax), hex4(0x702D));
 }
 
-TEST_F(BiosVideo, ACursorParkedOffTheScreenIsKeptAsGiven) {
+TEST_F(BiosVideo, ACursorParkedOffTheScreenIsKeptAsGivenAndNotShown) {
+    EXPECT_TRUE(bios.cursorVisible());
     setCursor(80, 25);
     const Registers r = callAh(0x10, 0x03);
     EXPECT_EQ(r.dh(), 80);
     EXPECT_EQ(r.dl(), 25);
     EXPECT_EQ(hex4(r.cx), hex4(0x0607));
+    EXPECT_FALSE(bios.cursorVisible());
+    setCursor(24, 79);
+    EXPECT_TRUE(bios.cursorVisible());
+    Registers off;
+    off.setAh(0x01);
+    off.cx = 0x2000;
+    call(0x10, off);
+    EXPECT_FALSE(bios.cursorVisible()) << "a cursor switched off by its shape";
 }
 
 }  // namespace

@@ -401,6 +401,9 @@ Dos::CriticalAnswer Dos::criticalError(uint8_t ahBits, uint8_t drive, uint8_t er
         // An abort while the program is already being ended (closing its
         // files) cannot end it twice.
         if (abortInProgress_) return CriticalAnswer::Fail;
+        // Nor can it end a process that is not there yet (the host loading
+        // the first program).
+        if (currentPsp() == 0) return CriticalAnswer::Fail;
         terminate(ExitType::CriticalError, 0);
     }
     return result;

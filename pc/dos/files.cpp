@@ -1,13 +1,12 @@
 #include "pc/dos/files.h"
 
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/time.h>
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
 
+#include "pc/dos/file_common.h"
 #include "pc/dos/host_file.h"
 #include "pc/dos/structures.h"
 
@@ -17,65 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum Attribute : uint8_t {
-    ReadOnlyAttribute = 0x01,
-    HiddenAttribute = 0x02,
-    SystemAttribute = 0x04,
-    VolumeAttribute = 0x08,
-    DirectoryAttribute = 0x10,
-    ArchiveAttribute = 0x20,
-    DeviceAttribute = 0x40,
-};
-constexpr uint8_t KeptAttributes = HiddenAttribute | SystemAttribute | ArchiveAttribute;
-
-constexpr uint16_t Sector = SectorBuffers::SectorBytes;
-constexpr size_t SearchSlots = 32;
 // As DOS 5 reports without LASTDRIVE= in CONFIG.SYS.
 constexpr uint8_t LastDriveCount = 5;
 
-struct DosStamp {
-    uint16_t time = 0;
-    uint16_t date = 1 << 5 | 1;  // 1980-01-01
-};
-
-DosStamp stampOf(const fs::path& path) {
-    struct stat info {};
-    DosStamp stamp;
-    if (::stat(path.c_str(), &info) != 0) return stamp;
-    std::tm local{};
-    const time_t seconds = info.st_mtime;
-    if (!::localtime_r(&seconds, &local) || local.tm_year < 80) return stamp;
-    stamp.time = uint16_t(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
-    stamp.date = uint16_t((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
-    return stamp;
-}
-
-FcbName deviceName(DosDevice device) {
-    const char* text = "NUL";
-    switch (device) {
-    case DosDevice::Console: text = "CON"; break;
-    case DosDevice::Auxiliary: text = "AUX"; break;
-    case DosDevice::Printer: text = "PRN"; break;
-    case DosDevice::Clock: text = "CLOCK$"; break;
-    case DosDevice::None: case DosDevice::Null: break;
-    }
-    return *parseName(text, Wildcards::Refused);
-}
-
-uint16_t deviceInfo(DosDevice device) {
-    uint16_t info = IsDevice | DeviceNotEndOfFile;
-    if (device == DosDevice::Console) info |= DeviceStandardInput | DeviceStandardOutput;
-    if (device == DosDevice::Null) info |= DeviceNull;
-    return info;
-}
-
-// Where a sector of a file or directory notionally lies on the disk.
+// Where a sector of a file notionally lies on the disk.
 uint32_t notionalSector(uint32_t fileId, uint32_t sector) { return fileId * 7919u + sector; }
-uint32_t notionalSector(const std::string& directory) {
-    uint32_t hash = 2166136261u;
-    for (char c : directory) hash = (hash ^ uint8_t(c)) * 16777619u;
-    return hash;
-}
 
 bool contiguous(const Memory& memory, FarPtr at, size_t count) {
     const uint32_t limit = memory.a20() ? Memory::TotalBytes : Memory::ConventionalBytes;
@@ -91,16 +36,6 @@ struct OnExit {
 };
 template <class Function>
 OnExit(Function) -> OnExit<Function>;
-
-DosError pathError(PathError error, DosError forBadName) {
-    switch (error) {
-    case PathError::None: return DosError::None;
-    case PathError::InvalidDrive: return DosError::InvalidDrive;
-    case PathError::BadDirectory: return DosError::PathNotFound;
-    case PathError::BadName: return forBadName;
-    }
-    return DosError::PathNotFound;
-}
 
 }  // namespace
 
@@ -220,72 +155,6 @@ void DosFiles::closeProcessHandles(uint16_t psp) {
     const uint16_t size = jftSize(psp);
     for (uint16_t handle = 0; handle < size; ++handle)
         if (board_.memory.readByte(jftSlot(psp, handle)) != ClosedHandle) closeHandle(psp, handle);
-}
-
-// ---- paths ---------------------------------------------------------------
-
-// A text without its NUL in the first 128 bytes comes back longer than any
-// path may be, so that it is refused rather than cut to another path.
-std::string DosFiles::readPathText(FarPtr at) const {
-    std::string text;
-    for (size_t i = 0; i <= MaxPathChars + 1; ++i) {
-        const uint8_t c = board_.memory.readByte(at.plusWrapped(uint16_t(i)));
-        if (c == 0) break;
-        text += char(c);
-    }
-    return text;
-}
-
-ParsedPath DosFiles::parse(std::string_view text, Wildcards lastWildcards) const {
-    return parsePath(text, currentDrive_, currentDirectories_, lastWildcards);
-}
-
-DosError DosFiles::touchDirectory(int drive, Transfer access, const std::string& dosDirectory) {
-    const DiskOutcome outcome =
-        disk_.transfer(drive, access, DiskArea::Directory, notionalSector(dosDirectory),
-                       FarPtr(Dos::FileSystemSegment, DirectorySectorOffset));
-    if (outcome == DiskOutcome::Failed) return DosError::FailOnCriticalError;
-    // An ignored read leaves a directory sector DOS cannot make sense of.
-    if (outcome == DiskOutcome::Ignored && access == Transfer::Read) return DosError::PathNotFound;
-    return DosError::None;
-}
-
-DosError DosFiles::locate(std::string_view text, Wildcards lastWildcards, DosError forBadName, Located& out) {
-    const ParsedPath parsed = parse(text, lastWildcards);
-    if (parsed.error != PathError::None) return pathError(parsed.error, forBadName);
-    out.path = parsed.path;
-    std::vector<std::string> parent = out.path.components;
-    if (out.path.last) parent.pop_back();
-    const int drive = out.path.drive;
-    std::string parentText;
-    for (const std::string& part : parent) parentText += (parentText.empty() ? "" : "\\") + part;
-    if (DosError error = touchDirectory(drive, Transfer::Read, parentText); error != DosError::None)
-        return error == DosError::PathNotFound && parent.empty() ? DosError::FileNotFound : error;
-    const DriveTree& tree = drives_[size_t(drive)];
-    if (!tree.hasFolder()) return parent.empty() ? DosError::FileNotFound : DosError::PathNotFound;
-    out.parent = tree.directory(parent);
-    if (!out.parent) return DosError::PathNotFound;
-    if (!out.path.last || out.path.last->hasWildcards()) return DosError::None;
-    out.device = deviceNamed(*out.path.last);
-    if (out.device == DosDevice::None) out.entry = tree.find(*out.parent, *out.path.last);
-    return DosError::None;
-}
-
-uint8_t DosFiles::attributeOf(const HostEntry& entry) const {
-    const auto kept = extraAttributes_.find(entry.hostPath);
-    if (entry.directory) return uint8_t(DirectoryAttribute | (kept == extraAttributes_.end() ? 0 : kept->second & 0x06));
-    uint8_t attribute = kept == extraAttributes_.end() ? uint8_t(ArchiveAttribute) : kept->second;
-    struct stat info {};
-    if (::stat(entry.hostPath.c_str(), &info) == 0 && !(info.st_mode & S_IWUSR)) attribute |= ReadOnlyAttribute;
-    return attribute;
-}
-
-std::shared_ptr<HostFile> DosFiles::hostFileFor(const fs::path& path) {
-    std::erase_if(hostFiles_, [](const auto& item) { return item.second.expired(); });
-    if (auto it = hostFiles_.find(path); it != hostFiles_.end()) return it->second.lock();
-    std::shared_ptr<HostFile> file = HostFile::open(path, nextFileId_++);
-    if (file) hostFiles_[path] = file;
-    return file;
 }
 
 // ---- open, create, close ---------------------------------------------------
@@ -571,183 +440,6 @@ DosError DosFiles::seek(uint16_t psp, uint16_t handle, uint8_t origin, int32_t d
     return DosError::None;
 }
 
-// ---- directory entries -------------------------------------------------------
-
-DosError DosFiles::attributes(std::string_view text, uint8_t function, uint16_t& attribute) {
-    if (function > 1) return DosError::InvalidFunction;
-    Located where;
-    if (DosError error = locate(text, Wildcards::Refused, DosError::FileNotFound, where); error != DosError::None)
-        return error;
-    if (!where.path.last) {  // the root, which has no entry of its own
-        if (function == 1) return DosError::AccessDenied;
-        attribute = DirectoryAttribute;
-        return DosError::None;
-    }
-    if (where.device != DosDevice::None || !where.entry) return DosError::FileNotFound;
-    if (function == 0) {
-        attribute = attributeOf(*where.entry);
-        return DosError::None;
-    }
-    const uint16_t allowed = ReadOnlyAttribute | KeptAttributes | (where.entry->directory ? DirectoryAttribute : 0);
-    if (attribute & ~allowed) return DosError::AccessDenied;
-    if (DosError error = touchDirectory(where.path.drive, Transfer::Write, where.path.text()); error != DosError::None)
-        return error;
-    extraAttributes_[where.entry->hostPath] = uint8_t(attribute & KeptAttributes);
-    if (!where.entry->directory) {
-        std::error_code ignored;
-        const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-        if (attribute & ReadOnlyAttribute)
-            fs::permissions(where.entry->hostPath, writable, fs::perm_options::remove, ignored);
-        else
-            fs::permissions(where.entry->hostPath, fs::perms::owner_write, fs::perm_options::add, ignored);
-    }
-    return DosError::None;
-}
-
-DosError DosFiles::remove(std::string_view text) {
-    Located where;
-    if (DosError error = locate(text, Wildcards::Refused, DosError::FileNotFound, where); error != DosError::None)
-        return error;
-    if (!where.path.last) return DosError::PathNotFound;
-    if (where.device != DosDevice::None) return DosError::AccessDenied;
-    if (!where.entry) return DosError::FileNotFound;
-    if (where.entry->directory || (attributeOf(*where.entry) & ReadOnlyAttribute)) return DosError::AccessDenied;
-    if (DosError error = touchDirectory(where.path.drive, Transfer::Write, where.path.text()); error != DosError::None)
-        return error;
-    std::error_code error;
-    if (!fs::remove(where.entry->hostPath, error)) return DosError::AccessDenied;
-    extraAttributes_.erase(where.entry->hostPath);
-    // Handles still open on it keep reading what it held, as on a real disk
-    // until the clusters are reused; a new file of that name is another file.
-    hostFiles_.erase(where.entry->hostPath);
-    return DosError::None;
-}
-
-DosError DosFiles::rename(std::string_view fromText, std::string_view toText) {
-    Located from, to;
-    if (DosError error = locate(fromText, Wildcards::Refused, DosError::FileNotFound, from); error != DosError::None)
-        return error;
-    if (DosError error = locate(toText, Wildcards::Refused, DosError::PathNotFound, to); error != DosError::None)
-        return error;
-    if (from.path.drive != to.path.drive) return DosError::NotSameDevice;
-    if (!from.path.last || !to.path.last) return DosError::PathNotFound;
-    if (from.device != DosDevice::None || to.device != DosDevice::None) return DosError::AccessDenied;
-    if (!from.entry) return DosError::FileNotFound;
-    if (to.entry) return DosError::AccessDenied;
-    // Directories are renamed where they are, never moved.
-    if (from.entry->directory && *from.parent != *to.parent) return DosError::AccessDenied;
-    if (DosError error = touchDirectory(to.path.drive, Transfer::Write, to.path.text()); error != DosError::None)
-        return error;
-    const fs::path target = *to.parent / hostName(*to.path.last);
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(target, error))) return DosError::AccessDenied;  // invisible to DOS
-    fs::rename(from.entry->hostPath, target, error);
-    if (error) return DosError::AccessDenied;
-    if (auto kept = extraAttributes_.extract(from.entry->hostPath)) {
-        kept.key() = target;
-        extraAttributes_.insert(std::move(kept));
-    }
-    if (auto open = hostFiles_.extract(from.entry->hostPath)) {
-        if (auto file = open.mapped().lock()) file->renamed(target);
-        open.key() = target;
-        hostFiles_.insert(std::move(open));
-    }
-    return DosError::None;
-}
-
-DosError DosFiles::makeDirectory(std::string_view text) {
-    Located where;
-    if (DosError error = locate(text, Wildcards::Refused, DosError::PathNotFound, where); error != DosError::None)
-        return error;
-    if (!where.path.last || where.device != DosDevice::None || where.entry) return DosError::AccessDenied;
-    // Deeper than a current directory can name: DOS could never go there.
-    if (where.path.directoryText().size() > MaxDirectoryChars) return DosError::PathNotFound;
-    if (DosError error = touchDirectory(where.path.drive, Transfer::Write, where.path.text()); error != DosError::None)
-        return error;
-    std::error_code error;
-    if (!fs::create_directory(*where.parent / hostName(*where.path.last), error)) return DosError::AccessDenied;
-    return DosError::None;
-}
-
-DosError DosFiles::removeDirectory(std::string_view text) {
-    Located where;
-    if (DosError error = locate(text, Wildcards::Refused, DosError::PathNotFound, where); error != DosError::None)
-        return error;
-    if (!where.path.last) return DosError::AccessDenied;  // the root
-    if (!where.entry || !where.entry->directory) return DosError::PathNotFound;
-    if (where.path.directoryText() == currentDirectories_[size_t(where.path.drive)])
-        return DosError::CurrentDirectory;
-    std::error_code error;
-    // Host entries DOS cannot see still keep the directory from being empty.
-    if (!fs::is_empty(where.entry->hostPath, error) || error) return DosError::AccessDenied;
-    if (DosError failed = touchDirectory(where.path.drive, Transfer::Write, where.path.text());
-        failed != DosError::None)
-        return failed;
-    if (!fs::remove(where.entry->hostPath, error)) return DosError::AccessDenied;
-    extraAttributes_.erase(where.entry->hostPath);
-    return DosError::None;
-}
-
-DosError DosFiles::changeDirectory(std::string_view text) {
-    const ParsedPath parsed = parse(text, Wildcards::Refused);
-    if (parsed.error != PathError::None) return DosError::PathNotFound;
-    const DosPath& path = parsed.path;
-    const std::string directory = path.directoryText();
-    if (DosError error = touchDirectory(path.drive, Transfer::Read, directory); error != DosError::None)
-        return error == DosError::FailOnCriticalError ? error : DosError::PathNotFound;
-    if (directory.size() > MaxDirectoryChars) return DosError::PathNotFound;
-    if (!path.components.empty() && !drives_[size_t(path.drive)].directory(path.components))
-        return DosError::PathNotFound;
-    currentDirectories_[size_t(path.drive)] = directory;
-    return DosError::None;
-}
-
-DosError DosFiles::currentDirectory(uint8_t drive, FarPtr buffer) {
-    const int index = drive == 0 ? currentDrive_ : drive - 1;
-    if (index >= DriveCount) return DosError::InvalidDrive;
-    const std::string& text = currentDirectories_[size_t(index)];
-    board_.memory.writeBytes(buffer, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    board_.memory.writeByte(buffer.plusWrapped(uint16_t(text.size())), 0);
-    return DosError::None;
-}
-
-DosError DosFiles::freeSpace(uint8_t drive, DiskSpace& space) {
-    const int index = drive == 0 ? currentDrive_ : drive - 1;
-    if (index >= DriveCount) return DosError::InvalidDrive;
-    // The FAT tells DOS what is free: one sector of it through INT 13h.
-    const DiskOutcome outcome = disk_.transfer(index, Transfer::Read, DiskArea::Fat, 1,
-                                               FarPtr(Dos::FileSystemSegment, DirectorySectorOffset));
-    if (outcome != DiskOutcome::Done) return DosError::InvalidDrive;
-    const DriveTree& tree = drives_[size_t(index)];
-    space.bytesPerSector = Sector;
-    if (index < 2) {
-        // A 1.44 MB diskette, less what the folder holds.
-        space.sectorsPerCluster = 1;
-        space.totalClusters = 2847;
-        uint64_t usedClusters = 0;
-        std::error_code error;
-        if (tree.hasFolder())
-            for (auto it = fs::recursive_directory_iterator(tree.root(), error); !error && it != fs::end(it);
-                 it.increment(error))
-                usedClusters += it->is_regular_file(error) ? (it->file_size(error) + Sector - 1) / Sector : 1;
-        space.freeClusters = uint16_t(space.totalClusters - std::min<uint64_t>(usedClusters, space.totalClusters));
-        return DosError::None;
-    }
-    // The host's file system, in clusters as large as a 16-bit count needs
-    // (at most 64 sectors, so at most 2 GB show).
-    struct statvfs host {};
-    const bool known = tree.hasFolder() && ::statvfs(tree.root().c_str(), &host) == 0;
-    const uint64_t totalBytes = known ? uint64_t(host.f_blocks) * host.f_frsize : 0;
-    const uint64_t freeBytes = known ? uint64_t(host.f_bavail) * host.f_frsize : 0;
-    space.sectorsPerCluster = 8;
-    while (space.sectorsPerCluster < 64 && totalBytes / (uint64_t(space.sectorsPerCluster) * Sector) > 65524)
-        space.sectorsPerCluster = uint16_t(space.sectorsPerCluster * 2);
-    const uint64_t clusterBytes = uint64_t(space.sectorsPerCluster) * Sector;
-    space.totalClusters = uint16_t(std::min<uint64_t>(totalBytes / clusterBytes, 65524));
-    space.freeClusters = uint16_t(std::min<uint64_t>(freeBytes / clusterBytes, space.totalClusters));
-    return DosError::None;
-}
-
 DosError DosFiles::fileStamp(uint16_t psp, uint16_t handle, uint8_t function, uint16_t& time, uint16_t& date) {
     uint8_t index = 0;
     if (DosError error = sftOfHandle(psp, handle, index); error != DosError::None) return error;
@@ -774,96 +466,6 @@ DosError DosFiles::fileStamp(uint16_t psp, uint16_t handle, uint8_t function, ui
     const struct timeval stamps[2] = {{seconds, 0}, {seconds, 0}};
     ::utimes(open.file->path().c_str(), stamps);
     return DosError::None;
-}
-
-// ---- directory search ----------------------------------------------------------
-
-DosError DosFiles::findFirst(FarPtr dta, std::string_view text, uint8_t attribute) {
-    Located where;
-    if (DosError error = locate(text, Wildcards::Allowed, DosError::FileNotFound, where); error != DosError::None)
-        return error;
-    if (!where.path.last || attribute == VolumeAttribute) return DosError::NoMoreFiles;  // no volume labels
-    // A search goes on in the DTA; the directory it walks is kept here, in
-    // a few slots reused in turn, as DOS keeps only a cluster number there.
-    size_t slot = 0;
-    while (slot < searches_.size() &&
-           !(searches_[slot].drive == where.path.drive && searches_[slot].hostDirectory == *where.parent))
-        ++slot;
-    if (slot == searches_.size()) {
-        const Search search{where.path.drive, *where.parent, where.path.components.size() == 1};
-        if (searches_.size() < SearchSlots) {
-            searches_.push_back(search);
-        } else {
-            slot = nextSearch_;
-            searches_[slot] = search;
-            nextSearch_ = (nextSearch_ + 1) % SearchSlots;
-        }
-    }
-    FindData& data = board_.memory.at<FindData>(dta);
-    data.drive = uint8_t(where.path.drive + 1);
-    std::memcpy(data.pattern, where.path.last->chars.data(), sizeof data.pattern);
-    data.searchAttribute = attribute;
-    data.entryIndex = 0;
-    data.searchId = uint16_t(slot);
-    if (where.device != DosDevice::None) {  // a device is found in any directory
-        data.entryIndex = 0xFFFF;
-        data.attribute = DeviceAttribute;
-        data.time = 0;
-        data.date = DosStamp{}.date;
-        data.sizeBytes = 0;
-        std::memset(data.name, 0, sizeof data.name);
-        const std::string name = displayName(deviceName(where.device));
-        std::memcpy(data.name, name.data(), name.size());
-        return DosError::None;
-    }
-    const DosError error = findNext(dta);
-    return error == DosError::NoMoreFiles ? DosError::NoMoreFiles : error;
-}
-
-DosError DosFiles::findNext(FarPtr dta) {
-    FindData& data = board_.memory.at<FindData>(dta);
-    if (data.searchId >= searches_.size() || data.drive == 0 || data.drive > DriveCount) return DosError::NoMoreFiles;
-    const Search& search = searches_[data.searchId];
-    if (search.drive != data.drive - 1) return DosError::NoMoreFiles;
-    if (DosError error = touchDirectory(search.drive, Transfer::Read, search.hostDirectory.string());
-        error != DosError::None)
-        return error == DosError::FailOnCriticalError ? error : DosError::NoMoreFiles;
-
-    std::vector<HostEntry> entries;
-    if (!search.root) {
-        entries.push_back(HostEntry{*parseName("X", Wildcards::Refused), search.hostDirectory, true});
-        entries.push_back(HostEntry{entries[0].name, search.hostDirectory.parent_path(), true});
-        entries[0].name.chars.fill(' ');
-        entries[0].name.chars[0] = '.';
-        entries[1].name = entries[0].name;
-        entries[1].name.chars[1] = '.';
-    }
-    std::vector<HostEntry> listed = drives_[size_t(search.drive)].list(search.hostDirectory);
-    entries.insert(entries.end(), std::make_move_iterator(listed.begin()), std::make_move_iterator(listed.end()));
-
-    FcbName pattern;
-    std::memcpy(pattern.chars.data(), data.pattern, pattern.chars.size());
-    for (size_t i = data.entryIndex; i < entries.size(); ++i) {
-        const HostEntry& entry = entries[i];
-        const uint8_t attribute = attributeOf(entry);
-        // Hidden, system and directory entries only when asked for.
-        const uint8_t special = attribute & (HiddenAttribute | SystemAttribute | DirectoryAttribute);
-        if (!matches(pattern, entry.name) || (special & ~data.searchAttribute)) continue;
-        data.entryIndex = uint16_t(i + 1);
-        data.attribute = attribute;
-        const DosStamp stamp = stampOf(entry.hostPath);
-        data.time = stamp.time;
-        data.date = stamp.date;
-        std::error_code error;
-        data.sizeBytes = entry.directory ? 0 : uint32_t(fs::file_size(entry.hostPath, error));
-        std::memset(data.name, 0, sizeof data.name);
-        const std::string name = entry.name.chars[0] == '.' ? (entry.name.chars[1] == '.' ? ".." : ".")
-                                                            : displayName(entry.name);
-        std::memcpy(data.name, name.data(), name.size());
-        return DosError::None;
-    }
-    data.entryIndex = uint16_t(std::min<size_t>(entries.size(), 0xFFFF));
-    return DosError::NoMoreFiles;
 }
 
 // ---- EXEC --------------------------------------------------------------------

@@ -1,0 +1,348 @@
+// The command interpreter on a booted machine: C: and A: are folders the
+// test makes, keys are typed through the BIOS keyboard buffer whenever the
+// machine waits, and what the interpreter printed is read back from the
+// text screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dos_files_fixture.h"
+#include "pc/bios/key_buffer.h"
+#include "pc/dos/structures.h"
+#include "pc/machine.h"
+#include "pc/shell/command.h"
+
+namespace pc {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Types each piece of text once the machine waits with an empty key
+// buffer; powers the machine off when there is nothing left to type.
+class Typist : public HostLink {
+public:
+    std::deque<std::string> pieces;
+
+    void waiting(Board& board, Clocks) override {
+        KeyBuffer keys(board.memory);
+        if (!keys.empty()) return;
+        if (pieces.empty()) board.powerOff();
+        std::string& piece = pieces.front();
+        size_t typed = 0;
+        while (typed < piece.size() && keys.store(keyWord(piece[typed]))) ++typed;
+        piece.erase(0, typed);
+        if (piece.empty()) pieces.pop_front();
+    }
+
+private:
+    static uint16_t keyWord(char c) { return c == '\r' ? 0x1C0D : uint16_t(uint8_t(c)); }
+};
+
+// Ends with exit code 2.
+void exitTwo(Cpu& cpu) {
+    cpu.regs.ax = 0x4C02;
+    cpu.interrupt(0x21);
+}
+
+// Stays resident with 512 bytes.
+void stayResident(Cpu& cpu) {
+    cpu.regs.ax = 0x3100;
+    cpu.regs.dx = 0x20;
+    cpu.interrupt(0x21);
+}
+
+// Frees every block of the resident program named RESIDENT, as a removal
+// would: found through the MCB chain.
+void removeResident(Cpu& cpu) {
+    Memory& m = cpu.memory();
+    cpu.regs.ax = 0x5200;
+    cpu.interrupt(0x21);
+    uint16_t mcb = m.readWord(FarPtr(cpu.regs.es, uint16_t(cpu.regs.bx - 2)));
+    std::vector<uint16_t> blocks;
+    for (;;) {
+        const Mcb& block = m.at<Mcb>(FarPtr(mcb, 0));
+        const uint16_t owner = block.owner;
+        if (owner > Mcb::SystemOwner) {
+            const Mcb& ownerBlock = m.at<Mcb>(FarPtr(uint16_t(owner - 1), 0));
+            if (std::string(reinterpret_cast<const char*>(ownerBlock.name), 8).starts_with("RESIDENT"))
+                blocks.push_back(uint16_t(mcb + 1));
+        }
+        if (block.signature == Mcb::LastSignature) break;
+        mcb = uint16_t(mcb + 1 + block.sizeParagraphs);
+    }
+    for (uint16_t segment : blocks) {
+        cpu.regs.ax = 0x4900;
+        cpu.regs.es = segment;
+        cpu.interrupt(0x21);
+    }
+}
+
+struct ShellMachine : ::testing::Test {
+    TempFolder root;  // c\ and a\ inside, and what lies beside them
+    fs::path c = root.path() / "c";
+    fs::path a = root.path() / "a";
+    std::unique_ptr<Machine> pc;
+    Typist typist;
+
+    // A: holds a disk unless `floppy` is false.
+    void start(bool floppy = true) {
+        fs::create_directories(c);
+        if (floppy) fs::create_directories(a);
+        writeHostFile(c / "COMMAND.COM", Dos::programFileText("command"));
+        pc = std::make_unique<Machine>(MachineConfig{{}, DriveFolders{floppy ? a : fs::path(), {}, c}});
+        registerCommandInterpreter(pc->dos);
+        pc->dos.registerProgram(ProgramSpec{"exittwo", exitTwo});
+        pc->dos.registerProgram(ProgramSpec{"resident", stayResident});
+        pc->dos.registerProgram(ProgramSpec{"remove", removeResident});
+        pc->board.setHost(&typist);
+        pc->boot();
+    }
+
+    // Runs COMMAND.COM with `tail` as the first process, typing `keys`.
+    ProcessResult run(std::string_view tail, std::vector<std::string> keys = {}) {
+        typist.pieces.assign(keys.begin(), keys.end());
+        ProcessResult result;
+        pc->runUntilPowerOff([&] { result = pc->runProgram(std::string(CommandInterpreterPath), tail); });
+        return result;
+    }
+
+    std::vector<std::string> rows() const {
+        std::vector<std::string> out = pc->bios.screenText();
+        for (std::string& row : out) row.erase(row.find_last_not_of(' ') + 1);
+        return out;
+    }
+    std::string screen() const {
+        std::string text;
+        for (const std::string& row : rows()) text += row + "\n";
+        return text;
+    }
+    bool shows(std::string_view text) const { return screen().find(text) != std::string::npos; }
+    std::string lastRow() const {
+        const std::vector<std::string> all = rows();
+        auto it = std::find_if(all.rbegin(), all.rend(), [](const std::string& r) { return !r.empty(); });
+        return it == all.rend() ? std::string() : *it;
+    }
+    void clearScreen() {
+        for (uint16_t i = 0; i < 80 * 25; ++i) pc->board.memory.writeWord(FarPtr(0xB800, uint16_t(i * 2)), 0x0720);
+        pc->board.memory.writeWord(FarPtr(0x0040, 0x0050), 0);
+    }
+    // A file in a drive folder, whatever case the host name has.
+    std::optional<fs::path> hostFile(const fs::path& folder, std::string_view dosName) const {
+        if (!fs::is_directory(folder)) return std::nullopt;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            std::string name = entry.path().filename().string();
+            std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+            if (name == dosName) return entry.path();
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(ShellMachine, CopiesAWholeFloppyIntoAFolder) {
+    start();
+    writeHostFile(a / "KELVA.EXE", Dos::programFileText("kelva"));
+    writeHostFile(a / "PORENG.NDX", std::string(40000, 'n'));  // more than one pass of the copy buffer
+    writeHostFile(a / "MANUAL.DOC", "manual\r\n");
+    fs::create_directories(c / "KELVA");
+
+    const ProcessResult result = run(" /C copy a:\\*.* c:\\kelva");
+    EXPECT_EQ(result.loadError, KernelError::None);
+    EXPECT_TRUE(shows("3 file(s) copied")) << screen();
+    for (const char* name : {"KELVA.EXE", "PORENG.NDX", "MANUAL.DOC"}) {
+        const auto copied = hostFile(c / "KELVA", name);
+        ASSERT_TRUE(copied) << name << " missing after the copy\n" << screen();
+        EXPECT_EQ(readHostFile(*copied), readHostFile(*hostFile(a, name))) << name;
+    }
+}
+
+TEST_F(ShellMachine, CopyNamesItsDestination) {
+    start();
+    writeHostFile(c / "README.TXT", "read me\r\n");
+    fs::create_directories(c / "DOCS");
+    struct Case {
+        const char* command;
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        {" /C copy readme.txt docs", "DOCS", "README.TXT"},
+        {" /C copy readme.txt c:\\docs\\other.txt", "DOCS", "OTHER.TXT"},
+        {" /C copy c:\\readme.txt *.bak", "", "README.BAK"},
+    };
+    for (const Case& k : cases) {
+        clearScreen();
+        run(k.command);
+        const auto copied = hostFile(c / k.folder, k.name);
+        ASSERT_TRUE(copied) << k.command << "\n" << screen();
+        EXPECT_EQ(readHostFile(*copied), "read me\r\n") << k.command;
+        EXPECT_TRUE(shows("1 file(s) copied")) << k.command << "\n" << screen();
+    }
+    clearScreen();
+    run(" /C copy readme.txt c:\\README.TXT");
+    EXPECT_TRUE(shows("File cannot be copied onto itself")) << screen();
+    EXPECT_EQ(readHostFile(c / "README.TXT"), "read me\r\n");
+}
+
+TEST_F(ShellMachine, DelRemovesOneFileOrAPattern) {
+    start();
+    fs::create_directories(c / "KELVA");
+    writeHostFile(c / "KELVA" / "PORENG.KYS", "keys");
+    writeHostFile(c / "KELVA" / "PORENG.NDX", "index");
+    writeHostFile(c / "KELVA" / "OLD.BAK", "b");
+    writeHostFile(c / "KELVA" / "OLDER.BAK", "b");
+
+    run(" /C del c:\\kelva\\poreng.kys");
+    EXPECT_FALSE(hostFile(c / "KELVA", "PORENG.KYS"));
+    EXPECT_TRUE(hostFile(c / "KELVA", "PORENG.NDX"));
+
+    run(" /C del c:\\kelva\\*.bak");
+    EXPECT_FALSE(hostFile(c / "KELVA", "OLD.BAK"));
+    EXPECT_FALSE(hostFile(c / "KELVA", "OLDER.BAK"));
+    EXPECT_TRUE(hostFile(c / "KELVA", "PORENG.NDX"));
+
+    clearScreen();
+    run(" /C del c:\\kelva\\poreng.kys");
+    EXPECT_TRUE(shows("File not found")) << screen();
+}
+
+TEST_F(ShellMachine, BatchFileSeesAProgramsExitCode) {
+    start();
+    writeHostFile(c / "EXITTWO.COM", Dos::programFileText("exittwo"));
+    writeHostFile(c / "LEVELS.BAT",
+                  "@echo off\r\nexittwo\r\nif errorlevel 3 echo level three\r\nif errorlevel 2 echo level two\r\n"
+                  "if not errorlevel 1 echo level zero\r\nif exist c:\\exittwo.com echo %1 found\r\n"
+                  "if not exist c:\\nothing.txt echo nothing is missing\r\n");
+    const ProcessResult result = run(" /C levels here");
+    EXPECT_TRUE(shows("level two")) << screen();
+    EXPECT_FALSE(shows("level three")) << screen();
+    EXPECT_FALSE(shows("level zero")) << screen();
+    EXPECT_TRUE(shows("here found")) << screen();
+    EXPECT_TRUE(shows("nothing is missing")) << screen();
+    EXPECT_FALSE(shows("echo")) << "echo off should hide the batch lines\n" << screen();
+    EXPECT_EQ(result.code, 2) << "/C ends with the error level of what it ran";
+}
+
+TEST_F(ShellMachine, ProgramsAreFoundAlongPath) {
+    start();
+    writeHostFile(c / "EXITTWO.COM", Dos::programFileText("exittwo"));
+    fs::create_directories(c / "KELVA");
+    run(" /C cd kelva");
+    EXPECT_EQ(run(" /C exittwo").code, 2) << screen();
+    clearScreen();
+    EXPECT_EQ(run(" /C nosuch").code, 0);
+    EXPECT_TRUE(shows("Bad command or file name")) << screen();
+}
+
+TEST_F(ShellMachine, AutoexecRunsAtBootAndThePromptFollows) {
+    start();
+    writeHostFile(c / "AUTOEXEC.BAT", "@echo off\r\necho Started from autoexec\r\n");
+    run("");
+    EXPECT_TRUE(shows("Started from autoexec")) << screen();
+    EXPECT_EQ(lastRow(), "C:\\>") << screen();
+}
+
+TEST_F(ShellMachine, TypedCommandsRunAtThePrompt) {
+    start();
+    fs::create_directories(c / "KELVA");
+    run("", {"cd kelva\r", "echo hello there\r", "set GREETING=hi\r", "set\r"});
+    EXPECT_TRUE(shows("C:\\KELVA>echo hello there\nhello there")) << screen();
+    EXPECT_TRUE(shows("GREETING=hi")) << screen();
+    EXPECT_TRUE(shows("COMSPEC=C:\\COMMAND.COM")) << screen();
+    EXPECT_EQ(lastRow(), "C:\\KELVA>") << screen();
+}
+
+TEST_F(ShellMachine, MemShowsAResidentProgramUntilItIsRemoved) {
+    start();
+    writeHostFile(c / "RESIDENT.COM", Dos::programFileText("resident"));
+    writeHostFile(c / "REMOVE.COM", Dos::programFileText("remove"));
+    run(" /C mem");
+    EXPECT_TRUE(shows("COMMAND   program")) << screen();
+    EXPECT_FALSE(shows("RESIDENT")) << screen();
+
+    run(" /C resident");
+    clearScreen();
+    run(" /C mem");
+    EXPECT_TRUE(shows("RESIDENT  program")) << screen();
+    EXPECT_TRUE(shows("RESIDENT  environment")) << screen();
+
+    run(" /C remove");
+    clearScreen();
+    run(" /C mem");
+    EXPECT_FALSE(shows("RESIDENT")) << screen();
+    EXPECT_TRUE(shows("largest executable program size")) << screen();
+}
+
+TEST_F(ShellMachine, NothingOutsideTheDriveFolderIsReached) {
+    start();
+    writeHostFile(root.path() / "SECRET.TXT", "host secret\r\n");
+    run(" /C cd ..");
+    clearScreen();
+    run(" /C cd");
+    EXPECT_TRUE(shows("C:\\")) << screen();
+    clearScreen();
+    run(" /C copy c:\\..\\secret.txt c:\\got.txt");
+    EXPECT_FALSE(hostFile(c, "GOT.TXT"));
+    EXPECT_FALSE(shows("1 file(s) copied")) << screen();
+    clearScreen();
+    run(" /C type ..\\secret.txt");
+    EXPECT_FALSE(shows("host secret")) << screen();
+    clearScreen();
+    run(" /C dir ..");
+    EXPECT_FALSE(shows("SECRET")) << screen();
+}
+
+TEST_F(ShellMachine, DirAndTypeShowWhatIsOnTheDisk) {
+    start();
+    writeHostFile(c / "README.TXT", "first line\r\nsecond line\r\n\x1Anot shown");
+    fs::create_directories(c / "KELVA");
+    run(" /C type readme.txt");
+    EXPECT_TRUE(shows("first line\nsecond line")) << screen();
+    EXPECT_FALSE(shows("not shown")) << screen();
+
+    clearScreen();
+    run(" /C dir");
+    EXPECT_TRUE(shows(" Directory of C:\\")) << screen();
+    EXPECT_TRUE(shows("README   TXT        35 ")) << screen();
+    EXPECT_TRUE(shows("KELVA        <DIR>")) << screen();
+    EXPECT_TRUE(shows("file(s)")) << screen();
+
+    clearScreen();
+    run(" /C dir *.none");
+    EXPECT_TRUE(shows("File not found")) << screen();
+}
+
+TEST_F(ShellMachine, AMissingFloppyAsksWhatToDo) {
+    struct Case {
+        std::vector<std::string> keys;
+        int prompts;  // times the question was asked
+    } cases[] = {
+        {{"dir a:\r", "f"}, 1},
+        {{"dir a:\r", "a"}, 1},
+        {{"dir a:\r", "x", "r", "f"}, 3},
+    };
+    for (const Case& k : cases) {
+        start(false);
+        run("", k.keys);
+        const std::string text = screen();
+        EXPECT_TRUE(shows("Not ready reading drive A\nAbort, Retry, Ignore, Fail?")) << text;
+        size_t count = 0;
+        for (size_t at = text.find("Abort, Retry, Ignore, Fail?"); at != std::string::npos;
+             at = text.find("Abort, Retry, Ignore, Fail?", at + 1))
+            ++count;
+        EXPECT_EQ(count, size_t(k.prompts)) << text;
+        EXPECT_EQ(lastRow(), "C:\\>") << "the interpreter lives on after the answer\n" << text;
+        pc.reset();
+    }
+}
+
+TEST_F(ShellMachine, ChcpAcceptsOnlyDisplayCodePages) {
+    start();
+    run(" /C chcp 1252");
+    EXPECT_TRUE(shows("Invalid code page")) << screen();
+}
+
+}  // namespace
+}  // namespace pc

@@ -84,7 +84,8 @@ DosError DosFiles::locate(std::string_view text, Wildcards lastWildcards, DosErr
 }
 
 uint8_t DosFiles::attributeOf(const HostEntry& entry) const {
-    const auto kept = extraAttributes_.find(entry.hostPath);
+    const auto identity = HostIdentity::of(entry.hostPath);
+    const auto kept = identity ? extraAttributes_.find(*identity) : extraAttributes_.end();
     if (entry.directory) return uint8_t(DirectoryAttribute | (kept == extraAttributes_.end() ? 0 : kept->second & 0x06));
     uint8_t attribute = kept == extraAttributes_.end() ? uint8_t(ArchiveAttribute) : kept->second;
     struct stat info {};
@@ -94,9 +95,10 @@ uint8_t DosFiles::attributeOf(const HostEntry& entry) const {
 
 std::shared_ptr<HostFile> DosFiles::hostFileFor(const fs::path& path) {
     std::erase_if(hostFiles_, [](const auto& item) { return item.second.expired(); });
-    if (auto it = hostFiles_.find(path); it != hostFiles_.end()) return it->second.lock();
+    if (const auto identity = HostIdentity::of(path))
+        if (auto it = hostFiles_.find(*identity); it != hostFiles_.end()) return it->second.lock();
     std::shared_ptr<HostFile> file = HostFile::open(path, nextFileId_++);
-    if (file) hostFiles_[path] = file;
+    if (file) hostFiles_[file->identity()] = file;
     return file;
 }
 
@@ -121,7 +123,8 @@ DosError DosFiles::attributes(std::string_view text, uint8_t function, uint16_t&
     if (attribute & ~allowed) return DosError::AccessDenied;
     if (DosError error = touchDirectory(where.path.drive, Transfer::Write, where.path.text()); error != DosError::None)
         return error;
-    extraAttributes_[where.entry->hostPath] = uint8_t(attribute & KeptAttributes);
+    if (const auto identity = HostIdentity::of(where.entry->hostPath))
+        extraAttributes_[*identity] = uint8_t(attribute & KeptAttributes);
     if (!where.entry->directory) {
         std::error_code ignored;
         const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
@@ -143,12 +146,15 @@ DosError DosFiles::remove(std::string_view text) {
     if (where.entry->directory || (attributeOf(*where.entry) & ReadOnlyAttribute)) return DosError::AccessDenied;
     if (DosError error = touchDirectory(where.path.drive, Transfer::Write, where.path.text()); error != DosError::None)
         return error;
+    const auto identity = HostIdentity::of(where.entry->hostPath);
     std::error_code error;
     if (!fs::remove(where.entry->hostPath, error)) return DosError::AccessDenied;
-    extraAttributes_.erase(where.entry->hostPath);
     // Handles still open on it keep reading what it held, as on a real disk
     // until the clusters are reused; a new file of that name is another file.
-    hostFiles_.erase(where.entry->hostPath);
+    if (identity && !HostIdentity::of(where.entry->hostPath)) {
+        extraAttributes_.erase(*identity);
+        hostFiles_.erase(*identity);
+    }
     return DosError::None;
 }
 
@@ -172,15 +178,6 @@ DosError DosFiles::rename(std::string_view fromText, std::string_view toText) {
     if (fs::exists(fs::symlink_status(target, error))) return DosError::AccessDenied;  // invisible to DOS
     fs::rename(from.entry->hostPath, target, error);
     if (error) return DosError::AccessDenied;
-    if (auto kept = extraAttributes_.extract(from.entry->hostPath)) {
-        kept.key() = target;
-        extraAttributes_.insert(std::move(kept));
-    }
-    if (auto open = hostFiles_.extract(from.entry->hostPath)) {
-        if (auto file = open.mapped().lock()) file->renamed(target);
-        open.key() = target;
-        hostFiles_.insert(std::move(open));
-    }
     return DosError::None;
 }
 
@@ -212,8 +209,9 @@ DosError DosFiles::removeDirectory(std::string_view text) {
     if (DosError failed = touchDirectory(where.path.drive, Transfer::Write, where.path.text());
         failed != DosError::None)
         return failed;
+    const auto identity = HostIdentity::of(where.entry->hostPath);
     if (!fs::remove(where.entry->hostPath, error)) return DosError::AccessDenied;
-    extraAttributes_.erase(where.entry->hostPath);
+    if (identity) extraAttributes_.erase(*identity);
     return DosError::None;
 }
 

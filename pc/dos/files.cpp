@@ -1,7 +1,5 @@
 #include "pc/dos/files.h"
 
-#include <sys/time.h>
-
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -226,7 +224,8 @@ DosError DosFiles::create(uint16_t psp, std::string_view text, uint16_t attribut
 
     const fs::path hostPath = where.entry ? where.entry->hostPath : *where.parent / hostName(*where.path.last);
     std::shared_ptr<HostFile> file;
-    if (auto it = hostFiles_.find(hostPath); where.entry && it != hostFiles_.end()) file = it->second.lock();
+    if (const auto identity = HostIdentity::of(hostPath); where.entry && identity)
+        if (auto it = hostFiles_.find(*identity); it != hostFiles_.end()) file = it->second.lock();
     if (file) {  // open elsewhere: its handles see it empty
         const uint32_t oldSize = file->sizeBytes();
         file->resize(0);
@@ -243,7 +242,8 @@ DosError DosFiles::create(uint16_t psp, std::string_view text, uint16_t attribut
         if (!created) return DosError::AccessDenied;
         std::fclose(created);
     }
-    extraAttributes_[hostPath] = uint8_t((attribute & KeptAttributes) | ArchiveAttribute);
+    if (const auto identity = HostIdentity::of(hostPath))
+        extraAttributes_[*identity] = uint8_t((attribute & KeptAttributes) | ArchiveAttribute);
     where.entry = HostEntry{*where.path.last, hostPath, false};
     // A file created read-only still gets a handle that may write.
     DosError error = openLocated(psp, where, 2, handle);
@@ -318,7 +318,7 @@ DosError DosFiles::writeData(uint8_t index, const uint8_t* data, uint16_t count)
     const uint32_t position = entry.positionBytes;
     const uint32_t oldSize = file.sizeBytes();
     entry.deviceInfo = uint16_t(entry.deviceInfo & ~FileClean);
-    if (auto kept = extraAttributes_.find(file.path()); kept != extraAttributes_.end())
+    if (auto kept = extraAttributes_.find(file.identity()); kept != extraAttributes_.end())
         kept->second |= ArchiveAttribute;
 
     if (count == 0) {  // the file ends at the position, cut or extended
@@ -462,9 +462,7 @@ DosError DosFiles::fileStamp(uint16_t psp, uint16_t handle, uint8_t function, ui
     local.tm_min = time >> 5 & 63;
     local.tm_sec = (time & 31) * 2;
     local.tm_isdst = -1;
-    const time_t seconds = std::mktime(&local);
-    const struct timeval stamps[2] = {{seconds, 0}, {seconds, 0}};
-    ::utimes(open.file->path().c_str(), stamps);
+    open.file->setModified(std::mktime(&local));
     return DosError::None;
 }
 

@@ -22,12 +22,11 @@
 #include "pc/dos/disk.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/drive_tree.h"
+#include "pc/dos/host_file.h"
 #include "pc/dos/names.h"
 #include "pc/dos/sft.h"
 
 namespace pc {
-
-class HostFile;
 
 // DOS's error codes, as INT 21h returns them in AX.
 enum class DosError : uint16_t {
@@ -167,11 +166,11 @@ private:
     int currentDrive_ = 2;
     std::array<std::string, DriveCount> currentDirectories_;
     std::array<OpenFile, SftEntries> open_;
-    std::map<std::filesystem::path, std::weak_ptr<HostFile>> hostFiles_;
+    std::map<HostIdentity, std::weak_ptr<HostFile>> hostFiles_;
     uint32_t nextFileId_ = 1;
     // Hidden, system and archive bits the host cannot keep, for this
     // machine's life. Files without an entry have only the archive bit.
-    std::map<std::filesystem::path, uint8_t> extraAttributes_;
+    std::map<HostIdentity, uint8_t> extraAttributes_;
     std::vector<Search> searches_;
     size_t nextSearch_ = 0;
     std::vector<uint8_t> consoleLine_;  // what CON read but no read took yet

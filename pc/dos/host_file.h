@@ -5,12 +5,25 @@
 // miss costs an INT 13h and a memory copy, never a host read.
 #pragma once
 
+#include <compare>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pc {
+
+// Which host file a path leads to (device and inode): the same for every
+// name of it, a link inside the folder or a name in a renamed directory.
+struct HostIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    friend auto operator<=>(const HostIdentity&, const HostIdentity&) = default;
+    // Follows links; none when nothing is there.
+    static std::optional<HostIdentity> of(const std::filesystem::path& path);
+};
 
 class HostFile {
 public:
@@ -23,8 +36,7 @@ public:
     // A number no other file had in this machine's life: the key of its
     // sector buffers.
     uint32_t id() const { return id_; }
-    const std::filesystem::path& path() const { return path_; }
-    void renamed(std::filesystem::path path) { path_ = std::move(path); }
+    const HostIdentity& identity() const { return identity_; }
 
     uint32_t sizeBytes() const { return uint32_t(bytes_.size()); }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
@@ -35,13 +47,13 @@ public:
     void resize(uint32_t sizeBytes);
     // False when the host could not write (a full disk, a read-only file).
     bool writeThrough(uint32_t offset, size_t count);
+    void setModified(time_t seconds);
 
 private:
-    HostFile(std::filesystem::path path, int descriptor, uint32_t id)
-        : path_(std::move(path)), descriptor_(descriptor), id_(id) {}
+    HostFile(int descriptor, uint32_t id) : descriptor_(descriptor), id_(id) {}
 
-    std::filesystem::path path_;
     int descriptor_;
+    HostIdentity identity_;
     uint32_t id_;
     std::vector<uint8_t> bytes_;
 };

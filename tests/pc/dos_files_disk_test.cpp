@@ -82,6 +82,27 @@ TEST_F(DosFilesFixture, TwoHandlesOnOneFileSeeEachOthersWrites) {
     EXPECT_EQ(readHostFile(folderC / "shared.txt"), std::string("01a\0\0\0!", 7));
 }
 
+TEST_F(DosFilesFixture, EveryNameOfOneHostFileIsTheSameFile) {
+    writeHostFile(folderC / "dir" / "inner.txt", "0123");
+    fs::create_symlink(folderC / "dir" / "inner.txt", folderC / "alias.txt");
+    const uint16_t byLink = openFile("c:\\alias.txt", 2);
+    const uint16_t byName = openFile("c:\\dir\\inner.txt", 0);
+    EXPECT_EQ(readHandle(byName, 4), "0123");
+    writeHandle(byLink, "ab");
+    seekHandle(byName, 0, 0);
+    EXPECT_EQ(readHandle(byName, 4), "ab23");
+    // Its directory renamed while it is open: the new name is still the file.
+    ASSERT_FALSE(pathCall(0x4301, "c:\\dir\\inner.txt", 0x02).carry());
+    putText(SecondPathOffset, "c:\\moved");
+    ASSERT_FALSE(pathCall(0x5600, "c:\\dir").carry());
+    const uint16_t byNewName = openFile("c:\\moved\\inner.txt", 2);
+    writeHandle(byNewName, "XY");
+    seekHandle(byName, 0, 0);
+    EXPECT_EQ(readHandle(byName, 4), "XY23");
+    const Registers attributes = pathCall(0x4300, "c:\\moved\\inner.txt");
+    EXPECT_EQ(hex4(attributes.cx), hex4(0x22));  // hidden kept, archive set by the write
+}
+
 struct MissingFloppy : DosFilesFixture {
     MissingFloppy() {
         writeHostFile(folderA / "setup.dat", "floppy");

@@ -254,6 +254,42 @@ TEST_F(ShellMachine, TypedCommandsRunAtThePrompt) {
     EXPECT_EQ(lastRow(), "C:\\KELVA>") << screen();
 }
 
+TEST_F(ShellMachine, ExitEndsASecondInterpreterButNotTheFirst) {
+    struct Case {
+        std::vector<std::string> keys;
+        size_t interpreters;  // program blocks mem shows at the end
+    } cases[] = {
+        {{"command\r", "cls\r", "mem\r"}, 2},
+        {{"command\r", "exit\r", "cls\r", "mem\r"}, 1},
+        {{"command\r", "exit\r", "exit\r", "cls\r", "mem\r"}, 1},
+    };
+    for (const Case& k : cases) {
+        start();
+        run("", k.keys);
+        const std::string text = screen();
+        size_t count = 0;
+        for (size_t at = text.find("COMMAND   program"); at != std::string::npos; at = text.find("COMMAND   program", at + 1))
+            ++count;
+        EXPECT_EQ(count, k.interpreters) << text;
+        EXPECT_EQ(lastRow(), "C:\\>") << text;
+        pc.reset();
+    }
+}
+
+TEST_F(ShellMachine, BatchFilesJumpToLabels) {
+    start();
+    writeHostFile(c / "JUMP.BAT",
+                  "@echo off\r\ngoto %1\r\n:first\r\necho at first\r\ngoto end\r\n:second\r\necho at second\r\n"
+                  ":end\r\necho done\r\n");
+    run(" /C jump second");
+    EXPECT_FALSE(shows("at first")) << screen();
+    EXPECT_TRUE(shows("at second\ndone")) << screen();
+    clearScreen();
+    run(" /C jump nowhere");
+    EXPECT_TRUE(shows("Label not found")) << screen();
+    EXPECT_FALSE(shows("done")) << screen();
+}
+
 TEST_F(ShellMachine, MemShowsAResidentProgramUntilItIsRemoved) {
     start();
     writeHostFile(c / "RESIDENT.COM", Dos::programFileText("resident"));

@@ -57,31 +57,15 @@ static_assert(sizeof(HotkeyRecord) == 39 && alignof(HotkeyRecord) == 1);
 static_assert(offsetof(HotkeyRecord, scanCode) == 4 && offsetof(HotkeyRecord, description) == 8);
 inline constexpr uint16_t HotkeyFileBytes = HotkeyCount * sizeof(HotkeyRecord);
 
-// ---- writing (install, the distribution disk, tests) -----------------------
-
-enum class DescriptionFill : uint8_t { Spaces, Zeros };
-
-// A number field: the decimal digits of value and zero bytes after them.
-// Four digits is all the field holds, so a value above 9999 is refused
-// (returns 0) rather than cut into a different number; masks and scan codes
-// never come near it.
-int formatNumberField(uint16_t value, uint8_t field[NumberFieldBytes]);
-
-// A whole record. description: NUL-terminated, its first 31 characters are
-// kept, the rest of the field is filled as asked. Returns 1, or 0 when a
-// number does not fit.
-int formatHotkeyRecord(HotkeyRecord& record, uint16_t shiftMask, uint16_t scanCode, const char* description,
-                       DescriptionFill fill);
-
 // The installer's defaults, record by record (0 to 3): Control + Left Shift,
-// Alt + Right Shift, Control + Alt + E, Alt + C; descriptions padded with
-// spaces.
-HotkeyRecord defaultHotkeyRecord(uint16_t index);
-
-// Writes the four records, in file order, to an open handle: number field,
-// number field, description, as install writes them. The records must lie
-// in the program's own segment. Returns 1 when every byte was written.
-int writeHotkeyRecords(Cpu& cpu, int16_t handle, const HotkeyRecord* records);
+// Alt + Right Shift, Control + Alt + E, Alt + C. The reader falls back on
+// them; the writer writes them with their descriptions padded with spaces.
+struct DefaultHotkey {
+    uint16_t shiftMask;
+    uint16_t scanCode;
+    const char* description;
+};
+const DefaultHotkey& defaultHotkey(uint16_t index);
 
 // ---- reading (kelva start-up) ----------------------------------------------
 

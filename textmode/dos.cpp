@@ -38,6 +38,16 @@ void call(Cpu& cpu, uint16_t ax) {
     cpu.interrupt(0x21);
 }
 
+// 3Fh and 40h: CX bytes between the handle BX and the buffer at DS:DX.
+int16_t transfer(Cpu& cpu, uint16_t ax, int16_t handle, const uint8_t* buffer, uint16_t bytes) {
+    if (handle < 0) return -1;
+    DsDx pointer(cpu, buffer);
+    cpu.regs.bx = uint16_t(handle);
+    cpu.regs.cx = bytes;
+    call(cpu, ax);
+    return resultOrFailure(cpu);
+}
+
 }  // namespace
 
 int16_t openFile(Cpu& cpu, const uint8_t* path, OpenMode mode) {
@@ -54,21 +64,11 @@ int16_t createFile(Cpu& cpu, const uint8_t* path, uint16_t attributes) {
 }
 
 int16_t readFile(Cpu& cpu, int16_t handle, uint8_t* buffer, uint16_t bytes) {
-    if (handle < 0) return -1;
-    DsDx pointer(cpu, buffer);
-    cpu.regs.bx = uint16_t(handle);
-    cpu.regs.cx = bytes;
-    call(cpu, 0x3F00);
-    return resultOrFailure(cpu);
+    return transfer(cpu, 0x3F00, handle, buffer, bytes);
 }
 
 int16_t writeFile(Cpu& cpu, int16_t handle, const uint8_t* buffer, uint16_t bytes) {
-    if (handle < 0) return -1;
-    DsDx pointer(cpu, buffer);
-    cpu.regs.bx = uint16_t(handle);
-    cpu.regs.cx = bytes;
-    call(cpu, 0x4000);
-    return resultOrFailure(cpu);
+    return transfer(cpu, 0x4000, handle, buffer, bytes);
 }
 
 int16_t closeFile(Cpu& cpu, int16_t handle) {

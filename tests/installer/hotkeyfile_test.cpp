@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/hotkeyfile.h"
+#include "installer/hotkey_writer.h"
 #include "tests/textmode/program_fixture.h"
 #include "textmode/program.h"
 

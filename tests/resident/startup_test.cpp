@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/hotkeyfile.h"
+#include "installer/hotkey_writer.h"
 #include "resident/kelva.h"
 #include "resident/startup.h"
 #include "tests/textmode/program_fixture.h"

@@ -86,7 +86,8 @@ DosError DosFiles::locate(std::string_view text, Wildcards lastWildcards, DosErr
 uint8_t DosFiles::attributeOf(const HostEntry& entry) const {
     const auto identity = HostIdentity::of(entry.hostPath);
     const auto kept = identity ? extraAttributes_.find(*identity) : extraAttributes_.end();
-    if (entry.directory) return uint8_t(DirectoryAttribute | (kept == extraAttributes_.end() ? 0 : kept->second & 0x06));
+    const uint8_t keptBits = kept == extraAttributes_.end() ? 0 : kept->second;
+    if (entry.directory) return uint8_t(DirectoryAttribute | (keptBits & (HiddenAttribute | SystemAttribute)));
     uint8_t attribute = kept == extraAttributes_.end() ? uint8_t(ArchiveAttribute) : kept->second;
     struct stat info {};
     if (::stat(entry.hostPath.c_str(), &info) == 0 && !(info.st_mode & S_IWUSR)) attribute |= ReadOnlyAttribute;
@@ -233,7 +234,8 @@ DosError DosFiles::currentDirectory(uint8_t drive, FarPtr buffer) {
     const int index = drive == 0 ? currentDrive_ : drive - 1;
     if (index >= DriveCount) return DosError::InvalidDrive;
     const std::string& text = currentDirectories_[size_t(index)];
-    board_.memory.writeBytes(buffer, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    board_.memory.writeBytes(buffer,
+                             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     board_.memory.writeByte(buffer.plusWrapped(uint16_t(text.size())), 0);
     return DosError::None;
 }

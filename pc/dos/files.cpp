@@ -247,6 +247,8 @@ DosError DosFiles::create(uint16_t psp, std::string_view text, uint16_t attribut
     where.entry = HostEntry{*where.path.last, hostPath, false};
     // A file created read-only still gets a handle that may write.
     DosError error = openLocated(psp, where, 2, handle);
+    if (error == DosError::None)
+        sft(board_.memory.readByte(jftSlot(psp, handle))).attribute = uint8_t(attribute | ArchiveAttribute);
     if (attribute & ReadOnlyAttribute) {
         std::error_code ignored;
         fs::permissions(hostPath, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -323,7 +325,8 @@ DosError DosFiles::writeData(uint8_t index, const uint8_t* data, uint16_t count)
 
     if (count == 0) {  // the file ends at the position, cut or extended
         file.resize(position);
-        const bool written = file.writeThrough(std::min(position, oldSize), position > oldSize ? position - oldSize : 0);
+        const bool written =
+            file.writeThrough(std::min(position, oldSize), position > oldSize ? position - oldSize : 0);
         sizeChanged(file, oldSize);
         return written ? DosError::None : DosError::AccessDenied;
     }

@@ -104,6 +104,7 @@ private:
     struct Search {
         int drive = 0;
         std::filesystem::path hostDirectory;
+        std::string dosDirectory;  // "DIR\SUB"
         bool root = true;
     };
 

@@ -76,8 +76,9 @@ constexpr size_t MaxDirectoryChars = 63;
 constexpr size_t MaxPathChars = 127;
 
 // Reads `text` against the current drive and the current directory of each
-// drive ("DIR\SUB" form). Longer texts than MaxPathChars are refused. "." is dropped, ".." climbs one level and stays at
-// the root there, as DOS does; both '\' and '/' separate.
+// drive ("DIR\SUB" form). Texts longer than MaxPathChars are refused. "."
+// is dropped, ".." climbs one level and stays at the root there, as DOS
+// does; both '\' and '/' separate.
 ParsedPath parsePath(std::string_view text, int currentDrive,
                      const std::array<std::string, DriveCount>& currentDirectories, Wildcards lastWildcards);
 

@@ -13,6 +13,14 @@ namespace {
 
 constexpr size_t SearchSlots = 32;
 
+// The entries "." and ".." every directory but the root lists first.
+HostEntry dotEntry(size_t dots, const fs::path& hostPath) {
+    HostEntry entry{FcbName{}, hostPath, true};
+    entry.name.chars.fill(' ');
+    for (size_t i = 0; i < dots; ++i) entry.name.chars[i] = '.';
+    return entry;
+}
+
 }  // namespace
 
 // ---- directory search ----------------------------------------------------------
@@ -29,7 +37,10 @@ DosError DosFiles::findFirst(FarPtr dta, std::string_view text, uint8_t attribut
            !(searches_[slot].drive == where.path.drive && searches_[slot].hostDirectory == *where.parent))
         ++slot;
     if (slot == searches_.size()) {
-        const Search search{where.path.drive, *where.parent, where.path.components.size() == 1};
+        std::vector<std::string> directory = where.path.components;
+        directory.pop_back();
+        const Search search{where.path.drive, *where.parent, DosPath{where.path.drive, directory}.directoryText(),
+                            directory.empty()};
         if (searches_.size() < SearchSlots) {
             searches_.push_back(search);
         } else {
@@ -55,8 +66,7 @@ DosError DosFiles::findFirst(FarPtr dta, std::string_view text, uint8_t attribut
         std::memcpy(data.name, name.data(), name.size());
         return DosError::None;
     }
-    const DosError error = findNext(dta);
-    return error == DosError::NoMoreFiles ? DosError::NoMoreFiles : error;
+    return findNext(dta);
 }
 
 DosError DosFiles::findNext(FarPtr dta) {
@@ -64,18 +74,14 @@ DosError DosFiles::findNext(FarPtr dta) {
     if (data.searchId >= searches_.size() || data.drive == 0 || data.drive > DriveCount) return DosError::NoMoreFiles;
     const Search& search = searches_[data.searchId];
     if (search.drive != data.drive - 1) return DosError::NoMoreFiles;
-    if (DosError error = touchDirectory(search.drive, Transfer::Read, search.hostDirectory.string());
+    if (DosError error = touchDirectory(search.drive, Transfer::Read, search.dosDirectory);
         error != DosError::None)
         return error == DosError::FailOnCriticalError ? error : DosError::NoMoreFiles;
 
     std::vector<HostEntry> entries;
     if (!search.root) {
-        entries.push_back(HostEntry{*parseName("X", Wildcards::Refused), search.hostDirectory, true});
-        entries.push_back(HostEntry{entries[0].name, search.hostDirectory.parent_path(), true});
-        entries[0].name.chars.fill(' ');
-        entries[0].name.chars[0] = '.';
-        entries[1].name = entries[0].name;
-        entries[1].name.chars[1] = '.';
+        entries.push_back(dotEntry(1, search.hostDirectory));
+        entries.push_back(dotEntry(2, search.hostDirectory.parent_path()));
     }
     std::vector<HostEntry> listed = drives_[size_t(search.drive)].list(search.hostDirectory);
     entries.insert(entries.end(), std::make_move_iterator(listed.begin()), std::make_move_iterator(listed.end()));
@@ -96,7 +102,7 @@ DosError DosFiles::findNext(FarPtr dta) {
         std::error_code error;
         data.sizeBytes = entry.directory ? 0 : uint32_t(fs::file_size(entry.hostPath, error));
         std::memset(data.name, 0, sizeof data.name);
-        const std::string name = entry.name.chars[0] == '.' ? (entry.name.chars[1] == '.' ? ".." : ".")
+        const std::string name = entry.name.chars[0] == '.' ? std::string(entry.name.chars[1] == '.' ? 2 : 1, '.')
                                                             : displayName(entry.name);
         std::memcpy(data.name, name.data(), name.size());
         return DosError::None;

@@ -1,10 +1,14 @@
 #include "host/programs.h"
 
 #include "apps/wp/wp.h"
+#include "pc/shell/command.h"
 
 namespace host {
 
-void registerPrograms(pc::Dos& dos) { apps::registerWordProcessor(dos); }
+void registerPrograms(pc::Dos& dos) {
+    pc::registerCommandInterpreter(dos);
+    apps::registerWordProcessor(dos);
+}
 
 std::vector<SystemFile> systemFiles(const pc::Dos& dos) {
     std::vector<SystemFile> files;

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "host/screen_charset.h"
+
 namespace host {
 
 namespace {
@@ -62,6 +64,23 @@ std::string resolveEscapes(std::string_view text, bool& valid) {
         } else {
             valid = false;
         }
+    }
+    return out;
+}
+
+std::optional<std::string> expectedFileBytes(std::string_view text, const ScreenCharset& charset) {
+    std::string out;
+    while (!text.empty()) {
+        const size_t escape = std::min(text.find('\\'), text.size());
+        const auto plain = charset.fromUtf8(text.substr(0, escape));
+        if (!plain) return std::nullopt;
+        out += *plain;
+        text.remove_prefix(escape);
+        if (text.empty()) break;
+        const size_t length = text.size() >= 2 && text[1] == 'x' ? 4 : 2;
+        bool valid = true;
+        out += resolveEscapes(text.substr(0, length), valid);
+        text.remove_prefix(std::min(length, text.size()));
     }
     return out;
 }
@@ -143,7 +162,8 @@ ParsedScript parseScript(std::string_view source) {
         case CommandKind::ExpectFile: {
             command.text = std::string(takeWord(rest));
             bool valid = true;
-            command.expectedText = resolveEscapes(rest, valid);
+            resolveEscapes(rest, valid);
+            command.expectedText = std::string(rest);
             if (command.text.empty() || !valid) fail("expect-file needs a DOS path and a text (escapes \\r \\n \\t \\\\ \\xHH)");
             break;
         }

@@ -1,6 +1,7 @@
 // The script language of `lexavo script`: one command a line.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,7 @@ struct Command {
     CommandKind kind{};
     int line = 0;
     std::string text;            // TEXT, DOSPATH, FILE
-    std::string expectedText;    // expect-file's contents, escapes resolved
+    std::string expectedText;    // expect-file's contents as written, escapes and all
     std::vector<ScanKey> keys;   // key, down, up
     int first = -1, second = -1, third = -1;  // numbers; -1 when not given
 };
@@ -44,5 +45,10 @@ ParsedScript parseScript(std::string_view source);
 
 // \r \n \t \\ and \xHH, as expect-file writes bytes.
 std::string resolveEscapes(std::string_view text, bool& valid);
+// expect-file's text as the bytes of a file: escapes as the bytes they name,
+// every other character through the code page. Nothing when a character has
+// no byte there.
+class ScreenCharset;
+std::optional<std::string> expectedFileBytes(std::string_view text, const ScreenCharset& charset);
 
 }  // namespace host

@@ -243,7 +243,7 @@ void ScriptRunner::start(const Command& command, pc::Board& board) {
             }
             return;
         }
-        const auto expected = charset_.fromUtf8(command.expectedText);
+        const auto expected = expectedFileBytes(command.expectedText, charset_);
         if (!expected) fail(command, "code page " + std::to_string(charset_.codePage()) + " cannot store the expected text");
         else if (bytes != *expected)
             fail(command, command.text + " holds '" + charset_.toUtf8(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) +

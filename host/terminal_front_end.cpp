@@ -1,5 +1,256 @@
+// The virtual PC in the terminal: the screen drawn with UTF-8 and colours
+// (only the rows that changed), keys read in raw mode. Where the terminal
+// answers the kitty keyboard protocol's query its flags 1|2|8 are pushed,
+// so bare Ctrl, Shift and Alt arrive with press and release; otherwise the
+// legacy substitutes of terminal_keys.h apply. The terminal is put back on
+// every way out: a normal end, an exception, and SIGTERM, SIGHUP or SIGINT.
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <iostream>
+#include <string>
+
 #include "host/front_ends.h"
+#include "host/key_log.h"
+#include "host/screen_charset.h"
+#include "host/screen_state.h"
+#include "host/terminal_keys.h"
+#include "host/wall_clock.h"
 
 namespace host {
-int runTerminal(Session&) { return 1; }
+
+namespace {
+
+constexpr std::string_view PushKittyFlags = "\x1b[>11u";
+constexpr std::string_view PopKittyFlags = "\x1b[<u";
+constexpr std::string_view EnterScreen = "\x1b[?1049h\x1b[H\x1b[2J";
+constexpr std::string_view LeaveScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// How long a legacy hotkey substitute holds its modifiers: a few timer
+// ticks, so the resident program's tick test sees them.
+constexpr pc::Clocks HeldChordClocks = 4 * 65536;
+
+volatile std::sig_atomic_t stopSignal = 0;
+termios savedTerminal{};
+bool terminalSaved = false;
+bool kittyPushed = false;
+
+void writeAll(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text.remove_prefix(size_t(n));
+    }
+}
+
+// Safe to call from a signal handler: only write(2) and tcsetattr(3).
+void restoreTerminal() {
+    if (!terminalSaved) return;
+    if (kittyPushed) ::write(STDOUT_FILENO, PopKittyFlags.data(), PopKittyFlags.size());
+    ::write(STDOUT_FILENO, LeaveScreen.data(), LeaveScreen.size());
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+    terminalSaved = kittyPushed = false;
+}
+
+extern "C" void onSignal(int signal) {
+    stopSignal = signal;
+}
+
+class RawTerminal {
+public:
+    RawTerminal() {
+        if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) throw std::runtime_error("standard input is not a terminal");
+        terminalSaved = true;
+        std::atexit(restoreTerminal);
+        struct sigaction action{};
+        action.sa_handler = onSignal;
+        for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(s, &action, nullptr);
+        termios raw = savedTerminal;
+        cfmakeraw(&raw);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+        writeAll(EnterScreen);
+    }
+    ~RawTerminal() { restoreTerminal(); }
+    RawTerminal(const RawTerminal&) = delete;
+    RawTerminal& operator=(const RawTerminal&) = delete;
+};
+
+std::string readAvailable(int timeoutMilliseconds) {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    std::string bytes;
+    if (poll(&fd, 1, timeoutMilliseconds) <= 0) return bytes;
+    char buffer[256];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) bytes.assign(buffer, size_t(n));
+    return bytes;
+}
+
+// Asks for the kitty flags, with the primary device attributes behind as a
+// fence: a terminal that answers only the latter lacks the protocol.
+bool queryKitty(std::string& leftover) {
+    writeAll("\x1b[?u\x1b[c");
+    std::string reply;
+    const auto deadline = WallClock::Clock::now() + std::chrono::milliseconds(500);
+    while (WallClock::Clock::now() < deadline) {
+        reply += readAvailable(50);
+        const size_t attributes = reply.find("\x1b[?");
+        for (size_t at = attributes; at != std::string::npos; at = reply.find("\x1b[?", at + 1)) {
+            size_t end = at + 3;
+            while (end < reply.size() && (std::isdigit(uint8_t(reply[end])) || reply[end] == ';')) ++end;
+            if (end >= reply.size()) break;
+            if (reply[end] == 'u') {
+                leftover = reply.substr(0, at);
+                return true;
+            }
+            if (reply[end] == 'c') {
+                leftover = reply.substr(0, at);
+                return false;
+            }
+        }
+    }
+    leftover = reply;
+    return false;
+}
+
+constexpr std::array<int, 8> AnsiOfCga = {0, 4, 2, 6, 1, 5, 3, 7};  // CGA's BGR bit order to ANSI's
+
+std::string colourSequence(uint8_t attribute, bool monochrome) {
+    int foreground = attribute & 0x0F, background = attribute >> 4 & 0x07;
+    if (monochrome) {
+        const bool reverse = (attribute & 0x07) == 0 && background == 7;
+        const bool hidden = (attribute & 0x77) == 0;
+        foreground = hidden ? 0 : reverse ? 0 : (attribute & 0x08 ? 15 : 7);
+        background = reverse ? 7 : 0;
+        const bool underline = !reverse && (attribute & 0x07) == 1;
+        return "\x1b[0;" + std::string(underline ? "4;" : "") + std::to_string(30 + AnsiOfCga[foreground & 7]) +
+               (foreground & 8 ? ";1" : "") + ";" + std::to_string(40 + AnsiOfCga[background]) + "m";
+    }
+    const int fore = AnsiOfCga[foreground & 7];
+    return "\x1b[0;" + std::to_string(foreground & 8 ? 90 + fore : 30 + fore) + ";" +
+           std::to_string(40 + AnsiOfCga[background]) + (attribute & 0x80 ? ";5" : "") + "m";
+}
+
+class TerminalScreen : public pc::HostLink {
+public:
+    TerminalScreen(Session& session, bool kitty, std::string leftover)
+        : session_(session), charset_(session.codePage()), decoder_(charset_), pendingInput_(std::move(leftover)) {
+        decoder_.setKittyActive(kitty);
+    }
+
+    void waiting(pc::Board& board, pc::Clocks nextEvent) override {
+        if (stopSignal) board.powerOff();
+        keyLog_.watch(session_.machine());
+        const auto due = clock_.due(nextEvent, board.now());
+        for (;;) {
+            const auto now = WallClock::Clock::now();
+            if (now - lastFrame_ >= std::chrono::milliseconds(33)) {
+                draw();
+                lastFrame_ = now;
+            }
+            if (takeInput(board, 0)) return;
+            if (stopSignal) board.powerOff();
+            if (now >= due) return;
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+            if (takeInput(board, int(std::clamp<long long>(wait, 0, 8)))) return;
+        }
+    }
+
+private:
+    bool takeInput(pc::Board& board, int timeoutMilliseconds) {
+        std::string bytes = std::move(pendingInput_);
+        pendingInput_.clear();
+        bytes += readAvailable(bytes.empty() ? timeoutMilliseconds : 0);
+        if (bytes.empty() && !decoder_.pending()) return false;
+        // A lone Esc is the key once no further byte follows at once.
+        const TerminalInput input = decoder_.decode(bytes, bytes.empty() || readAvailableIsEmpty());
+        for (const KeyAction& action : input.actions) sendKey(session_.machine(), keyLog_, action);
+        if (!input.heldChord.empty()) {
+            for (const ScanKey& key : input.heldChord) sendKey(session_.machine(), keyLog_, {key, Edge::Press});
+            const std::vector<ScanKey> chord = input.heldChord;
+            board.scheduler.after(HeldChordClocks, [this, chord] {
+                for (auto it = chord.rbegin(); it != chord.rend(); ++it)
+                    sendKey(session_.machine(), keyLog_, {*it, Edge::Release});
+            });
+        }
+        return !input.actions.empty() || !input.heldChord.empty();
+    }
+
+    bool readAvailableIsEmpty() {
+        pendingInput_ = readAvailable(5);
+        return pendingInput_.empty();
+    }
+
+    void draw() {
+        const ScreenState screen = captureScreen(session_.machine().bios);
+        std::string out = "\x1b[?25l";
+        for (int row = 0; row < ScreenRows; ++row) {
+            std::string line = "\x1b[" + std::to_string(row + 1) + ";1H";
+            int lastAttribute = -1;
+            for (int column = 0; column < ScreenColumns; ++column) {
+                const uint8_t attribute = screen.attribute(row, column);
+                if (attribute != lastAttribute) line += colourSequence(attribute, screen.monochrome());
+                lastAttribute = attribute;
+                appendUtf8(line, charset_.character(screen.character(row, column)));
+            }
+            if (line != shownRows_[size_t(row)]) {
+                out += line;
+                shownRows_[size_t(row)] = line;
+            }
+        }
+        out += "\x1b[0m";
+        if (screen.cursorShown)
+            out += "\x1b[" + std::to_string(screen.cursorRow + 1) + ";" + std::to_string(screen.cursorColumn + 1) + "H\x1b[?25h";
+        writeAll(out);
+    }
+
+    Session& session_;
+    ScreenCharset charset_;
+    TerminalKeyDecoder decoder_;
+    KeyLog keyLog_;
+    WallClock clock_;
+    std::string pendingInput_;
+    std::array<std::string, ScreenRows> shownRows_;
+    WallClock::Clock::time_point lastFrame_{};
+};
+
+}  // namespace
+
+int runTerminal(Session& session) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::cerr << "lexavo: --tty needs a terminal\n";
+        return 2;
+    }
+    std::string error;
+    {
+        RawTerminal terminal;
+        std::string leftover;
+        const bool kitty = queryKitty(leftover);
+        if (kitty) {
+            writeAll(PushKittyFlags);
+            kittyPushed = true;
+        }
+        TerminalScreen screen(session, kitty, leftover);
+        pc::Machine& pc = session.machine();
+        pc.board.setHost(&screen);
+        try {
+            session.runFirstProcess();
+        } catch (...) {
+            pc.board.setHost(nullptr);
+            throw;  // the terminal is restored on the way
+        }
+        pc.board.setHost(nullptr);
+        error = session.startError();
+    }
+    if (!error.empty()) {
+        std::cerr << "lexavo: " << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace host

@@ -1,0 +1,54 @@
+// What a terminal sends for keys, turned into key actions for the virtual
+// PC: the kitty keyboard protocol's CSI ... u events (press, repeat and
+// release of every key, bare modifiers included) and, where a terminal
+// lacks it, the legacy bytes with their fixed substitutes:
+//
+//   F11            Ctrl + Left Shift, held for a moment (the translation hotkey)
+//   F12            Alt + Right Shift, held for a moment (the setup hotkey)
+//   Esc, then key  Alt + key (Alt+C, Ctrl+Alt+E: the accent and remove hotkeys)
+//
+// A legacy terminal reports no key releases and no modifier by itself, so
+// each key is pressed and released at once.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/key_names.h"
+#include "host/screen_charset.h"
+
+namespace host {
+
+struct TerminalInput {
+    std::vector<KeyAction> actions;  // at once, in order
+    // Modifiers to hold for a few ticks and then release (legacy hotkeys).
+    std::vector<ScanKey> heldChord;
+};
+
+class TerminalKeyDecoder {
+public:
+    explicit TerminalKeyDecoder(const ScreenCharset& charset) : charset_(charset) {}
+
+    // Bytes read from the terminal; an incomplete sequence at the end is
+    // kept for the next call. `final` says no more bytes follow soon (a lone
+    // Esc is then the Esc key).
+    TerminalInput decode(std::string_view bytes, bool final);
+    bool pending() const { return !buffer_.empty(); }
+    // Once the terminal has taken the kitty flags, every key has its own
+    // press and release and no legacy substitute applies.
+    void setKittyActive(bool active) { kitty_ = active; }
+
+private:
+    // Returns the bytes used, 0 when the sequence is incomplete.
+    size_t decodeOne(std::string_view bytes, bool final, TerminalInput& out);
+    size_t decodeCsi(std::string_view bytes, TerminalInput& out);
+    void legacyCharacter(char32_t c, bool alt, TerminalInput& out);
+
+    const ScreenCharset& charset_;
+    std::string buffer_;
+    bool kitty_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,87 @@
+// What terminals send, as key strokes for the virtual PC: the kitty
+// protocol's press and release events and the legacy bytes.
+#include <gtest/gtest.h>
+
+#include "host/terminal_keys.h"
+
+namespace host {
+namespace {
+
+std::string describe(const TerminalInput& input) {
+    std::string text;
+    for (const KeyAction& a : input.actions) {
+        char item[16];
+        std::snprintf(item, sizeof item, "%s%s%02X ", a.edge == Edge::Press ? "+" : "-",
+                      a.key.prefix == pc::KeyPrefix::E0 ? "E0:" : "", a.key.makeCode);
+        text += item;
+    }
+    for (const ScanKey& k : input.heldChord) {
+        char item[16];
+        std::snprintf(item, sizeof item, "hold%s%02X ", k.prefix == pc::KeyPrefix::E0 ? "E0:" : "", k.makeCode);
+        text += item;
+    }
+    return text;
+}
+
+struct Case {
+    const char* name;
+    const char* bytes;
+    const char* strokes;
+};
+
+TEST(TerminalKeys, KittyEventsGiveEachKeyItsPressAndRelease) {
+    const ScreenCharset charset(860);
+    const Case cases[] = {
+        {"left ctrl then left shift, released", "\x1b[57442;5u\x1b[57441;6u\x1b[57441;5:3u\x1b[57442;1:3u",
+         "+1D +2A -2A -1D "},
+        {"alt and right shift", "\x1b[57443;3u\x1b[57447;4u\x1b[57447;1:3u\x1b[57443;1:3u", "+38 +36 -36 -38 "},
+        {"right ctrl and right alt", "\x1b[57448;5u\x1b[57449;7u", "+E0:1D +E0:38 "},
+        {"a letter", "\x1b[99u\x1b[99;1:3u", "+2E -2E "},
+        {"enter, backspace, escape", "\x1b[13u\x1b[127u\x1b[27u", "+1C +0E +01 "},
+        {"arrows with events", "\x1b[1;1:1D\x1b[1;1:3D\x1b[C", "+E0:4B -E0:4B +E0:4D "},
+        {"F2 and delete", "\x1b[Q\x1b[3~\x1b[3;1:3~", "+3C +E0:53 -E0:53 "},
+        {"a national character types on its press", "\x1b[231u\x1b[231;1:3u", "+38 +4F -4F +51 -51 +4C -4C -38 "},
+        {"replies to queries are not keys", "\x1b[?11u\x1b[?62;22c", ""},
+    };
+    for (const Case& c : cases) {
+        TerminalKeyDecoder decoder(charset);
+        decoder.setKittyActive(true);
+        EXPECT_EQ(describe(decoder.decode(c.bytes, true)), c.strokes) << c.name;
+    }
+}
+
+TEST(TerminalKeys, LegacyBytesAndTheirHotkeySubstitutes) {
+    const ScreenCharset charset(860);
+    const Case cases[] = {
+        {"plain letters", "ab", "+1E -1E +30 -30 "},
+        {"capital with shift", "A", "+2A +1E -1E -2A "},
+        {"enter and backspace", "\r\x7f", "+1C -1C +0E -0E "},
+        {"ctrl+letter", "\x05", "+1D +12 -12 -1D "},
+        {"UTF-8 accented letter", "\xc3\xa3", "+38 +4F -4F +51 -51 +50 -50 -38 "},  // ã is 132 in 860
+        {"arrow", "\x1b[A", "+E0:48 -E0:48 "},
+        {"F11 holds the translation hotkey", "\x1b[23~", "hold1D hold2A "},
+        {"F12 holds the setup hotkey", "\x1b[24~", "hold38 hold36 "},
+        {"Esc before a letter is Alt", "\x1b" "c", "+38 +2E -2E -38 "},
+        {"Esc before ctrl+e is ctrl+alt+e", "\x1b\x05", "+38 +1D +12 -12 -1D -38 "},
+        {"a lone Esc", "\x1b", "+01 -01 "},
+    };
+    for (const Case& c : cases) {
+        TerminalKeyDecoder decoder(charset);
+        EXPECT_EQ(describe(decoder.decode(c.bytes, true)), c.strokes) << c.name;
+    }
+}
+
+TEST(TerminalKeys, SequencesSplitAcrossReadsWaitForTheirRest) {
+    const ScreenCharset charset(860);
+    TerminalKeyDecoder decoder(charset);
+    decoder.setKittyActive(true);
+    EXPECT_EQ(describe(decoder.decode("\x1b[5744", false)), "");
+    EXPECT_TRUE(decoder.pending());
+    EXPECT_EQ(describe(decoder.decode("2;5u", false)), "+1D ");
+    EXPECT_FALSE(decoder.pending());
+    EXPECT_EQ(describe(decoder.decode("\xc3", false)), "");
+    EXPECT_EQ(describe(decoder.decode("\xa7", false)), "+38 +4F -4F +51 -51 +4C -4C -38 ");
+}
+
+}  // namespace
+}  // namespace host

@@ -123,7 +123,76 @@ bool Interpreter::changeDrive(std::string_view word) {
     return true;
 }
 
-void Interpreter::execute(std::string_view line) {
+void Interpreter::execute(std::string_view text) {
+    Redirections redirections;
+    const std::string line = takeRedirections(text, redirections);
+    if (!redirections.any()) {
+        executeCommand(line);
+        return;
+    }
+    std::optional<SavedHandles> saved;
+    try {
+        saved = redirect(redirections);
+    } catch (const CommandAbandoned&) {
+        return;
+    }
+    if (!saved) return;
+    executeCommand(line);
+    restore(*saved);
+}
+
+std::optional<Interpreter::SavedHandles> Interpreter::redirect(const Redirections& redirections) {
+    SavedHandles saved;
+    auto moveTo = [this](uint16_t standard, DosAnswer file) {
+        Registers r = dos_.request(0x4500);
+        r.bx = standard;
+        const Registers copy = dos_.call(r);
+        r = dos_.request(0x4600);
+        r.bx = file.value;
+        r.cx = standard;
+        dos_.call(r);
+        dos_.close(file.value);
+        return copy.carry() ? -1 : int(copy.ax);
+    };
+    if (!redirections.input.empty()) {
+        const DosAnswer file = dos_.open(redirections.input, 0x00);
+        if (!file.ok()) {
+            fail("File not found");
+            return std::nullopt;
+        }
+        saved.input = moveTo(0, file);
+    }
+    if (!redirections.output.empty()) {
+        DosAnswer file = redirections.append ? dos_.open(redirections.output, 0x01) : DosAnswer{DosError::FileNotFound, 0};
+        if (file.ok()) {
+            Registers r = dos_.request(0x4202);
+            r.bx = file.value;
+            dos_.call(r);
+        } else {
+            file = dos_.create(redirections.output);
+        }
+        if (!file.ok()) {
+            fail("File creation error");
+            restore(saved);
+            return std::nullopt;
+        }
+        saved.output = moveTo(1, file);
+    }
+    return saved;
+}
+
+void Interpreter::restore(const SavedHandles& saved) {
+    for (const auto& [standard, copy] : {std::pair{0, saved.input}, std::pair{1, saved.output}}) {
+        if (copy < 0) continue;
+        Registers r = dos_.request(0x4600);
+        r.bx = uint16_t(copy);
+        r.cx = uint16_t(standard);
+        dos_.call(r);
+        dos_.close(uint16_t(copy));
+    }
+}
+
+void Interpreter::executeCommand(std::string_view line) {
     const CommandLine command = splitCommandLine(line);
     if (command.name.empty() || command.name.front() == ':') return;
     try {
@@ -162,13 +231,13 @@ std::optional<std::string> Interpreter::findProgram(std::string_view word) {
                 std::end(ProgramExtensions))
                 return std::nullopt;
             const DosAnswer found = dos_.attributes(base);
-            if (found.ok() && (found.value & AttributeDirectory) == 0) return std::string(base);
+            if (found.ok() && (found.value & DirectoryAttribute) == 0) return std::string(base);
             return std::nullopt;
         }
         for (std::string_view extension : ProgramExtensions) {
             const std::string candidate = std::string(base) + std::string(extension);
             const DosAnswer found = dos_.attributes(candidate);
-            if (found.ok() && (found.value & AttributeDirectory) == 0) return candidate;
+            if (found.ok() && (found.value & DirectoryAttribute) == 0) return candidate;
         }
         return std::nullopt;
     };
@@ -191,13 +260,16 @@ std::optional<std::string> Interpreter::findProgram(std::string_view word) {
 void Interpreter::runProgram(const std::string& path, std::string_view tail) {
     const DosAnswer result = dos_.exec(path, tail);
     if (!result.ok()) {
-        switch (result.error) {
-        case ErrorInsufficientMemory: fail("Insufficient memory"); break;
-        case ErrorAccessDenied: fail("Access denied"); break;
-        case ErrorFileNotFound:
-        case ErrorPathNotFound: fail("Bad command or file name"); break;
-        default: fail("EXEC failure"); break;
-        }
+        // EXEC's own codes are the kernel's; the rest come from the file system.
+        const uint16_t code = uint16_t(result.error);
+        if (code == uint16_t(KernelError::InsufficientMemory))
+            fail("Insufficient memory");
+        else if (result.error == DosError::AccessDenied)
+            fail("Access denied");
+        else if (result.error == DosError::FileNotFound || result.error == DosError::PathNotFound)
+            fail("Bad command or file name");
+        else
+            fail("EXEC failure");
         return;
     }
     data().errorLevel = uint8_t(dos_.exitWord());

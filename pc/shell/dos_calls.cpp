@@ -105,7 +105,7 @@ bool DosCalls::putPath(std::string_view path, uint8_t* buffer) {
 
 DosAnswer DosCalls::pathCall(uint16_t ax, std::string_view path) {
     ShellData& d = data();
-    if (!putPath(path, d.path)) return {ErrorPathNotFound, 0};
+    if (!putPath(path, d.path)) return {DosError::PathNotFound, 0};
     Registers r = request(ax);
     r.dx = at(d.path).offset;
     return answer(call(r));
@@ -118,30 +118,19 @@ DosAnswer DosCalls::deleteFile(std::string_view path) { return pathCall(0x4100, 
 
 DosAnswer DosCalls::attributes(std::string_view path) {
     ShellData& d = data();
-    if (!putPath(path, d.path)) return {ErrorPathNotFound, 0};
+    if (!putPath(path, d.path)) return {DosError::PathNotFound, 0};
     Registers r = request(0x4300);
     r.dx = at(d.path).offset;
     const Registers out = call(r);
-    return out.carry() ? DosAnswer{out.ax, 0} : DosAnswer{0, out.cx};
+    return out.carry() ? DosAnswer{DosError(out.ax), 0} : DosAnswer{DosError::None, out.cx};
 }
 
 // ---- files -------------------------------------------------------------------------
 
-DosAnswer DosCalls::open(std::string_view path, uint8_t mode) {
-    ShellData& d = data();
-    if (!putPath(path, d.path)) return {ErrorPathNotFound, 0};
-    Registers r = request(uint16_t(0x3D00 | mode));
-    r.dx = at(d.path).offset;
-    return answer(call(r));
-}
+DosAnswer DosCalls::open(std::string_view path, uint8_t mode) { return pathCall(uint16_t(0x3D00 | mode), path); }
 
-DosAnswer DosCalls::create(std::string_view path) {
-    ShellData& d = data();
-    if (!putPath(path, d.path)) return {ErrorPathNotFound, 0};
-    Registers r = request(0x3C00);
-    r.dx = at(d.path).offset;
-    return answer(call(r));
-}
+// A normal file (CX = 0), emptied if it exists.
+DosAnswer DosCalls::create(std::string_view path) { return pathCall(0x3C00, path); }
 
 DosAnswer DosCalls::close(uint16_t handle) {
     Registers r = request(0x3E00);
@@ -186,7 +175,7 @@ FoundEntry DosCalls::foundEntry() {
 
 DosAnswer DosCalls::findFirst(std::string_view pattern, uint8_t attributes, FoundEntry& found) {
     ShellData& d = data();
-    if (!putPath(pattern, d.secondPath)) return {ErrorPathNotFound, 0};
+    if (!putPath(pattern, d.secondPath)) return {DosError::PathNotFound, 0};
     Registers r = request(0x1A00);
     r.dx = at(&d.find).offset;
     call(r);
@@ -219,7 +208,7 @@ std::optional<uint32_t> DosCalls::freeBytes(int drive) {
 
 DosAnswer DosCalls::exec(std::string_view path, std::string_view tail) {
     ShellData& d = data();
-    if (!putPath(path, d.path)) return {ErrorPathNotFound, 0};
+    if (!putPath(path, d.path)) return {DosError::PathNotFound, 0};
     const size_t length = std::min<size_t>(tail.size(), 126);
     d.commandTail[0] = uint8_t(length);
     std::memcpy(d.commandTail + 1, tail.data(), length);

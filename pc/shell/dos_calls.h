@@ -10,32 +10,25 @@
 #include <string_view>
 
 #include "pc/cpu.h"
+#include "pc/dos/file_common.h"
+#include "pc/dos/files.h"
 #include "pc/shell/shell_data.h"
 
 namespace pc::shell {
 
-// What DOS answered: 0 or its error code (AX with CF set).
+// What DOS answered: None or its error code (AX with CF set).
 struct DosAnswer {
-    uint16_t error = 0;
+    DosError error = DosError::None;
     uint16_t value = 0;  // AX (or what the call returns) on success
-    bool ok() const { return error == 0; }
+    bool ok() const { return error == DosError::None; }
 };
-
-inline constexpr uint16_t ErrorFileNotFound = 0x02;
-inline constexpr uint16_t ErrorPathNotFound = 0x03;
-inline constexpr uint16_t ErrorAccessDenied = 0x05;
-inline constexpr uint16_t ErrorInsufficientMemory = 0x08;
-inline constexpr uint16_t ErrorInvalidDrive = 0x0F;
-inline constexpr uint16_t ErrorNoMoreFiles = 0x12;
-
-inline constexpr uint8_t AttributeDirectory = 0x10;
 
 struct FoundEntry {
     std::string name;
     uint8_t attribute = 0;
     uint16_t time = 0, date = 0;
     uint32_t sizeBytes = 0;
-    bool directory() const { return (attribute & AttributeDirectory) != 0; }
+    bool directory() const { return (attribute & DirectoryAttribute) != 0; }
 };
 
 // Thrown when the user answered Abort to a critical error (or broke in)
@@ -105,7 +98,9 @@ public:
 private:
     bool putPath(std::string_view path, uint8_t* buffer);
     DosAnswer pathCall(uint16_t ax, std::string_view path);
-    DosAnswer answer(const Registers& r) const { return r.carry() ? DosAnswer{r.ax, 0} : DosAnswer{0, r.ax}; }
+    DosAnswer answer(const Registers& r) const {
+        return r.carry() ? DosAnswer{DosError(r.ax), 0} : DosAnswer{DosError::None, r.ax};
+    }
     FoundEntry foundEntry();
 
     Cpu& cpu_;

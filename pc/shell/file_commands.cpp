@@ -42,7 +42,7 @@ bool isDirectory(DosCalls& dos, std::string_view path) {
     if (hasWildcards(path)) return false;
     if (endsInDirectory(path)) return true;
     const DosAnswer found = dos.attributes(path);
-    return found.ok() && (found.value & AttributeDirectory) != 0;
+    return found.ok() && (found.value & DirectoryAttribute) != 0;
 }
 
 // A directory named by itself stands for all the files in it.
@@ -197,7 +197,7 @@ void delCommand(Interpreter& shell, std::string_view arguments) {
     }
     if (!hasWildcards(pattern)) {
         const DosAnswer removed = dos.deleteFile(pattern);
-        if (removed.error == ErrorAccessDenied)
+        if (removed.error == DosError::AccessDenied)
             shell.fail("Access denied");
         else if (!removed.ok())
             shell.fail("File not found");
@@ -210,7 +210,7 @@ void delCommand(Interpreter& shell, std::string_view arguments) {
     }
     const std::string directory = directoryOf(pattern);
     for (const std::string& file : names) {
-        if (dos.deleteFile(directory + file).error == ErrorAccessDenied)
+        if (dos.deleteFile(directory + file).error == DosError::AccessDenied)
             shell.fail("Access denied - " + upperCase(directory + file));
     }
 }
@@ -274,8 +274,8 @@ void dirCommand(Interpreter& shell, std::string_view arguments) {
     const int drive = directory[0] - 'A';
 
     FoundEntry found;
-    DosAnswer result = dos.findFirst(pattern, AttributeDirectory, found);
-    if (result.error == ErrorInvalidDrive) {
+    DosAnswer result = dos.findFirst(pattern, DirectoryAttribute, found);
+    if (result.error == DosError::InvalidDrive) {
         shell.fail("Invalid drive specification");
         return;
     }
@@ -341,7 +341,7 @@ void typeCommand(Interpreter& shell, std::string_view arguments) {
     }
     const DosAnswer opened = dos.open(args.names[0], 0x00);
     if (!opened.ok()) {
-        shell.fail(opened.error == ErrorAccessDenied ? "Access denied" : "File not found - " + upperCase(args.names[0]));
+        shell.fail(opened.error == DosError::AccessDenied ? "Access denied" : "File not found - " + upperCase(args.names[0]));
         return;
     }
     for (;;) {

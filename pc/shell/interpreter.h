@@ -9,6 +9,7 @@
 
 #include "pc/cpu.h"
 #include "pc/shell/dos_calls.h"
+#include "pc/shell/parse.h"
 
 namespace pc::shell {
 
@@ -45,6 +46,14 @@ private:
     std::optional<std::string> findProgram(std::string_view word);
     void runProgram(const std::string& path, std::string_view tail);
     bool changeDrive(std::string_view word);
+    void executeCommand(std::string_view line);
+    // Handles 0 and 1 moved to the files of a redirection; their old
+    // places, to put back, or nothing when a file could not be opened.
+    struct SavedHandles {
+        int input = -1, output = -1;
+    };
+    std::optional<SavedHandles> redirect(const Redirections& redirections);
+    void restore(const SavedHandles& saved);
     void interactiveLoop();
     void finish(uint8_t code);
 

@@ -50,6 +50,35 @@ size_t builtinPrefixLength(std::string_view word, std::string_view builtin) {
     return next == '.' || next == '\\' || next == ':' ? builtin.size() : 0;
 }
 
+std::string takeRedirections(std::string_view line, Redirections& out) {
+    std::string rest;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"') quoted = !quoted;
+        if (quoted || (c != '<' && c != '>')) {
+            rest.push_back(c);
+            continue;
+        }
+        const bool append = c == '>' && i + 1 < line.size() && line[i + 1] == '>';
+        if (append) ++i;
+        ++i;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        size_t end = i;
+        while (end < line.size() && !isBlank(line[end]) && line[end] != '<' && line[end] != '>' && line[end] != '\r')
+            ++end;
+        const std::string target(line.substr(i, end - i));
+        if (c == '<') {
+            out.input = target;
+        } else {
+            out.output = target;
+            out.append = append;
+        }
+        i = end - 1;
+    }
+    return rest;
+}
+
 std::vector<std::string> splitArguments(std::string_view text) {
     std::vector<std::string> words;
     std::string word;

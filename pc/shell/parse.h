@@ -30,6 +30,16 @@ CommandLine splitCommandLine(std::string_view line);
 // built-in's length or 0.
 size_t builtinPrefixLength(std::string_view word, std::string_view builtin);
 
+// "< file", "> file" and ">> file" taken out of a command line (outside
+// quotes); what is left is the command.
+struct Redirections {
+    std::string input;
+    std::string output;
+    bool append = false;
+    bool any() const { return !input.empty() || !output.empty(); }
+};
+std::string takeRedirections(std::string_view line, Redirections& out);
+
 // Words separated by blanks; "/X" switches start a new word.
 std::vector<std::string> splitArguments(std::string_view text);
 

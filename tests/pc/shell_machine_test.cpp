@@ -374,6 +374,20 @@ TEST_F(ShellMachine, AMissingFloppyAsksWhatToDo) {
     }
 }
 
+TEST_F(ShellMachine, OutputGoesToFilesWhenRedirected) {
+    start();
+    writeHostFile(c / "LINES.BAT", "@echo off\r\necho first > out.txt\r\necho second >> out.txt\r\ntype out.txt > copy.txt\r\n");
+    run(" /C lines");
+    ASSERT_TRUE(hostFile(c, "OUT.TXT")) << screen();
+    EXPECT_EQ(readHostFile(*hostFile(c, "OUT.TXT")), "first \r\nsecond \r\n");
+    ASSERT_TRUE(hostFile(c, "COPY.TXT")) << screen();
+    EXPECT_EQ(readHostFile(*hostFile(c, "COPY.TXT")), "first \r\nsecond \r\n");
+    EXPECT_FALSE(shows("first")) << "nothing redirected reaches the screen\n" << screen();
+    clearScreen();
+    run(" /C echo on the screen again");
+    EXPECT_TRUE(shows("on the screen again")) << "handle 1 is back on the console\n" << screen();
+}
+
 TEST_F(ShellMachine, ChcpAcceptsOnlyDisplayCodePages) {
     start();
     run(" /C chcp 1252");

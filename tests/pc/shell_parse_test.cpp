@@ -44,6 +44,28 @@ TEST(ShellParse, BuiltinNamesEndAtDotsAndBackslashes) {
     EXPECT_EQ(builtinPrefixLength("c", "CD"), 0u);
 }
 
+TEST(ShellParse, RedirectionsLeaveTheCommand) {
+    struct Case {
+        const char* line;
+        const char* command;
+        const char* input;
+        const char* output;
+        bool append;
+    } cases[] = {
+        {"echo hi > out.txt", "echo hi ", "", "out.txt", false},
+        {"dir >>c:\\list.txt /w", "dir  /w", "", "c:\\list.txt", true},
+        {"sort < in.txt > out.txt", "sort  ", "in.txt", "out.txt", false},
+        {"echo \"a > b\"", "echo \"a > b\"", "", "", false},
+    };
+    for (const Case& c : cases) {
+        Redirections r;
+        EXPECT_EQ(takeRedirections(c.line, r), c.command) << c.line;
+        EXPECT_EQ(r.input, c.input) << c.line;
+        EXPECT_EQ(r.output, c.output) << c.line;
+        EXPECT_EQ(r.append, c.append) << c.line;
+    }
+}
+
 TEST(ShellParse, ArgumentsSplitAtBlanksAndSwitches) {
     EXPECT_EQ(splitArguments(" a:\\*.*  c:\\kelva"), (std::vector<std::string>{"a:\\*.*", "c:\\kelva"}));
     EXPECT_EQ(splitArguments("x.txt/v,y"), (std::vector<std::string>{"x.txt", "/v", "y"}));

@@ -54,19 +54,19 @@ void readHotkeyFile(Cpu& cpu, const uint8_t* path, Hotkeys& hotkeys, HotkeyReadB
     }
     std::memset(&buffers, 0, sizeof buffers);
     for (uint16_t i = 0; i < HotkeyCount; ++i) {
-        HotkeySpec& spec = slot(hotkeys, i);
+        HotkeySpec& hotkey = slot(hotkeys, i);
         const int16_t maskBytes = textmode::readFile(cpu, handle, buffers.number, NumberFieldBytes);
         const uint16_t shiftMask = parseNumberField(buffers.number);
         const int16_t scanBytes = textmode::readFile(cpu, handle, buffers.number, NumberFieldBytes);
         const uint16_t scanCode = parseNumberField(buffers.number);
         const int16_t textBytes = textmode::readFile(cpu, handle, buffers.text, DescriptionBytes);
         if (maskBytes == NumberFieldBytes && scanBytes == NumberFieldBytes && textBytes == DescriptionBytes) {
-            spec.shiftMask = shiftMask;
-            spec.scanCode = scanCode;
+            hotkey.shiftMask = shiftMask;
+            hotkey.scanCode = scanCode;
         } else {
             const DefaultHotkey& fallback = defaultHotkey(i);
-            spec.shiftMask = fallback.shiftMask;
-            spec.scanCode = fallback.scanCode;
+            hotkey.shiftMask = fallback.shiftMask;
+            hotkey.scanCode = fallback.scanCode;
             const size_t length = std::strlen(fallback.description);
             std::memset(buffers.text, ' ', DescriptionBytes);
             std::memcpy(buffers.text, fallback.description, length);

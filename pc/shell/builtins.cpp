@@ -14,12 +14,13 @@ namespace pc::shell {
 
 namespace {
 
-constexpr std::array<Builtin, 24> Table{{
+constexpr std::array<Builtin, 26> Table{{
     {"CHCP", chcpCommand},   {"CHDIR", cdCommand},    {"CD", cdCommand},       {"CLS", clsCommand},
     {"COPY", copyCommand},   {"DEL", delCommand},     {"DIR", dirCommand},     {"ECHO", echoCommand},
     {"ERASE", delCommand},   {"EXIT", exitCommand},   {"GOTO", gotoCommand},   {"IF", ifCommand},
     {"MEM", memCommand},     {"MKDIR", mdCommand},    {"MD", mdCommand},       {"PATH", pathCommand},
-    {"PAUSE", pauseCommand}, {"PROMPT", promptCommand}, {"REM", remCommand},   {"RMDIR", rdCommand},
+    {"PAUSE", pauseCommand}, {"PROMPT", promptCommand}, {"REM", remCommand},   {"RENAME", renCommand},
+    {"REN", renCommand},     {"RMDIR", rdCommand},
     {"RD", rdCommand},       {"SET", setCommand},     {"TYPE", typeCommand},   {"VER", verCommand},
 }};
 

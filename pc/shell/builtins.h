@@ -33,6 +33,7 @@ void memCommand(Interpreter& shell, std::string_view arguments);
 // file_commands.cpp
 void copyCommand(Interpreter& shell, std::string_view arguments);
 void delCommand(Interpreter& shell, std::string_view arguments);
+void renCommand(Interpreter& shell, std::string_view arguments);
 void mdCommand(Interpreter& shell, std::string_view arguments);
 void rdCommand(Interpreter& shell, std::string_view arguments);
 void cdCommand(Interpreter& shell, std::string_view arguments);

@@ -215,7 +215,29 @@ void Interpreter::executeCommand(std::string_view line) {
             runProgram(*program, command.rest);
     } catch (const CommandAbandoned&) {
         // The user gave the command up at a critical error or with Ctrl-Break.
-        data().batchActive = ShellData::No;
+        ShellData& d = data();
+        if (d.breakSeen == ShellData::Yes) {
+            d.breakSeen = ShellData::No;
+            askToEndBatch();
+        } else {
+            d.batchActive = ShellData::No;
+        }
+    }
+}
+
+void Interpreter::askToEndBatch() {
+    ShellData& d = data();
+    if (d.batchActive != ShellData::Yes) return;
+    for (;;) {
+        dos_.print("Terminate batch job (Y/N)?");
+        const uint8_t key = dos_.readKey();
+        if (key >= ' ') dos_.printCharacter(key);
+        dos_.print("\n");
+        if (key == 'y' || key == 'Y') {
+            d.batchActive = ShellData::No;
+            return;
+        }
+        if (key == 'n' || key == 'N') return;
     }
 }
 
@@ -272,7 +294,9 @@ void Interpreter::runProgram(const std::string& path, std::string_view tail) {
             fail("EXEC failure");
         return;
     }
-    data().errorLevel = uint8_t(dos_.exitWord());
+    const uint16_t ending = dos_.exitWord();
+    data().errorLevel = uint8_t(ending);
+    if (ExitType(ending >> 8) == ExitType::ControlC) askToEndBatch();
 }
 
 }  // namespace pc::shell

@@ -61,7 +61,7 @@ void breakHandler(DosCalls& dos) {
     const bool program = programCalled(dos);
     if (!program) {
         dos.data().commandAbandoned = ShellData::Yes;
-        dos.data().batchActive = ShellData::No;
+        dos.data().breakSeen = ShellData::Yes;
     }
     dos.cpu().regs = entry;
     // Carry asks DOS to end the program; clear carry repeats the call.

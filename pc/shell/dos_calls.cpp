@@ -67,6 +67,7 @@ std::string DosCalls::readLine() {
         call(r);
     } catch (const CommandAbandoned&) {
         // A break while the line was typed: the line as typed after it stands.
+        d.breakSeen = ShellData::No;
     }
     const uint8_t count = std::min<uint8_t>(d.lineInput[1], uint8_t(LineCharacters));
     return std::string(reinterpret_cast<const char*>(d.lineInput + 2), count);
@@ -115,6 +116,27 @@ DosAnswer DosCalls::changeDirectory(std::string_view path) { return pathCall(0x3
 DosAnswer DosCalls::makeDirectory(std::string_view path) { return pathCall(0x3900, path); }
 DosAnswer DosCalls::removeDirectory(std::string_view path) { return pathCall(0x3A00, path); }
 DosAnswer DosCalls::deleteFile(std::string_view path) { return pathCall(0x4100, path); }
+
+DosAnswer DosCalls::rename(std::string_view from, std::string_view to) {
+    ShellData& d = data();
+    if (!putPath(from, d.path) || !putPath(to, d.secondPath)) return {DosError::PathNotFound, 0};
+    Registers r = request(0x5600);
+    r.dx = at(d.path).offset;
+    r.di = at(d.secondPath).offset;
+    return answer(call(r));
+}
+
+DosAnswer DosCalls::copyStamp(uint16_t fromHandle, uint16_t toHandle) {
+    Registers r = request(0x5700);
+    r.bx = fromHandle;
+    const Registers stamp = call(r);
+    if (stamp.carry()) return answer(stamp);
+    r = request(0x5701);
+    r.bx = toHandle;
+    r.cx = stamp.cx;
+    r.dx = stamp.dx;
+    return answer(call(r));
+}
 
 DosAnswer DosCalls::attributes(std::string_view path) {
     ShellData& d = data();

@@ -70,6 +70,9 @@ public:
     // ---- files --------------------------------------------------------------
     DosAnswer attributes(std::string_view path);    // value: the attribute
     DosAnswer deleteFile(std::string_view path);
+    DosAnswer rename(std::string_view from, std::string_view to);
+    // The date and time of one open file given to another (5700h, 5701h).
+    DosAnswer copyStamp(uint16_t fromHandle, uint16_t toHandle);
     DosAnswer open(std::string_view path, uint8_t mode);  // value: the handle
     DosAnswer create(std::string_view path);
     DosAnswer close(uint16_t handle);

@@ -109,6 +109,8 @@ bool copyFile(Interpreter& shell, const std::string& from, const std::string& to
             break;
         }
     }
+    // A copy keeps the date and time of what it copied.
+    if (complete && target == Target::Replace) dos.copyStamp(source.value, destination.value);
     dos.close(source.value);
     dos.close(destination.value);
     // A part copy is not left behind looking like the file.
@@ -213,6 +215,29 @@ void delCommand(Interpreter& shell, std::string_view arguments) {
         if (dos.deleteFile(directory + file).error == DosError::AccessDenied)
             shell.fail("Access denied - " + upperCase(directory + file));
     }
+}
+
+void renCommand(Interpreter& shell, std::string_view arguments) {
+    DosCalls& dos = shell.dos();
+    const Arguments args = parseArguments(arguments);
+    if (args.names.size() != 2) {
+        shell.fail(args.names.size() < 2 ? "Required parameter missing" : "Too many parameters");
+        return;
+    }
+    const std::string& newName = args.names[1];
+    if (fileNameStart(newName) != 0) {
+        shell.fail("Invalid parameter");
+        return;
+    }
+    const std::string directory = directoryOf(args.names[0]);
+    std::vector<std::string> names = hasWildcards(args.names[0]) ? matchingFiles(dos, args.names[0])
+                                                                 : std::vector<std::string>{args.names[0].substr(directory.size())};
+    bool failed = names.empty();
+    for (const std::string& name : names) {
+        const std::string to = hasWildcards(newName) ? applyWildcardName(newName, name) : newName;
+        if (!dos.rename(directory + name, directory + to).ok()) failed = true;
+    }
+    if (failed) shell.fail("Duplicate file name or file not found");
 }
 
 void mdCommand(Interpreter& shell, std::string_view arguments) {

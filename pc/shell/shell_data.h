@@ -52,7 +52,8 @@ struct ShellData {
     FindData find;                              // 182
     uint8_t reserved1AD[3];                     // 1AD
     ExecParameters exec;                        // 1B0
-    uint8_t reserved1BE[2];                     // 1BE
+    uint8_t breakSeen;                          // 1BE Ctrl-Break gave up the interpreter's own call
+    uint8_t reserved1BF;                        // 1BF
     uint8_t commandTail[128];                   // 1C0 count, text, CR
     uint8_t fcb1[16];                           // 240
     uint8_t fcb2[16];                           // 250

@@ -48,6 +48,14 @@ void exitTwo(Cpu& cpu) {
     cpu.interrupt(0x21);
 }
 
+// Waits for a key through DOS (which checks for Ctrl-C), then ends with 5.
+void waitForKey(Cpu& cpu) {
+    cpu.regs.ax = 0x0100;
+    cpu.interrupt(0x21);
+    cpu.regs.ax = 0x4C05;
+    cpu.interrupt(0x21);
+}
+
 // Stays resident with 512 bytes.
 void stayResident(Cpu& cpu) {
     cpu.regs.ax = 0x3100;
@@ -97,6 +105,7 @@ struct ShellMachine : ::testing::Test {
         registerCommandInterpreter(pc->dos);
         pc->dos.registerProgram(ProgramSpec{"exittwo", exitTwo});
         pc->dos.registerProgram(ProgramSpec{"resident", stayResident});
+        pc->dos.registerProgram(ProgramSpec{"waitkey", waitForKey});
         pc->dos.registerProgram(ProgramSpec{"remove", removeResident});
         pc->board.setHost(&typist);
         pc->boot();
@@ -386,6 +395,46 @@ TEST_F(ShellMachine, OutputGoesToFilesWhenRedirected) {
     clearScreen();
     run(" /C echo on the screen again");
     EXPECT_TRUE(shows("on the screen again")) << "handle 1 is back on the console\n" << screen();
+}
+
+TEST_F(ShellMachine, CtrlBreakEndsTheProgramAndAsksAboutTheBatchFile) {
+    struct Case {
+        const char* answer;
+        bool batchGoesOn;
+    } cases[] = {{"y", false}, {"n", true}};
+    for (const Case& k : cases) {
+        start();
+        writeHostFile(c / "WAITKEY.COM", Dos::programFileText("waitkey"));
+        writeHostFile(c / "WAIT.BAT", "@echo off\r\nwaitkey\r\necho after the program\r\n");
+        run("", {"wait\r", "\x03", k.answer});
+        const std::string text = screen();
+        EXPECT_TRUE(shows("^C")) << text;
+        EXPECT_TRUE(shows("Terminate batch job (Y/N)?")) << text;
+        EXPECT_EQ(shows("after the program"), k.batchGoesOn) << "answer " << k.answer << "\n" << text;
+        EXPECT_EQ(lastRow(), "C:\\>") << text;
+        pc.reset();
+    }
+}
+
+TEST_F(ShellMachine, RenameAndCopyKeepTheFileStamp) {
+    start();
+    writeHostFile(c / "OLD.TXT", "text");
+    const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(c / "OLD.TXT", stamp);
+    run(" /C copy old.txt kept.txt");
+    ASSERT_TRUE(hostFile(c, "KEPT.TXT")) << screen();
+    const auto difference = fs::last_write_time(*hostFile(c, "KEPT.TXT")) - stamp;
+    EXPECT_LT(std::chrono::abs(difference), std::chrono::seconds(3)) << "the copy has today's date instead";
+
+    run(" /C ren old.txt new.txt");
+    EXPECT_FALSE(hostFile(c, "OLD.TXT"));
+    EXPECT_TRUE(hostFile(c, "NEW.TXT"));
+    run(" /C ren *.txt *.doc");
+    EXPECT_TRUE(hostFile(c, "NEW.DOC"));
+    EXPECT_TRUE(hostFile(c, "KEPT.DOC"));
+    clearScreen();
+    run(" /C ren nothing.txt x.txt");
+    EXPECT_TRUE(shows("Duplicate file name or file not found")) << screen();
 }
 
 TEST_F(ShellMachine, ChcpAcceptsOnlyDisplayCodePages) {

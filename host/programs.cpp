@@ -2,12 +2,14 @@
 
 #include "apps/wp/wp.h"
 #include "pc/shell/command.h"
+#include "resident/kelva.h"
 
 namespace host {
 
 void registerPrograms(pc::Dos& dos) {
     pc::registerCommandInterpreter(dos);
     apps::registerWordProcessor(dos);
+    lexavo::registerKelva(dos);
 }
 
 std::vector<SystemFile> systemFiles(const pc::Dos& dos) {

@@ -15,8 +15,8 @@ struct SystemFile {
     std::string hostName;  // in C:\, as the host names it
     std::string program;   // the registered program it runs
 };
-// The files a C: drive needs: the command interpreter (once there is one)
-// and the word processor.
+// The files a C: drive needs: the command interpreter and the word
+// processor. kelva comes from the distribution disk, as on a real PC.
 std::vector<SystemFile> systemFiles(const pc::Dos& dos);
 
 }  // namespace host

@@ -157,7 +157,9 @@ bool WordProcessor::parseCommandLine() {
 bool WordProcessor::load() {
     pc::Registers& opened = call(0x21, {.ax = 0x3D00, .dx = offsetOf(doc_.fileName)});
     if (opened.carry()) {
-        if (opened.ax == 2) {
+        // A file or folder that is not there yet: F2 will say whether it
+        // can be created.
+        if (opened.ax == 2 || opened.ax == 3) {
             setMessage("New file");
             return true;
         }
@@ -194,7 +196,7 @@ bool WordProcessor::load() {
 bool WordProcessor::save() {
     pc::Registers& created = call(0x21, {.ax = 0x3C00, .cx = 0, .dx = offsetOf(doc_.fileName)});
     if (created.carry()) {
-        setMessage("Cannot save: the file cannot be created");
+        setMessage("Not saved: cannot create it");
         return false;
     }
     const uint16_t handle = created.ax;
@@ -218,7 +220,7 @@ bool WordProcessor::save() {
     flush();
     const bool closed = !call(0x21, {.ax = 0x3E00, .bx = handle}).carry();
     if (!written || !closed) {
-        setMessage("Cannot save: the disk is full or not ready");
+        setMessage("Not saved: disk full or gone");
         return false;
     }
     doc_.modified = 0;
@@ -240,11 +242,15 @@ void WordProcessor::draw() {
         if (line.line.last) more = false;
         else line.line = wp::lineAt(doc_, line.line.next);
     }
+    // The file and position on the left; on the right the last message, or
+    // the two keys a newcomer needs.
     char status[2 * Columns];
-    std::snprintf(status, sizeof status, " %-12.12s Line %-5d Col %-3d %-7s %-20.20s F2 Save  Esc Leave", doc_.fileName,
-                  cursor.index + 1, doc_.cursor - cursor.line.start + 1, doc_.modified ? "Changed" : "", doc_.message);
+    std::snprintf(status, sizeof status, " %-24.24s Line %-5d Col %-3d %-7s", doc_.fileName, cursor.index + 1,
+                  doc_.cursor - cursor.line.start + 1, doc_.modified ? "Changed" : "");
     for (int column = 0; column < Columns; ++column) putCell(StatusRow, column, ' ', StatusAttribute);
     putText(StatusRow, 0, status, StatusAttribute);
+    const std::string_view right = doc_.message[0] ? std::string_view(doc_.message) : "F2 Save  Esc Leave";
+    putText(StatusRow, int(Columns - 1 - std::min<size_t>(right.size(), 28)), right.substr(0, 28), StatusAttribute);
     setCursor(cursor.index - doc_.topLine, doc_.leftMargin + (doc_.cursor - cursor.line.start));
 }
 

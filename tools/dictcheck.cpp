@@ -224,3 +224,27 @@ int runDictdump(std::span<const std::string> args) {
 }
 
 }  // namespace lexavo::tools
+
+namespace lexavo::tools {
+
+int runUnknownWords(std::span<const std::string> args) {
+    const Options options(args);
+    if (!dictionaryArguments(options, "unknownwords")) return 2;
+    try {
+        const std::filesystem::path stem = options.paths[1];
+        const CodePage codePage(options.codePageOr(codePageOfStem(stem.stem().string())));
+        const DictionaryImage image = loadDictionary(options.paths[0], stem);
+        std::string word;
+        while (std::getline(std::cin, word)) {
+            if (word.empty()) continue;
+            const std::optional<std::string> bytes = codePage.fromUtf8(word);
+            if (!bytes || !findWord(image, *bytes).found) std::cout << word << '\n';
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "unknownwords: " << error.what() << '\n';
+        return 1;
+    }
+}
+
+}  // namespace lexavo::tools

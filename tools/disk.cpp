@@ -7,7 +7,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "installer/hotkeyfile.h"
+#include "installer/hotkey_writer.h"
 #include "pc/dos/dos.h"
 #include "tools/codepage.h"
 #include "tools/dictionary_image.h"

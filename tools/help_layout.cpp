@@ -1,5 +1,6 @@
 #include "tools/help_layout.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -208,15 +209,16 @@ private:
         for (const Section& section : sections_) {
             for (const std::vector<LaidLine>& lines : section.pages) {
                 std::string pageBytes;
-                std::vector<std::pair<size_t, size_t>> links;  // (line index, source line)
+                std::vector<HelpFieldFound> links;  // where the written links stand
                 for (int k = 0; k < HelpPageLines; ++k) {
                     std::string text;
                     if (k < static_cast<int>(lines.size())) {
                         for (const Piece& piece : lines[k].pieces) {
                             if (piece.spaceBefore) text += ' ';
+                            const int firstColumn = static_cast<int>(text.size()) + 1;
                             text += piece.bytes;
                             if (piece.target.empty()) continue;
-                            links.emplace_back(k, lines[k].sourceLine);
+                            links.push_back({k + 1, firstColumn, static_cast<int>(text.size()), 0});
                             auto target = firstPage.find(piece.target);
                             if (target == firstPage.end()) {
                                 problem(lines[k].sourceLine, "link to a page that does not exist: " + piece.target);
@@ -233,7 +235,7 @@ private:
                     text.resize(HelpLineCharacters, ' ');
                     pageBytes += text + "\r\n";
                 }
-                checkFields(pageBytes, lines, links.size());
+                checkFields(pageBytes, lines, links);
                 result_.bytes += pageBytes;
             }
         }
@@ -241,21 +243,22 @@ private:
 
     // The viewer takes every run of capitals as a field: the page must show
     // exactly the links that were written, and no more than it can hold.
-    void checkFields(const std::string& pageBytes, const std::vector<LaidLine>& lines, size_t linkCount) {
+    void checkFields(const std::string& pageBytes, const std::vector<LaidLine>& lines,
+                     const std::vector<HelpFieldFound>& links) {
         const std::vector<HelpFieldFound> fields = helpFieldsOfPage(pageBytes);
         const size_t sourceLine = lines.empty() ? 0 : lines.front().sourceLine;
         if (fields.size() > HelpMostFieldsOnPage)
             problem(sourceLine, "page with " + std::to_string(fields.size()) + " fields, at most 10");
-        if (fields.size() == linkCount) return;
         for (const HelpFieldFound& field : fields) {
+            const bool written = std::any_of(links.begin(), links.end(), [&](const HelpFieldFound& link) {
+                return link.line == field.line && link.firstColumn == field.firstColumn && link.lastColumn == field.lastColumn;
+            });
+            if (written) continue;
             const std::string line = pageBytes.substr(static_cast<size_t>(field.line - 1) * HelpLineBytes, HelpLineCharacters);
             const std::string run = line.substr(static_cast<size_t>(field.firstColumn - 1),
                                                 static_cast<size_t>(field.lastColumn - field.firstColumn + 1));
-            const size_t where = static_cast<size_t>(field.line - 1) < lines.size() ? lines[field.line - 1].sourceLine : sourceLine;
-            bool isLink = false;
-            for (const Piece& piece : lines[static_cast<size_t>(field.line - 1)].pieces)
-                isLink = isLink || (!piece.target.empty() && piece.bytes == run);
-            if (!isLink) problem(where, "capitals " + run + " are not a link");
+            const size_t index = static_cast<size_t>(field.line - 1);
+            problem(index < lines.size() ? lines[index].sourceLine : sourceLine, "capitals " + run + " are not a link");
         }
     }
 

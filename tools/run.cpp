@@ -15,6 +15,7 @@ int runTool(std::span<const std::string> commandLine) {
         {"dictcheck", runDictcheck},
         {"dictdump", runDictdump},
         {"makedisk", runMakeDisk},
+        {"unknownwords", runUnknownWords},
     };
     if (!commandLine.empty()) {
         auto found = commands.find(commandLine.front());

@@ -16,6 +16,9 @@
 //       text (the sources one after the other); refuses what the viewer
 //       cannot show.
 //   makedisk DISKDIR DICTIONARYDIR MANUAL.txt   the distribution disk.
+//   unknownwords [--codepage N] TABLE.sbs STEM
+//       reads UTF-8 words, one a line, and prints those the search does not
+//       find: the spell checker's view of a text.
 //
 // The code page defaults to the one of the stem's language (860 poreng,
 // 865 daneng, 866 ruseng, 437 otherwise).
@@ -32,6 +35,7 @@ int runDictdump(std::span<const std::string> args);
 int runDictdToSource(std::span<const std::string> args);
 int runHelpLayout(std::span<const std::string> args);
 int runMakeDisk(std::span<const std::string> args);
+int runUnknownWords(std::span<const std::string> args);
 
 // Dispatches "NAME ARGS..." to the commands above.
 int runTool(std::span<const std::string> commandLine);

@@ -1,0 +1,166 @@
+// The dictionaries the build ships, checked whole: dictcheck clean on every
+// language, each loaded by kelva's own dictionary store in the virtual PC,
+// every Portuguese headword found again by its search, and the
+// distribution disk holding what install copies.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "dictionary/store.h"
+#include "pc/dos/dos.h"
+#include "tests/textmode/program_fixture.h"
+#include "textmode/program.h"
+#include "tools/dictcheck.h"
+#include "tools/help_layout.h"
+#include "tools/mkdict.h"
+
+namespace lexavo::tools {
+namespace {
+
+namespace fs = std::filesystem;
+namespace dict = lexavo::dictionary;
+
+struct Language {
+    const char* directory;
+    const char* stem;
+    const char* pair;
+    int codePage;
+};
+const Language languages[] = {
+    {"kelva", "poreng", "por-eng", 860}, {"danish", "daneng", "dan-eng", 865}, {"spanish", "engspa", "eng-spa", 437},
+    {"german", "gereng", "deu-eng", 437}, {"russian", "ruseng", "rus-eng", 866},
+};
+
+fs::path built(const Language& language, const char* extension) {
+    return fs::path(LEXAVO_LANGUAGES_DIR) / language.directory / (std::string(language.stem) + extension);
+}
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(ShippedDictionaries, EveryLanguagePassesDictcheckAndItsTextsFitTheViewer) {
+    for (const Language& language : languages) {
+        const DictionaryImage image = loadDictionary(built(language, ".sbs"), fs::path(LEXAVO_LANGUAGES_DIR) /
+                                                                                language.directory / language.stem);
+        const std::vector<DictionaryProblem> problems = checkDictionary(image, CodePage(language.codePage));
+        EXPECT_TRUE(problems.empty()) << language.stem << ": " << problems.size() << " problems, the first at "
+                                      << problems.front().where << ": " << problems.front().what;
+        EXPECT_GT(image.entryCount(), 1000u) << language.stem;
+        for (const char* extension : {".hlp", ".grm"}) {
+            const std::string text = fileText(built(language, extension));
+            EXPECT_EQ(text.size() % HelpPageBytes, 0u) << language.stem << extension;
+            EXPECT_LE(text.size() / HelpPageBytes, size_t(HelpMostPages)) << language.stem << extension;
+            for (size_t page = 0; page * HelpPageBytes < text.size(); ++page) {
+                for (const HelpFieldFound& field : helpFieldsOfPage(text.substr(page * HelpPageBytes, HelpPageBytes)))
+                    EXPECT_LE(field.target * HelpPageBytes, text.size())
+                        << language.stem << extension << " page " << page + 1 << " links past the last page";
+            }
+        }
+    }
+}
+
+// A program of the virtual PC holding kelva's dictionary store in its own
+// segment, with the paths of one language's files under C:.
+struct StoreProbe {
+    dict::DictionaryPaths paths;
+    dict::DictionaryStore store;
+};
+constexpr uint16_t ProbeDataOffset = 0x1000;
+
+void runWithStore(testing::VirtualPc& pc, const Language& language,
+                  const std::function<void(textmode::Cpu&, StoreProbe&)>& body) {
+    for (const char* extension : {".ndx", ".sfx", ".rec", ".sbs"})
+        fs::copy_file(built(language, extension),
+                      pc.driveC() / language.directory / (std::string(language.stem) + extension),
+                      fs::copy_options::overwrite_existing);
+    pc.program("probe", "probe.com", [&](textmode::Cpu& cpu) {
+        StoreProbe& probe = textmode::dataArea<StoreProbe>(cpu, ProbeDataOffset);
+        std::memset(static_cast<void*>(&probe), 0, sizeof probe);
+        const char* extensions[] = {"ndx", "rec", "sfx", "sbs", "hlp", "grm", "kys"};
+        for (int k = 0; k < 7; ++k)
+            std::snprintf(reinterpret_cast<char*>(probe.paths.path[k]), dict::PathBytes, "c:\\%s\\%s.%s",
+                          language.directory, language.stem, extensions[k]);
+        dict::loadSubstitutionTable(cpu, probe.paths, probe.store);
+        dict::openDictionary(cpu, probe.paths, probe.store);
+        body(cpu, probe);
+        dict::closeDictionary(cpu, probe.store);
+    });
+    const pc::ProcessResult result = pc.run("c:\\probe.com");
+    ASSERT_EQ(result.loadError, pc::KernelError::None);
+}
+
+TEST(ShippedDictionaries, KelvasStoreLoadsEveryLanguage) {
+    for (const Language& language : languages) {
+        testing::VirtualPc pc(std::string("shipped-") + language.stem);
+        fs::create_directories(pc.driveC() / language.directory);
+        const DictionaryImage image = loadDictionary(built(language, ".sbs"), fs::path(LEXAVO_LANGUAGES_DIR) /
+                                                                                language.directory / language.stem);
+        runWithStore(pc, language, [&](textmode::Cpu& cpu, StoreProbe& probe) {
+            const int32_t count = dict::entryCount(cpu, probe.store);
+            EXPECT_EQ(uint32_t(count), image.entryCount()) << language.stem;
+            for (uint32_t position : {0u, image.entryCount() / 2, image.entryCount() - 2}) {
+                const std::string word = image.word(position);
+                uint16_t found = 0;
+                const int32_t at = dict::findWord(cpu, probe.store, count, reinterpret_cast<const uint8_t*>(word.c_str()), found);
+                EXPECT_EQ(found, 1) << language.stem << ": " << CodePage(language.codePage).toUtf8(word);
+                EXPECT_EQ(image.word(uint32_t(at)), word) << language.stem;
+            }
+        });
+    }
+}
+
+TEST(ShippedDictionaries, KelvasSearchFindsEveryPortugueseHeadword) {
+    const Language& portuguese = languages[0];
+    const CodePage codePage(860);
+    std::vector<std::string> words;
+    size_t withTranslations = 0;
+    for (const SourceEntry& entry : readSource(fs::path(LEXAVO_DATA_DIR) / "por-eng" / "poreng.txt")) {
+        std::optional<std::string> word = codePage.fromUtf8(entry.headword);
+        // What mkdict could not store it listed in poreng.problems.
+        if (!word || word->size() > MostCharacters) continue;
+        words.push_back(*word);
+        withTranslations += entry.translations.empty() ? 0 : 1;
+    }
+    EXPECT_GE(withTranslations, 10000u);
+    testing::VirtualPc pc("shipped-search");
+    fs::create_directories(pc.driveC() / portuguese.directory);
+    runWithStore(pc, portuguese, [&](textmode::Cpu& cpu, StoreProbe& probe) {
+        const int32_t count = dict::entryCount(cpu, probe.store);
+        std::vector<std::string> missing;
+        for (const std::string& word : words) {
+            uint16_t found = 0;
+            dict::findWord(cpu, probe.store, count, reinterpret_cast<const uint8_t*>(word.c_str()), found);
+            if (found != 1) missing.push_back(codePage.toUtf8(word));
+        }
+        EXPECT_TRUE(missing.empty()) << missing.size() << " headwords not found, the first: " << missing.front();
+    });
+}
+
+TEST(DistributionDisk, HoldsTheProgramsTheDictionaryAndTheDefaultHotkeys) {
+    const fs::path disk = LEXAVO_DISK_DIR;
+    EXPECT_EQ(fileText(disk / "kelva.exe"), pc::Dos::programFileText("kelva"));
+    EXPECT_EQ(fileText(disk / "install.exe"), pc::Dos::programFileText("install"));
+    for (const char* extension : {".ndx", ".sfx", ".rec", ".sbs", ".hlp", ".grm"})
+        EXPECT_EQ(fileText(disk / (std::string("poreng") + extension)), fileText(built(languages[0], extension)))
+            << "poreng" << extension;
+    const std::string hotkeys = fileText(disk / "poreng.kys");
+    ASSERT_EQ(hotkeys.size(), 156u);
+    EXPECT_EQ(hotkeys.substr(0, 8), std::string("6\0\0\0" "0\0\0\0", 8));
+    EXPECT_EQ(hotkeys.substr(8, 31), "Control + Left Shift." + std::string(10, ' '));
+    EXPECT_EQ(hotkeys.substr(117, 8), std::string("8\0\0\0" "46\0\0", 8));
+    const std::string manual = fileText(disk / "manual.doc");
+    EXPECT_NE(manual.find("LEXAVO 3.0"), std::string::npos);
+    EXPECT_NE(manual.find("\r\n"), std::string::npos);
+    // Code page 437: á is byte A0h, and nothing of UTF-8 is left.
+    EXPECT_NE(manual.find('\xA0'), std::string::npos);
+    EXPECT_EQ(manual.find('\xC3'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lexavo::tools

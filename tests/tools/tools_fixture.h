@@ -1,0 +1,109 @@
+// Small dictionaries made by the tests themselves: a scratch folder, a
+// source in UTF-8, a table made from it and the three files built through
+// the tools, read back as a DictionaryImage.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/codepage.h"
+#include "tools/dictionary_image.h"
+#include "tools/mkdict.h"
+#include "tools/table_maker.h"
+
+namespace lexavo::testing {
+
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("lexavo-tools-") + test->test_suite_name() + "-" + test->name();
+        for (char& c : name)
+            if (c == '/') c = '-';
+        path_ = std::filesystem::temp_directory_path() / name;
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    std::filesystem::path write(const std::string& name, const std::string& text) const {
+        std::ofstream(path_ / name, std::ios::binary) << text;
+        return path_ / name;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A dictionary built in memory from entries and forms with a table made
+// from them, as mkdict builds it.
+struct SmallDictionary {
+    tools::DictionaryImage image;
+    tools::BuiltDictionary built;
+};
+
+inline tools::TableCorpus corpusOf(const std::vector<tools::SourceEntry>& entries, const std::vector<tools::FormEntry>& forms,
+                                   const tools::CodePage& codePage) {
+    tools::TableCorpus corpus;
+    for (const auto& entry : entries) {
+        if (auto word = codePage.fromUtf8(entry.headword)) corpus.words.push_back(*word);
+        for (const auto& translation : entry.translations)
+            if (auto text = codePage.fromUtf8(translation)) corpus.translations.push_back(*text);
+    }
+    for (const auto& form : forms)
+        if (auto word = codePage.fromUtf8(form.form)) corpus.words.push_back(*word);
+    return corpus;
+}
+
+inline SmallDictionary buildSmall(const std::vector<tools::SourceEntry>& entries,
+                                  const std::vector<tools::FormEntry>& forms = {}, int codePageNumber = 860) {
+    const tools::CodePage codePage(codePageNumber);
+    SmallDictionary result;
+    const tools::MadeTable made = tools::makeSubstitutionTable(corpusOf(entries, forms, codePage), codePageNumber);
+    const tools::Bytes file = tools::substitutionFileBytes(made);
+    dictionary::loadSubstitutionTable(result.image.table, file);
+    result.built = tools::buildDictionary(entries, forms, result.image.table, codePage, "source", "forms", false);
+    result.image.index = result.built.index;
+    result.image.tails = result.built.tails;
+    result.image.records = result.built.records;
+    return result;
+}
+
+// Portuguese words with every accent of code page 860, words long enough
+// for tails, and case variants.
+inline std::vector<tools::SourceEntry> portugueseEntries() {
+    return {
+        {"ação", {"action", "lawsuit"}, 1},
+        {"coração", {"heart"}, 2},
+        {"pão", {"bread", "loaf"}, 3},
+        {"põe", {"puts"}, 4},
+        {"órgão", {"organ"}, 5},
+        {"Évora", {"Evora"}, 6},
+        {"você", {"you"}, 7},
+        {"avô", {"grandfather"}, 8},
+        {"à", {"to the"}, 9},
+        {"água", {"water"}, 10},
+        {"lâmpada", {"lamp", "light bulb"}, 11},
+        {"Ângela", {"Angela"}, 12},
+        {"português", {"Portuguese"}, 13},
+        {"informação", {"information"}, 14},
+        {"extraordinariamente", {"extraordinarily"}, 15},
+        {"casa", {"house", "home"}, 16},
+        {"Casa", {"Casa (a name)"}, 17},
+        {"falar", {"speak", "talk"}, 18},
+        {"cinqüenta", {"fifty"}, 19},
+        {"ÀÈÌÒÙ", {"capitals with grave accents"}, 20},
+    };
+}
+
+}  // namespace lexavo::testing

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "installer/hotkey_writer.h"
+#include "pc/shell/command.h"
 #include "resident/kelva.h"
 #include "resident/startup.h"
 #include "tests/textmode/program_fixture.h"
@@ -132,6 +133,9 @@ TEST_F(KelvaPc, WithoutTheSubstitutionTableItStopsBeforeClearingTheScreen) {
     const pc::ProcessResult result = pc.run("c:\\kelva\\kelva.exe");
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(pc.standardOutput, MissingDictionary);
+    int writes = 0;
+    for (const auto& request : pc.requests) writes += request.function == 0x40 && request.bx == 1;
+    EXPECT_EQ(writes, 13) << "the message goes out in its thirteen pieces";
     EXPECT_FALSE(screenCleared());
     std::vector<std::string> rows = rowsOf(MissingDictionary);
     rows.resize(24);
@@ -147,6 +151,24 @@ TEST_F(KelvaPc, WithoutTheHotkeyFileItStopsAfterTheBanner) {
     EXPECT_EQ(pc.standardOutput, Banner + MissingHotkeys);
     EXPECT_EQ(pc.screenRows(), rowsOf(Banner + MissingHotkeys));
     EXPECT_FALSE(pc.exists("kelva/poreng.ndx")) << "the dictionary was opened after a failed start";
+}
+
+// Typed at the command interpreter, as a user or c:\autoexec.bat starts it:
+// the interpreter finds kelva.exe and hands on its exit status.
+TEST_F(KelvaPc, StartsFromTheCommandInterpreter) {
+    pc::registerCommandInterpreter(pc.machine().dos);
+    pc.writeFile("command.com", pc::Dos::programFileText(std::string(pc::CommandInterpreterName)));
+    const std::string commandInterpreter(pc::CommandInterpreterPath);
+    pc.writeFile("kelva/poreng.kys", defaultHotkeyFile());
+    pc::ProcessResult result = pc.run(commandInterpreter, " /C c:\\kelva\\kelva");
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(pc.standardOutput.find(MissingDictionary), std::string::npos) << pc.standardOutput;
+
+    pc.writeFile("kelva/poreng.sbs", smallSubstitutionFile());
+    result = pc.run(commandInterpreter, " /C c:\\kelva\\kelva c:\\kelva\\");
+    EXPECT_EQ(result.code, 0);
+    EXPECT_NE(pc.standardOutput.find(Banner + DefaultHotkeyLines), std::string::npos) << pc.standardOutput;
+    EXPECT_EQ(pc.screenRow(1), "  LEXAVO - PORTUGUESE EDITION");
 }
 
 // The command lines of kelva, each started through the virtual DOS. The

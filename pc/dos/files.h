@@ -7,6 +7,25 @@
 //   0940  a sector for directory reads and writes
 //   0B40  the sector buffers
 // and ends before EndSegment, where the first memory block may begin.
+//
+// How it meets the host:
+// - Host entries whose names are not complete 8.3 names, or are device
+//   names, are not there for DOS; files DOS creates get lower-case names.
+//   Nothing outside a drive's folder is reached: ".." stops at the root,
+//   "\\host" is refused, and links lead only where they stay inside.
+// - CON is the console, NUL/AUX/COMn/PRN/LPTn swallow writes and read
+//   nothing, CLOCK$ is refused; a device name means the device in any
+//   existing directory, with any extension, and is never a host file.
+// - A file's bytes are read whole into host memory at its first open and
+//   written through at every write; DOS's buffers are filled from there.
+//   Every path call reads one directory sector through INT 13h (and
+//   writes one before it changes the directory); data moves sector by
+//   sector through the buffers, INT 13h on each miss and each write.
+// - A failed transfer issues INT 24h (disk, its area, read or write, fail,
+//   retry and ignore allowed); fail makes the call fail with 53h, ignore
+//   goes on with what the drive left (an unreadable directory: not found).
+// - Read-only is the host file's write permission; hidden, system and
+//   archive are kept for the machine's life beside the host file.
 #pragma once
 
 #include <array>

@@ -148,6 +148,7 @@ inline constexpr uint16_t CodeAreaOffset = PspBytes;
 inline constexpr uint16_t CodeAreaBytes = 0x0F00;
 inline constexpr uint16_t DataAreaOffset = CodeAreaOffset + CodeAreaBytes;   // 1000h
 inline constexpr uint16_t SignatureOffset = DataAreaOffset + offsetof(KelvaData, resident.residentSignature);
+static_assert(SignatureOffset == 0x1000, "another copy looks for the signature at this offset");
 inline constexpr uint16_t HeapBytes = 1;
 inline constexpr uint16_t StackBytes = 1200;
 inline constexpr uint32_t HeapOffset = DataAreaOffset + sizeof(KelvaData);

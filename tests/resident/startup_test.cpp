@@ -216,10 +216,14 @@ TEST_F(KelvaPc, CommandLines) {
 
     Settings seen{};
     dictionary::DictionaryPaths paths{};
+    std::string signature;
     pc.machine().dos.registerProgram(pc::ProgramSpec{"kelva", [&](pc::Cpu& cpu) {
         startKelva(cpu);
         seen = dataArea(cpu).settings;
         paths = dataArea(cpu).paths;
+        signature.clear();
+        for (uint16_t i = 0; i < SignatureBytes; ++i)
+            signature += char(pc.memory().readByte(pc::FarPtr(cpu.regs.cs, uint16_t(SignatureOffset + i))));
     }});
     for (const Case& c : cases) {
         seen = {};
@@ -239,6 +243,7 @@ TEST_F(KelvaPc, CommandLines) {
         EXPECT_EQ(seen.spellBeep, c.settings.spellBeep) << line;
         EXPECT_EQ(seen.documentTranslation, c.settings.documentTranslation) << line;
         EXPECT_EQ(uint16_t(seen.language), 3) << line;
+        EXPECT_EQ(signature, std::string("Lexavo 3.0", SignatureBytes)) << "the signature at CS:" << SignatureOffset;
         const std::string directory = std::string(c.substitutionPath).substr(0, std::strlen(c.substitutionPath) - 10);
         const char* names[] = {"poreng.ndx", "poreng.rec", "poreng.sfx", "poreng.sbs",
                                "poreng.hlp", "poreng.grm", "poreng.kys"};

@@ -115,6 +115,13 @@ ScreenFont::ScreenFont(const ScreenCharset& charset, const std::filesystem::path
             if (found) break;
             found = font.glyph(c);
         }
+        // The pointers of bytes 10h and 11h are in the fonts under their
+        // other code points.
+        const char32_t alternate = c == U'\u25BA' ? U'\u25B6' : c == U'\u25C4' ? U'\u25C0' : 0;
+        for (const ConsoleFont& font : fonts) {
+            if (found || alternate == 0) break;
+            found = font.glyph(alternate);
+        }
         if (!found) ++missing_;
         glyphs_[size_t(byte)] = found.value_or(Box);
     }

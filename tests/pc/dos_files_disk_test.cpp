@@ -22,8 +22,10 @@ TEST_F(DosFilesFixture, AHookedDiskServiceSeesEverySectorThatMoves) {
     EXPECT_EQ(diskCalls[0].drive, 0x80);
     diskCalls.clear();
 
+    const Clocks before = board.now();
     EXPECT_EQ(readHandle(handle, 1000), pattern(2000).substr(0, 1000));
     ASSERT_EQ(diskCallsOf(0x02), 2u);  // sectors 0 and 1
+    EXPECT_GE(board.now() - before, 2 * Bios::DiskCallClocks);  // the disk took its time
     for (const DiskCall& c : diskCalls) {
         EXPECT_EQ(c.drive, 0x80);
         EXPECT_EQ(c.buffer.segment, Dos::FileSystemSegment);
@@ -34,6 +36,9 @@ TEST_F(DosFilesFixture, AHookedDiskServiceSeesEverySectorThatMoves) {
     EXPECT_EQ(readHandle(handle, 900), pattern(2000).substr(10, 900));
     EXPECT_EQ(diskCalls.size(), 2u);
     EXPECT_GE(files.buffers().hits(), 2u);
+    const Clocks afterHits = board.now();
+    EXPECT_EQ(readHandle(handle, 10), pattern(2000).substr(910, 10));
+    EXPECT_EQ(board.now(), afterHits);
 
     // A write inside a buffered sector writes that sector, reads nothing.
     diskCalls.clear();

@@ -45,8 +45,12 @@ void Interpreter::run() {
     ShellData& d = data();
     d.ownPsp = psp;
     d.echo = ShellData::Yes;
-    // Programs need the memory above the interpreter's own segment.
-    dos_.resizeBlock(psp, KeptParagraphs);
+    // Programs need the memory above the interpreter's own segment; and
+    // the interpreter needs all of its own, buffers and stack.
+    if (!dos_.resizeBlock(psp, KeptParagraphs).ok()) {
+        fail("Insufficient memory");
+        dos_.terminate(0xFF);
+    }
     installHandlers(dos_);
 
     // Switches come first; /C takes the rest of the line as it stands.

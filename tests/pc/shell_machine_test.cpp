@@ -56,6 +56,74 @@ void waitForKey(Cpu& cpu) {
     cpu.interrupt(0x21);
 }
 
+// Prints its command tail between brackets.
+void showTail(Cpu& cpu) {
+    Memory& m = cpu.memory();
+    const uint16_t psp = cpu.regs.ds;
+    const uint8_t length = m.readByte(FarPtr(psp, 0x80));
+    const std::string text = "[" + std::string(reinterpret_cast<const char*>(&m.view(FarPtr(psp, 0x81), length)[0]), length) + "]\r\n";
+    m.writeBytes(FarPtr(psp, 0x200), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    cpu.regs.ax = 0x4000;
+    cpu.regs.bx = 1;
+    cpu.regs.cx = uint16_t(text.size());
+    cpu.regs.dx = 0x200;
+    cpu.interrupt(0x21);
+}
+
+// Runs its command tail through the interpreter COMSPEC names, with /C, as
+// the installer runs its copy and its deletion; ends with that exit code.
+void runThroughComspec(Cpu& cpu) {
+    Memory& m = cpu.memory();
+    const uint16_t psp = cpu.regs.ds;
+    // Keep 64 KiB, the stack included, and give the rest back for the child.
+    cpu.regs.ax = 0x4A00;
+    cpu.regs.es = psp;
+    cpu.regs.bx = 0x1000;
+    cpu.interrupt(0x21);
+
+    const uint16_t environment = m.at<Psp>(FarPtr(psp, 0)).environmentSegment;
+    std::string comspec;
+    for (uint16_t at = 0; m.readByte(FarPtr(environment, at)) != 0;) {
+        std::string entry;
+        while (m.readByte(FarPtr(environment, at)) != 0) entry.push_back(char(m.readByte(FarPtr(environment, at++))));
+        ++at;
+        if (entry.starts_with("COMSPEC=")) comspec = entry.substr(8);
+    }
+    const uint8_t length = m.readByte(FarPtr(psp, 0x80));
+    std::string tail = " /C" + std::string(reinterpret_cast<const char*>(&m.view(FarPtr(psp, 0x81), length)[0]), length);
+    comspec.push_back('\0');
+    m.writeBytes(FarPtr(psp, 0x200), std::span(reinterpret_cast<const uint8_t*>(comspec.data()), comspec.size()));
+    m.writeByte(FarPtr(psp, 0x300), uint8_t(tail.size()));
+    tail.push_back('\r');
+    m.writeBytes(FarPtr(psp, 0x301), std::span(reinterpret_cast<const uint8_t*>(tail.data()), tail.size()));
+    ExecParameters& parameters = m.at<ExecParameters>(FarPtr(psp, 0x280));
+    parameters.environmentSegment = 0;
+    parameters.commandTail = FarPtr(psp, 0x300);
+    parameters.fcb1 = FarPtr(0xFFFF, 0xFFFF);
+    parameters.fcb2 = FarPtr(0xFFFF, 0xFFFF);
+    cpu.regs.ax = 0x4B00;
+    cpu.regs.ds = cpu.regs.es = psp;
+    cpu.regs.dx = 0x200;
+    cpu.regs.bx = 0x280;
+    cpu.interrupt(0x21);
+    const bool failed = cpu.regs.carry();
+    cpu.regs.ax = 0x4D00;
+    cpu.interrupt(0x21);
+    cpu.regs.ax = uint16_t(0x4C00 | (failed ? 0xFF : cpu.regs.al()));
+    cpu.interrupt(0x21);
+}
+
+// Opens A:\DATA.TXT, which needs the disk in drive A.
+void openOnFloppy(Cpu& cpu) {
+    const std::string path = "A:\\DATA.TXT";
+    cpu.memory().writeBytes(FarPtr(cpu.regs.ds, 0x200), std::span(reinterpret_cast<const uint8_t*>(path.c_str()), path.size() + 1));
+    cpu.regs.ax = 0x3D00;
+    cpu.regs.dx = 0x200;
+    cpu.interrupt(0x21);
+    cpu.regs.ax = 0x4C07;
+    cpu.interrupt(0x21);
+}
+
 // Stays resident with 512 bytes.
 void stayResident(Cpu& cpu) {
     cpu.regs.ax = 0x3100;
@@ -106,6 +174,9 @@ struct ShellMachine : ::testing::Test {
         pc->dos.registerProgram(ProgramSpec{"exittwo", exitTwo});
         pc->dos.registerProgram(ProgramSpec{"resident", stayResident});
         pc->dos.registerProgram(ProgramSpec{"waitkey", waitForKey});
+        pc->dos.registerProgram(ProgramSpec{"showtail", showTail});
+        pc->dos.registerProgram(ProgramSpec{"floppy", openOnFloppy});
+        pc->dos.registerProgram(ProgramSpec{"through", runThroughComspec});
         pc->dos.registerProgram(ProgramSpec{"remove", removeResident});
         pc->board.setHost(&typist);
         pc->boot();
@@ -165,6 +236,68 @@ TEST_F(ShellMachine, CopiesAWholeFloppyIntoAFolder) {
         const auto copied = hostFile(c / "KELVA", name);
         ASSERT_TRUE(copied) << name << " missing after the copy\n" << screen();
         EXPECT_EQ(readHostFile(*copied), readHostFile(*hostFile(a, name))) << name;
+    }
+}
+
+TEST_F(ShellMachine, AProgramRunsCommandsThroughComspec) {
+    start();
+    writeHostFile(a / "KELVA.EXE", Dos::programFileText("kelva"));
+    writeHostFile(a / "PORENG.KYS", "keys from the floppy");
+    writeHostFile(c / "THROUGH.COM", Dos::programFileText("through"));
+    writeHostFile(c / "EXITTWO.COM", Dos::programFileText("exittwo"));
+    fs::create_directories(c / "KELVA");
+
+    run(" /C through copy a:\\*.* c:\\kelva");
+    EXPECT_TRUE(shows("2 file(s) copied")) << screen();
+    EXPECT_TRUE(hostFile(c / "KELVA", "KELVA.EXE")) << screen();
+    ASSERT_TRUE(hostFile(c / "KELVA", "PORENG.KYS")) << screen();
+
+    run(" /C through del c:\\kelva\\poreng.kys");
+    EXPECT_FALSE(hostFile(c / "KELVA", "PORENG.KYS")) << screen();
+    EXPECT_TRUE(hostFile(c / "KELVA", "KELVA.EXE"));
+
+    EXPECT_EQ(run(" /C through exittwo").code, 2) << "the error level comes back through both interpreters";
+    clearScreen();
+    run(" /C mem");
+    size_t interpreters = 0;
+    const std::string text = screen();
+    for (size_t at = text.find("COMMAND   program"); at != std::string::npos; at = text.find("COMMAND   program", at + 1))
+        ++interpreters;
+    EXPECT_EQ(interpreters, 1u) << "the second interpreter gave its memory back\n" << text;
+}
+
+TEST_F(ShellMachine, AutoexecAsTheInstallerLeavesItStartsTheProgram) {
+    start();
+    fs::create_directories(c / "KELVA");
+    writeHostFile(c / "KELVA" / "KELVA.EXE", Dos::programFileText("showtail"));
+    writeHostFile(c / "AUTOEXEC.BAT", "@echo off\r \r\nc:\\kelva\\kelva c:\\kelva\x1A");
+    run("");
+    EXPECT_TRUE(shows("[ c:\\kelva]")) << screen();
+    EXPECT_EQ(lastRow(), "C:\\>") << screen();
+}
+
+TEST_F(ShellMachine, ErrorsAreReportedInDosWords) {
+    start();
+    struct Case {
+        const char* command;
+        const char* message;
+    } cases[] = {
+        {" /C q:", "Invalid drive specification"},
+        {" /C cd nosuch", "Invalid directory"},
+        {" /C md", "Required parameter missing"},
+        {" /C type nosuch.txt", "File not found - NOSUCH.TXT"},
+        {" /C copy nosuch.txt x.txt", "File not found - NOSUCH.TXT"},
+        {" /C del nosuch.txt", "File not found"},
+        {" /C nosuch", "Bad command or file name"},
+        {" /C c:\\nodir\\prog", "Bad command or file name"},
+        {" /C if errorlevel x echo", "Syntax error"},
+        {" /C chcp 1252", "Invalid code page"},
+        {" /C md c:\\nodir\\deeper", "Unable to create directory"},
+    };
+    for (const Case& k : cases) {
+        clearScreen();
+        run(k.command);
+        EXPECT_TRUE(shows(k.message)) << k.command << " should say " << k.message << "\n" << screen();
     }
 }
 
@@ -367,9 +500,13 @@ TEST_F(ShellMachine, AMissingFloppyAsksWhatToDo) {
         {{"dir a:\r", "f"}, 1},
         {{"dir a:\r", "a"}, 1},
         {{"dir a:\r", "x", "r", "f"}, 3},
+        {{"copy a:\\*.* c:\\\r", "a"}, 1},
+        {{"floppy\r", "a"}, 1},  // the program ends; the interpreter goes on
+        {{"floppy\r", "f"}, 1},
     };
     for (const Case& k : cases) {
         start(false);
+        writeHostFile(c / "FLOPPY.COM", Dos::programFileText("floppy"));
         run("", k.keys);
         const std::string text = screen();
         EXPECT_TRUE(shows("Not ready reading drive A\nAbort, Retry, Ignore, Fail?")) << text;
@@ -435,12 +572,6 @@ TEST_F(ShellMachine, RenameAndCopyKeepTheFileStamp) {
     clearScreen();
     run(" /C ren nothing.txt x.txt");
     EXPECT_TRUE(shows("Duplicate file name or file not found")) << screen();
-}
-
-TEST_F(ShellMachine, ChcpAcceptsOnlyDisplayCodePages) {
-    start();
-    run(" /C chcp 1252");
-    EXPECT_TRUE(shows("Invalid code page")) << screen();
 }
 
 }  // namespace

@@ -155,6 +155,9 @@ inline constexpr uint32_t HeapOffset = DataAreaOffset + sizeof(KelvaData);
 inline constexpr uint32_t StackOffset = HeapOffset + HeapBytes;
 inline constexpr uint32_t ImageBytes = StackOffset + StackBytes;   // from the PSP on
 static_assert(ImageBytes <= SegmentBytes, "code, data, heap and stack must fit kelva's 64 KB image");
+// The stack grows down from the end of the image; start-up runs on it.
+inline constexpr uint16_t StackTopOffset = uint16_t(ImageBytes);
+static_assert(StackTopOffset % 2 == 0);
 inline constexpr uint16_t ImageParagraphs = uint16_t((ImageBytes + 15) / 16);
 
 inline KelvaData& dataArea(Cpu& cpu) { return textmode::dataArea<KelvaData>(cpu, DataAreaOffset); }

@@ -26,6 +26,16 @@ FarPtr farAddressOf(Cpu& cpu, const void* inOwnSegment) {
     return FarPtr(segment, uint16_t(p - base - segmentStart));
 }
 
+void runOnOwnStack(Cpu& cpu, uint16_t stackTop, void (*body)(Cpu&)) {
+    const uint16_t savedSs = cpu.regs.ss;
+    const uint16_t savedSp = cpu.regs.sp;
+    cpu.regs.ss = ownSegment(cpu);
+    cpu.regs.sp = stackTop;
+    body(cpu);
+    cpu.regs.ss = savedSs;
+    cpu.regs.sp = savedSp;
+}
+
 uint16_t readCommandTail(Cpu& cpu, uint8_t* out, uint16_t capacity) {
     if (capacity == 0) return 0;
     cpu.regs.setAh(0x62);

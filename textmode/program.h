@@ -33,6 +33,12 @@ T& dataArea(Cpu& cpu, uint16_t offset) {
 // that segment is a machine fault: a buffer DOS cannot reach is a bug.
 FarPtr farAddressOf(Cpu& cpu, const void* inOwnSegment);
 
+// Runs body with SP at stackTop of the own segment (SS = CS), as a program
+// that brings its own stack does, and puts the caller's SS:SP back when it
+// returns. Everything pushed meanwhile (interrupt frames included) lands in
+// the program's own image.
+void runOnOwnStack(Cpu& cpu, uint16_t stackTop, void (*body)(Cpu&));
+
 // Copies the command tail from the PSP (INT 21h 62h) into out, at most
 // capacity - 1 bytes, NUL-terminated, without the closing CR. Returns the
 // length.

@@ -121,6 +121,11 @@ TEST_F(KelvaPc, StartsWithItsDictionaryAndOpensIt) {
         " To change an accent please press Alt + C.",
     };
     EXPECT_EQ(pc.screenRows(), expectedRows);
+    // Every DOS call of start-up was made on kelva's own stack, inside its image.
+    for (const auto& request : pc.requests) {
+        EXPECT_GE(request.stackPointer, StackOffset) << "INT 21h function " << int(request.function);
+        EXPECT_LE(request.stackPointer, StackTopOffset) << "INT 21h function " << int(request.function);
+    }
     // The dictionary files did not exist: start-up created an empty one.
     EXPECT_EQ(pc.readFile("kelva/poreng.ndx"), std::string(11, ' '));
     EXPECT_EQ(pc.readFile("kelva/poreng.sfx"), " ");

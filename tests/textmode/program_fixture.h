@@ -23,6 +23,7 @@ namespace lexavo::testing {
 struct DosRequest {
     uint8_t function = 0;
     uint16_t bx = 0, cx = 0;
+    uint16_t stackPointer = 0;   // SP of the caller, after its INT frame
     uint32_t seekOffset = 0;   // 42h: CX:DX
     std::string path;          // 3Ch, 3Dh, 43h: DS:DX
 };
@@ -116,7 +117,7 @@ private:
         c.registerRoutine(watch, pc::RoutineOwner{}, pc::RoutineKind::InterruptStatus,
                           [this, dosEntry](pc::Cpu& cpu) {
                               pc::Registers& r = cpu.regs;
-                              DosRequest request{r.ah(), r.bx, r.cx};
+                              DosRequest request{r.ah(), r.bx, r.cx, r.sp};
                               if (r.ah() == 0x42) request.seekOffset = uint32_t(r.cx) << 16 | r.dx;
                               if (r.ah() == 0x3C || r.ah() == 0x3D || r.ah() == 0x43)
                                   request.path = pathAt(pc::FarPtr(r.ds, r.dx));

@@ -160,21 +160,16 @@ DosAnswer DosCalls::close(uint16_t handle) {
     return answer(call(r));
 }
 
-DosAnswer DosCalls::read(uint16_t handle, uint16_t bytes) {
-    Registers r = request(0x3F00);
+DosAnswer DosCalls::transfer(uint16_t ax, uint16_t handle, uint16_t bytes) {
+    Registers r = request(ax);
     r.bx = handle;
     r.cx = std::min(bytes, CopyBufferBytes);
     r.dx = CopyBufferOffset;
     return answer(call(r));
 }
 
-DosAnswer DosCalls::write(uint16_t handle, uint16_t bytes) {
-    Registers r = request(0x4000);
-    r.bx = handle;
-    r.cx = std::min(bytes, CopyBufferBytes);
-    r.dx = CopyBufferOffset;
-    return answer(call(r));
-}
+DosAnswer DosCalls::read(uint16_t handle, uint16_t bytes) { return transfer(0x3F00, handle, bytes); }
+DosAnswer DosCalls::write(uint16_t handle, uint16_t bytes) { return transfer(0x4000, handle, bytes); }
 
 DosAnswer DosCalls::seek(uint16_t handle, uint32_t position) {
     Registers r = request(0x4200);

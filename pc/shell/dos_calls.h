@@ -101,6 +101,7 @@ public:
 private:
     bool putPath(std::string_view path, uint8_t* buffer);
     DosAnswer pathCall(uint16_t ax, std::string_view path);
+    DosAnswer transfer(uint16_t ax, uint16_t handle, uint16_t bytes);
     DosAnswer answer(const Registers& r) const {
         return r.carry() ? DosAnswer{DosError(r.ax), 0} : DosAnswer{DosError::None, r.ax};
     }

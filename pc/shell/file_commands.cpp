@@ -34,6 +34,19 @@ Arguments parseArguments(std::string_view text) {
     return out;
 }
 
+// How many names a command takes; says so when the count is wrong.
+bool namesWithin(Interpreter& shell, const Arguments& args, size_t least, size_t most) {
+    if (args.names.size() < least) {
+        shell.fail("Required parameter missing");
+        return false;
+    }
+    if (args.names.size() > most) {
+        shell.fail("Too many parameters");
+        return false;
+    }
+    return true;
+}
+
 bool endsInDirectory(std::string_view path) {
     return path.empty() || path.back() == '\\' || (path.size() == 2 && path[1] == ':');
 }
@@ -125,14 +138,7 @@ std::string directoryOf(std::string_view pattern) { return std::string(pattern.s
 void copyCommand(Interpreter& shell, std::string_view arguments) {
     DosCalls& dos = shell.dos();
     const Arguments args = parseArguments(arguments);
-    if (args.names.empty()) {
-        shell.fail("Required parameter missing");
-        return;
-    }
-    if (args.names.size() > 2) {
-        shell.fail("Too many parameters");
-        return;
-    }
+    if (!namesWithin(shell, args, 1, 2)) return;
     const std::string sourcePattern = filesPattern(dos, args.names[0]);
     const std::string sourceDirectory = directoryOf(sourcePattern);
     const bool many = hasWildcards(sourcePattern);
@@ -180,14 +186,7 @@ void copyCommand(Interpreter& shell, std::string_view arguments) {
 void delCommand(Interpreter& shell, std::string_view arguments) {
     DosCalls& dos = shell.dos();
     const Arguments args = parseArguments(arguments);
-    if (args.names.empty()) {
-        shell.fail("Required parameter missing");
-        return;
-    }
-    if (args.names.size() > 1) {
-        shell.fail("Too many parameters");
-        return;
-    }
+    if (!namesWithin(shell, args, 1, 1)) return;
     const std::string pattern = filesPattern(dos, args.names[0]);
     const std::string name = pattern.substr(fileNameStart(pattern));
     if (name == "*.*" || name == "????????.???") {
@@ -220,10 +219,7 @@ void delCommand(Interpreter& shell, std::string_view arguments) {
 void renCommand(Interpreter& shell, std::string_view arguments) {
     DosCalls& dos = shell.dos();
     const Arguments args = parseArguments(arguments);
-    if (args.names.size() != 2) {
-        shell.fail(args.names.size() < 2 ? "Required parameter missing" : "Too many parameters");
-        return;
-    }
+    if (!namesWithin(shell, args, 2, 2)) return;
     const std::string& newName = args.names[1];
     if (fileNameStart(newName) != 0) {
         shell.fail("Invalid parameter");
@@ -242,19 +238,13 @@ void renCommand(Interpreter& shell, std::string_view arguments) {
 
 void mdCommand(Interpreter& shell, std::string_view arguments) {
     const Arguments args = parseArguments(arguments);
-    if (args.names.size() != 1) {
-        shell.fail(args.names.empty() ? "Required parameter missing" : "Too many parameters");
-        return;
-    }
+    if (!namesWithin(shell, args, 1, 1)) return;
     if (!shell.dos().makeDirectory(args.names[0]).ok()) shell.fail("Unable to create directory");
 }
 
 void rdCommand(Interpreter& shell, std::string_view arguments) {
     const Arguments args = parseArguments(arguments);
-    if (args.names.size() != 1) {
-        shell.fail(args.names.empty() ? "Required parameter missing" : "Too many parameters");
-        return;
-    }
+    if (!namesWithin(shell, args, 1, 1)) return;
     if (!shell.dos().removeDirectory(args.names[0]).ok())
         shell.fail("Invalid path, not directory,\nor directory not empty");
 }
@@ -262,10 +252,7 @@ void rdCommand(Interpreter& shell, std::string_view arguments) {
 void cdCommand(Interpreter& shell, std::string_view arguments) {
     DosCalls& dos = shell.dos();
     const Arguments args = parseArguments(arguments);
-    if (args.names.size() > 1) {
-        shell.fail("Too many parameters");
-        return;
-    }
+    if (!namesWithin(shell, args, 0, 1)) return;
     const std::string target = args.names.empty() ? std::string() : args.names[0];
     if (target.empty() || (target.size() == 2 && target[1] == ':')) {
         const int drive = target.empty() ? dos.currentDrive() : std::toupper(uint8_t(target[0])) - 'A';
@@ -283,10 +270,7 @@ void cdCommand(Interpreter& shell, std::string_view arguments) {
 void dirCommand(Interpreter& shell, std::string_view arguments) {
     DosCalls& dos = shell.dos();
     const Arguments args = parseArguments(arguments);
-    if (args.names.size() > 1) {
-        shell.fail("Too many parameters");
-        return;
-    }
+    if (!namesWithin(shell, args, 0, 1)) return;
     std::string pattern = filesPattern(dos, args.names.empty() ? std::string() : args.names[0]);
     const size_t nameStart = fileNameStart(pattern);
     if (!hasWildcards(pattern) && pattern.find('.', nameStart) == std::string::npos) pattern += ".*";
@@ -356,10 +340,7 @@ void dirCommand(Interpreter& shell, std::string_view arguments) {
 void typeCommand(Interpreter& shell, std::string_view arguments) {
     DosCalls& dos = shell.dos();
     const Arguments args = parseArguments(arguments);
-    if (args.names.size() != 1) {
-        shell.fail(args.names.empty() ? "Required parameter missing" : "Too many parameters");
-        return;
-    }
+    if (!namesWithin(shell, args, 1, 1)) return;
     if (hasWildcards(args.names[0])) {
         shell.fail("Invalid filename or file not found");
         return;

@@ -24,7 +24,7 @@ bool programCalled(DosCalls& dos) { return dos.currentPsp() != dos.data().ownPsp
 void criticalErrorHandler(DosCalls& dos) {
     Cpu& cpu = dos.cpu();
     const Registers entry = cpu.regs;
-    const uint8_t ahBits = entry.ah();
+    const uint8_t ahBits = allowedAnswers(entry.ah(), dos.data().dosMajor);
     std::string device;
     if ((ahBits & 0x80) != 0) {
         const DeviceHeader& header = dos.memory().at<DeviceHeader>(FarPtr(entry.bp, entry.si));
@@ -81,6 +81,11 @@ std::string criticalErrorMessage(uint8_t ahBits, uint8_t drive, uint8_t errorCod
     return text;
 }
 
+uint8_t allowedAnswers(uint8_t ahBits, uint8_t dosMajor) {
+    if (dosMajor >= 3) return ahBits;
+    return uint8_t((ahBits & ~(FailAllowed | RetryAllowed | IgnoreAllowed)) | RetryAllowed | IgnoreAllowed);
+}
+
 std::string criticalErrorChoices(uint8_t ahBits) {
     std::string text = "Abort";
     if (ahBits & RetryAllowed) text += ", Retry";
@@ -118,6 +123,7 @@ void installHandlers(DosCalls& dos) {
                         },
                         "COMMAND Ctrl-Break");
     ShellData& d = dos.data();
+    d.dosMajor = uint8_t(dos.version());
     d.previousCriticalError = dos.vector(0x24);
     d.previousBreak = dos.vector(0x23);
     dos.setVector(0x24, FarPtr(segment, CriticalErrorHandlerOffset));

@@ -23,6 +23,9 @@ void removeHandlers(DosCalls& dos);
 // "Not ready reading drive A", "Write protect error writing drive A",
 // "Write fault error writing device PRN".
 std::string criticalErrorMessage(uint8_t ahBits, uint8_t drive, uint8_t errorCode, std::string_view deviceName);
+// The answer bits of AH as they hold for a DOS version: before 3.0 AH
+// carries none, and Abort, Retry and Ignore are always allowed.
+uint8_t allowedAnswers(uint8_t ahBits, uint8_t dosMajor);
 // "Abort, Retry, Ignore, Fail?" with the answers AH allows.
 std::string criticalErrorChoices(uint8_t ahBits);
 // The answer (0 Ignore, 1 Retry, 2 Abort, 3 Fail) a key gives, or -1.

@@ -50,7 +50,8 @@ struct ShellData {
     uint8_t path[PathBytes];                    // 082 ASCIZ paths for calls
     uint8_t secondPath[PathBytes];              // 102
     FindData find;                              // 182
-    uint8_t reserved1AD[3];                     // 1AD
+    uint8_t dosMajor;                           // 1AD DOS's version, for the critical-error answers
+    uint8_t reserved1AE[2];                     // 1AE
     ExecParameters exec;                        // 1B0
     uint8_t breakSeen;                          // 1BE Ctrl-Break gave up the interpreter's own call
     uint8_t reserved1BF;                        // 1BF

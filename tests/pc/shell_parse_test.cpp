@@ -204,6 +204,10 @@ TEST(ShellCriticalError, MessagesAndChoices) {
     EXPECT_EQ(criticalErrorAnswer(0x18, 'i'), -1);
     EXPECT_EQ(criticalErrorAnswer(0x00, 'a'), 2);
     EXPECT_EQ(criticalErrorAnswer(0x38, 'x'), -1);
+    // Before DOS 3 AH says nothing of the answers: Abort, Retry and Ignore.
+    EXPECT_EQ(criticalErrorChoices(allowedAnswers(0x00, 2)), "Abort, Retry, Ignore?");
+    EXPECT_EQ(criticalErrorAnswer(allowedAnswers(0x01, 2), 'f'), -1);
+    EXPECT_EQ(allowedAnswers(0x19, 3), 0x19);
 }
 
 }  // namespace

@@ -7,12 +7,16 @@
 
 #include "apps/wp/document.h"
 #include "pc/dos/dos.h"
+#include "textmode/bios.h"
+#include "textmode/dos.h"
+#include "textmode/program.h"
 
 namespace apps {
 
 namespace {
 
 using wp::Document;
+namespace tm = lexavo::textmode;
 
 // Where the document sits in the program's own segment, past the PSP.
 constexpr uint16_t DocumentOffset = 0x0100;
@@ -46,33 +50,23 @@ enum ScanCode : uint8_t {
 class WordProcessor {
 public:
     explicit WordProcessor(pc::Cpu& cpu)
-        : cpu_(cpu), segment_(cpu.regs.cs), doc_(cpu.memory().at<Document>(pc::FarPtr(segment_, DocumentOffset))) {}
+        : cpu_(cpu), doc_(tm::dataArea<Document>(cpu, DocumentOffset)) {}
 
     int run();
 
 private:
-    // ---- services ----------------------------------------------------------
-    pc::Registers& call(uint8_t vector, pc::Registers in) {
-        in.ds = in.es = segment_;
-        in.cs = cpu_.regs.cs;
-        in.ss = cpu_.regs.ss;
-        in.sp = cpu_.regs.sp;
-        in.flags = cpu_.regs.flags;
-        cpu_.regs = in;
-        cpu_.interrupt(vector);
-        return cpu_.regs;
+    // ---- services the toolkit does not have ---------------------------------
+    // INT 16h 00h: the next key word, waiting for one.
+    uint16_t readKey() {
+        cpu_.regs.ax = 0x0000;
+        cpu_.interrupt(0x16);
+        return cpu_.regs.ax;
     }
-    uint16_t readKey() { return call(0x16, {.ax = 0x0000}).ax; }
-    void setCursor(int row, int column) {
-        call(0x10, {.ax = 0x0200, .bx = 0, .dx = uint16_t(row << 8 | column)});
-    }
-    void beep() { call(0x10, {.ax = 0x0E07, .bx = 0}); }
-    void clearScreen() {
-        call(0x10, {.ax = 0x0600, .bx = 0x0700, .cx = 0, .dx = 0x184F});
-        setCursor(0, 0);
-    }
-    uint16_t offsetOf(const void* field) const {
-        return uint16_t(DocumentOffset + (static_cast<const uint8_t*>(field) - reinterpret_cast<const uint8_t*>(&doc_)));
+    // INT 10h 0Eh with the bell character.
+    void beep() {
+        cpu_.regs.ax = 0x0E07;
+        cpu_.regs.bx = 0;
+        cpu_.interrupt(0x10);
     }
     void writeConsole(std::string_view text);
 
@@ -100,27 +94,26 @@ private:
     void handleKey(uint16_t key);
 
     pc::Cpu& cpu_;
-    uint16_t segment_;
     Document& doc_;
 };
 
+// Messages are the program's own literals; DOS reads what it writes from PC
+// memory, so they pass through the I/O buffer.
 void WordProcessor::writeConsole(std::string_view text) {
     for (size_t done = 0; done < text.size();) {
         const size_t n = std::min(text.size() - done, size_t(wp::IoBufferBytes));
         std::memcpy(doc_.ioBuffer, text.data() + done, n);
-        call(0x21, {.ax = 0x4000, .bx = 1, .cx = uint16_t(n), .dx = offsetOf(doc_.ioBuffer)});
+        tm::writeConsoleBytes(cpu_, doc_.ioBuffer, uint16_t(n));
         done += n;
     }
 }
 
 // The command tail at PSP:80h: options /L:n and /R:n and one file name.
 bool WordProcessor::parseCommandLine() {
-    const pc::Memory& memory = cpu_.memory();
-    const uint8_t length = std::min<uint8_t>(memory.readByte(pc::FarPtr(segment_, 0x80)), 127);
-    char tail[128] = {};
-    for (uint8_t i = 0; i < length; ++i) tail[i] = char(memory.readByte(pc::FarPtr(segment_, uint16_t(0x81 + i))));
+    uint8_t tail[128] = {};
+    const uint16_t length = tm::readCommandTail(cpu_, tail, sizeof tail);
     int left = DefaultLeftMargin, right = DefaultRightMargin;
-    std::string_view rest(tail, length);
+    std::string_view rest(reinterpret_cast<const char*>(tail), length);
     std::string_view name;
     while (!rest.empty()) {
         const size_t begin = rest.find_first_not_of(" \t\r");
@@ -155,25 +148,24 @@ bool WordProcessor::parseCommandLine() {
 // CR LF and a lone LF become one CR; a ^Z ends the text, as DOS editors
 // wrote it.
 bool WordProcessor::load() {
-    pc::Registers& opened = call(0x21, {.ax = 0x3D00, .dx = offsetOf(doc_.fileName)});
-    if (opened.carry()) {
-        // A file or folder that is not there yet: F2 will say whether it
-        // can be created.
-        if (opened.ax == 2 || opened.ax == 3) {
-            setMessage("New file");
-            return true;
-        }
+    const auto* name = reinterpret_cast<const uint8_t*>(doc_.fileName);
+    // A file or folder that is not there yet: F2 will say whether it can be
+    // created.
+    if (tm::fileAttributes(cpu_, name) < 0) {
+        setMessage("New file");
+        return true;
+    }
+    const int16_t handle = tm::openFile(cpu_, name, tm::OpenMode::ReadOnly);
+    if (handle < 0) {
         writeConsole("wp: cannot open the file\r\n");
         return false;
     }
-    const uint16_t handle = opened.ax;
     uint16_t length = 0;
     bool afterCr = false, ended = false, tooLarge = false;
     while (!ended && !tooLarge) {
-        pc::Registers& r = call(0x21, {.ax = 0x3F00, .bx = handle, .cx = wp::IoBufferBytes, .dx = offsetOf(doc_.ioBuffer)});
-        if (r.carry() || r.ax == 0) break;
-        const uint16_t got = r.ax;
-        for (uint16_t i = 0; i < got; ++i) {
+        const int16_t got = tm::readFile(cpu_, handle, doc_.ioBuffer, wp::IoBufferBytes);
+        if (got <= 0) break;
+        for (int16_t i = 0; i < got; ++i) {
             const uint8_t byte = doc_.ioBuffer[i];
             if (byte == 0x1A) { ended = true; break; }
             const bool lfAfterCr = byte == 0x0A && afterCr;
@@ -183,7 +175,7 @@ bool WordProcessor::load() {
             doc_.text[length++] = byte == 0x0A ? wp::LineBreak : byte;
         }
     }
-    call(0x21, {.ax = 0x3E00, .bx = handle});
+    tm::closeFile(cpu_, handle);
     if (tooLarge) {
         // Editing a shortened copy would lose the rest on the next save.
         writeConsole("wp: the file is too large to edit\r\n");
@@ -194,18 +186,16 @@ bool WordProcessor::load() {
 }
 
 bool WordProcessor::save() {
-    pc::Registers& created = call(0x21, {.ax = 0x3C00, .cx = 0, .dx = offsetOf(doc_.fileName)});
-    if (created.carry()) {
+    const int16_t handle = tm::createFile(cpu_, reinterpret_cast<const uint8_t*>(doc_.fileName));
+    if (handle < 0) {
         setMessage("Not saved: cannot create it");
         return false;
     }
-    const uint16_t handle = created.ax;
     bool written = true;
     uint16_t fill = 0;
     auto flush = [&] {
         if (fill == 0 || !written) return;
-        pc::Registers& r = call(0x21, {.ax = 0x4000, .bx = handle, .cx = fill, .dx = offsetOf(doc_.ioBuffer)});
-        written = !r.carry() && r.ax == fill;
+        written = tm::writeFile(cpu_, handle, doc_.ioBuffer, fill) == int16_t(fill);
         fill = 0;
     };
     for (uint16_t i = 0; i < doc_.lengthBytes; ++i) {
@@ -218,7 +208,7 @@ bool WordProcessor::save() {
         }
     }
     flush();
-    const bool closed = !call(0x21, {.ax = 0x3E00, .bx = handle}).carry();
+    const bool closed = tm::closeFile(cpu_, handle) == 0;
     if (!written || !closed) {
         setMessage("Not saved: disk full or gone");
         return false;
@@ -251,7 +241,7 @@ void WordProcessor::draw() {
     putText(StatusRow, 0, status, StatusAttribute);
     const std::string_view right = doc_.message[0] ? std::string_view(doc_.message) : "F2 Save  Esc Leave";
     putText(StatusRow, int(Columns - 1 - std::min<size_t>(right.size(), 28)), right.substr(0, 28), StatusAttribute);
-    setCursor(cursor.index - doc_.topLine, doc_.leftMargin + (doc_.cursor - cursor.line.start));
+    tm::setCursor(cpu_, uint8_t(cursor.index - doc_.topLine), uint8_t(doc_.leftMargin + (doc_.cursor - cursor.line.start)));
 }
 
 WordProcessor::Leave WordProcessor::askBeforeLeaving() {
@@ -312,19 +302,14 @@ int WordProcessor::run() {
         }
         handleKey(key);
     }
-    clearScreen();
+    tm::clearScreen(cpu_);
     return 0;
 }
 
 void wordProcessorMain(pc::Cpu& cpu) {
     WordProcessor program(cpu);
     const int code = program.run();
-    if (code != 0) {
-        pc::Registers r = cpu.regs;
-        r.ax = uint16_t(0x4C00 | code);
-        cpu.regs = r;
-        cpu.interrupt(0x21);
-    }
+    if (code != 0) tm::exitProgram(cpu, uint8_t(code));
 }
 
 }  // namespace

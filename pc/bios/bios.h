@@ -33,6 +33,7 @@ public:
     static constexpr uint16_t DisketteParametersOffset = 0xEFC7;
     // Virtual time one INT 13h call takes, with interrupts enabled.
     static constexpr Clocks DiskCallClocks = PitClocksPerSecond / 500;  // 2 ms
+    static constexpr Clocks StatusPollClocks = 12;                       // about 10 us
     // The teletype's bell: channel 2 divisor and how long it sounds.
     static constexpr uint16_t BellDivisor = 0x0528;  // about 904 Hz
     static constexpr Clocks BellClocks = PitClocksPerSecond / 3;

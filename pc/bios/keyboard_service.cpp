@@ -200,6 +200,13 @@ void Bios::keyboardService(Cpu& cpu) {
     case 0x01:
     case 0x11: {
         const bool basic = r.ah() == 0x01;
+        if (buffer.empty()) {
+            // A status call costs the caller some time, as on a real PC, so a
+            // program that polls for a key in a loop still sees the clock move
+            // (and its keys arrive) instead of spinning at one instant.
+            cpu.sti();
+            board_.passTime(StatusPollClocks);
+        }
         while (const auto keyWord = buffer.peek()) {
             const auto shown = basic ? basicKeyWord(*keyWord) : std::optional<uint16_t>(enhancedKeyWord(*keyWord));
             if (shown) {

@@ -263,6 +263,17 @@ TEST_F(KeyWords, AWaitingReadServesTheTimerAndTakesTheKeyTypedLater) {
     EXPECT_GE(bios.data().timerTicks - ticksBefore, 9u) << "ticks were held while INT 16h waited";
 }
 
+// A program that polls with 01h instead of waiting with 00h must still see
+// time pass and its key arrive; at one frozen instant it would spin forever.
+TEST_F(KeyWords, PollingForAKeyLetsTimePassUntilTheKeyArrives) {
+    const uint32_t ticksBefore = bios.data().timerTicks;
+    board.scheduler.after(PitClocksPerSecond / 4, [this] { board.keyboard.tap(0x2D); });
+    int polls = 0;
+    while (callAh(0x16, 0x01).zero()) ASSERT_LT(++polls, 10'000'000) << "no key after many polls";
+    EXPECT_EQ(hex4(callAh(0x16, 0x00).ax), hex4(0x2D78));
+    EXPECT_GE(bios.data().timerTicks - ticksBefore, 4u) << "the timer did not run while the program polled";
+}
+
 // A byte that arrives while INT 9 is still busy with the previous one waits
 // in the PIC until the BIOS's end of interrupt, even with interrupts enabled.
 TEST_F(KeyWords, TheNextKeyboardInterruptWaitsForTheBiosEndOfInterrupt) {

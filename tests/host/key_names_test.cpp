@@ -2,20 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "host/key_names.h"
+#include "tests/host/key_strokes.h"
 
 namespace host {
 namespace {
 
-std::string describe(const std::vector<KeyAction>& actions) {
-    std::string text;
-    for (const KeyAction& a : actions) {
-        char item[16];
-        std::snprintf(item, sizeof item, "%s%s%02X ", a.edge == Edge::Press ? "+" : "-",
-                      a.key.prefix == pc::KeyPrefix::E0 ? "E0:" : "", a.key.makeCode);
-        text += item;
-    }
-    return text;
-}
+std::string describe(const std::vector<KeyAction>& actions) { return describeStrokes(actions); }
 
 TEST(KeyNames, ChordsPressInOrderAndReleaseInReverse) {
     struct Case {

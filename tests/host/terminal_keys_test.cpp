@@ -3,23 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "host/terminal_keys.h"
+#include "tests/host/key_strokes.h"
 
 namespace host {
 namespace {
 
 std::string describe(const TerminalInput& input) {
-    std::string text;
-    for (const KeyAction& a : input.actions) {
-        char item[16];
-        std::snprintf(item, sizeof item, "%s%s%02X ", a.edge == Edge::Press ? "+" : "-",
-                      a.key.prefix == pc::KeyPrefix::E0 ? "E0:" : "", a.key.makeCode);
-        text += item;
-    }
-    for (const ScanKey& k : input.heldChord) {
-        char item[16];
-        std::snprintf(item, sizeof item, "hold%s%02X ", k.prefix == pc::KeyPrefix::E0 ? "E0:" : "", k.makeCode);
-        text += item;
-    }
+    std::string text = describeStrokes(input.actions);
+    for (const ScanKey& key : input.heldChord) text += "hold" + describeKey(key) + " ";
     return text;
 }
 

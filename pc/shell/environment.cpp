@@ -46,6 +46,15 @@ std::optional<std::string> environmentValue(std::span<const uint8_t> block, std:
     return std::nullopt;
 }
 
+std::optional<std::string> environmentProgramPath(std::span<const uint8_t> block) {
+    const std::optional<size_t> end = stringsEnd(block);
+    if (!end || *end + 3 > block.size() || block[*end + 1] != 1 || block[*end + 2] != 0) return std::nullopt;
+    std::string path;
+    for (size_t i = *end + 3; i < block.size() && block[i] != 0; ++i) path.push_back(char(block[i]));
+    if (path.empty()) return std::nullopt;
+    return path;
+}
+
 EnvironmentChange setEnvironmentValue(std::span<uint8_t> block, std::string_view name, std::string_view value) {
     const std::optional<size_t> end = stringsEnd(block);
     if (!end) return EnvironmentChange::Malformed;

@@ -15,6 +15,9 @@ namespace pc::shell {
 std::vector<std::string> environmentStrings(std::span<const uint8_t> block);
 std::optional<std::string> environmentValue(std::span<const uint8_t> block, std::string_view name);
 
+// The program's own path behind the strings (DOS 3 and later), if any.
+std::optional<std::string> environmentProgramPath(std::span<const uint8_t> block);
+
 enum class EnvironmentChange { Done, OutOfSpace, Malformed };
 // Sets NAME to `value`, or removes it when `value` is empty; names are
 // stored upper-case. Nothing changes unless the result fits the block.

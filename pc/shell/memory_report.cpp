@@ -1,10 +1,12 @@
 // mem: the memory blocks of conventional memory and their owners, from
 // DOS's own chain (the first MCB is the word before the List of Lists).
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "pc/dos/structures.h"
 #include "pc/shell/builtins.h"
+#include "pc/shell/environment.h"
 #include "pc/shell/interpreter.h"
 #include "pc/shell/parse.h"
 
@@ -15,6 +17,21 @@ namespace {
 // More blocks than 640 KiB can hold means the chain loops.
 constexpr int MostBlocks = 0xA000;
 
+// DOS 4 names a program's blocks; before it, the program's path behind its
+// environment strings tells, while the environment is still its own.
+std::string nameFromEnvironment(const Memory& m, uint16_t owner) {
+    const uint16_t environment = m.at<Psp>(FarPtr(owner, 0)).environmentSegment;
+    if (environment == 0) return "";
+    const Mcb& mcb = m.at<Mcb>(FarPtr(uint16_t(environment - 1), 0));
+    if (mcb.owner != owner) return "";
+    const size_t bytes = std::min<size_t>(size_t(mcb.sizeParagraphs) * 16, 0x8000);
+    const std::optional<std::string> path = environmentProgramPath(m.view(FarPtr(environment, 0), bytes));
+    if (!path) return "";
+    std::string name = path->substr(fileNameStart(*path));
+    name = name.substr(0, name.find('.'));
+    return upperCase(name.substr(0, 8));
+}
+
 std::string ownerName(const Memory& m, uint16_t owner) {
     if (owner == Mcb::FreeOwner) return "";
     if (owner == Mcb::SystemOwner) return "DOS";
@@ -24,6 +41,7 @@ std::string ownerName(const Memory& m, uint16_t owner) {
         if (c == 0) break;
         name.push_back(c >= ' ' && c < 0x7F ? char(c) : '?');
     }
+    if (name.empty()) name = nameFromEnvironment(m, owner);
     return name.empty() ? "(unnamed)" : name;
 }
 

@@ -165,11 +165,11 @@ struct ShellMachine : ::testing::Test {
     Typist typist;
 
     // A: holds a disk unless `floppy` is false.
-    void start(bool floppy = true) {
+    void start(bool floppy = true, DosVersion version = {}) {
         fs::create_directories(c);
         if (floppy) fs::create_directories(a);
         writeHostFile(c / "COMMAND.COM", Dos::programFileText("command"));
-        pc = std::make_unique<Machine>(MachineConfig{{}, DriveFolders{floppy ? a : fs::path(), {}, c}});
+        pc = std::make_unique<Machine>(MachineConfig{version, DriveFolders{floppy ? a : fs::path(), {}, c}});
         registerCommandInterpreter(pc->dos);
         pc->dos.registerProgram(ProgramSpec{"exittwo", exitTwo});
         pc->dos.registerProgram(ProgramSpec{"resident", stayResident});
@@ -451,6 +451,16 @@ TEST_F(ShellMachine, MemShowsAResidentProgramUntilItIsRemoved) {
     run(" /C mem");
     EXPECT_FALSE(shows("RESIDENT")) << screen();
     EXPECT_TRUE(shows("largest executable program size")) << screen();
+}
+
+TEST_F(ShellMachine, MemNamesOwnersBeforeDosNamedItsBlocks) {
+    start(true, DosVersion{3, 30});
+    writeHostFile(c / "RESIDENT.COM", Dos::programFileText("resident"));
+    run(" /C resident");
+    clearScreen();
+    run(" /C mem");
+    EXPECT_TRUE(shows("COMMAND   program")) << screen();
+    EXPECT_TRUE(shows("RESIDENT  program")) << screen();
 }
 
 TEST_F(ShellMachine, NothingOutsideTheDriveFolderIsReached) {

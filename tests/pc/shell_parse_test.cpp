@@ -180,6 +180,8 @@ TEST(ShellEnvironment, SetKeepsTheProgramPathBehindTheStrings) {
     ASSERT_EQ(setEnvironmentValue(env, "COMSPEC", ""), EnvironmentChange::Done);
     EXPECT_EQ(environmentStrings(env), (std::vector<std::string>{"PATH=C:\\BIN;C:\\"}));
     EXPECT_FALSE(environmentValue(env, "COMSPEC"));
+    EXPECT_EQ(environmentProgramPath(env), "C:\\COMMAND.COM");
+    EXPECT_FALSE(environmentProgramPath(block("A=1\0\0"sv, 8))) << "DOS 2 keeps no path";
 }
 
 TEST(ShellEnvironment, AFullBlockIsLeftAsItWas) {

@@ -1,0 +1,67 @@
+// What the dictionary tools cost on the shipped Portuguese data: building
+// the three files (10,660 headwords and 405,000 forms) in memory, checking
+// the built dictionary whole, and the spell checker's search for a word;
+// the German build for the largest source.
+#include <benchmark/benchmark.h>
+
+#include "tools/dictcheck.h"
+#include "tools/mkdict.h"
+
+namespace lexavo::tools {
+namespace {
+
+const std::filesystem::path portugueseData = std::filesystem::path(LEXAVO_DATA_DIR) / "por-eng";
+
+void buildPortuguese(benchmark::State& state) {
+    const std::vector<SourceEntry> entries = readSource(portugueseData / "poreng.txt");
+    const std::vector<FormEntry> forms = readForms(portugueseData / "poreng.frm");
+    const dictionary::SubstitutionTable table = loadTableFile(portugueseData / "poreng.sbs");
+    const CodePage codePage(860);
+    for (auto _ : state) {
+        BuiltDictionary built = buildDictionary(entries, forms, table, codePage, "poreng.txt", "poreng.frm", false);
+        benchmark::DoNotOptimize(built.index.data());
+        state.counters["entries"] = double(built.index.size() / dictionary::IndexEntryBytes);
+    }
+}
+BENCHMARK(buildPortuguese)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The largest source: 193,000 German headwords with 349,000 translations.
+void buildGerman(benchmark::State& state) {
+    const std::filesystem::path german = std::filesystem::path(LEXAVO_DATA_DIR) / "deu-eng";
+    const std::vector<SourceEntry> entries = readSource(german / "gereng.txt");
+    const dictionary::SubstitutionTable table = loadTableFile(german / "gereng.sbs");
+    const CodePage codePage(437);
+    for (auto _ : state) {
+        BuiltDictionary built = buildDictionary(entries, {}, table, codePage, "gereng.txt", "", false);
+        benchmark::DoNotOptimize(built.records.data());
+    }
+}
+BENCHMARK(buildGerman)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+DictionaryImage builtPortuguese() {
+    DictionaryImage image;
+    image.table = loadTableFile(portugueseData / "poreng.sbs");
+    BuiltDictionary built = buildDictionary(readSource(portugueseData / "poreng.txt"), readForms(portugueseData / "poreng.frm"),
+                                            image.table, CodePage(860), "poreng.txt", "poreng.frm", false);
+    image.index = std::move(built.index);
+    image.tails = std::move(built.tails);
+    image.records = std::move(built.records);
+    return image;
+}
+
+void checkPortuguese(benchmark::State& state) {
+    const DictionaryImage image = builtPortuguese();
+    const CodePage codePage(860);
+    for (auto _ : state) benchmark::DoNotOptimize(checkDictionary(image, codePage).size());
+}
+BENCHMARK(checkPortuguese)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void searchPortuguese(benchmark::State& state) {
+    const DictionaryImage image = builtPortuguese();
+    const std::string word = "informa\x87\x94" "es";
+    for (auto _ : state) benchmark::DoNotOptimize(findWord(image, word).found);
+}
+BENCHMARK(searchPortuguese);
+
+}  // namespace
+}  // namespace lexavo::tools

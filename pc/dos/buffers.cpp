@@ -1,5 +1,7 @@
 #include "pc/dos/buffers.h"
 
+#include "pc/fault.h"
+
 namespace pc {
 
 std::optional<FarPtr> SectorBuffers::find(uint32_t fileId, uint32_t sector) {
@@ -15,18 +17,27 @@ std::optional<FarPtr> SectorBuffers::find(uint32_t fileId, uint32_t sector) {
     return std::nullopt;
 }
 
-FarPtr SectorBuffers::claim(uint32_t fileId, uint32_t sector) {
-    size_t victim = 0;
+FarPtr SectorBuffers::reserve() {
+    size_t victim = labels_.size();
     for (size_t i = 0; i < labels_.size(); ++i) {
+        if (labels_[i].reserved) continue;
         if (!labels_[i].valid) {
             victim = i;
             break;
         }
-        if (labels_[i].lastUse < labels_[victim].lastUse) victim = i;
+        if (victim == labels_.size() || labels_[i].lastUse < labels_[victim].lastUse) victim = i;
     }
-    labels_[victim] = Label{true, fileId, sector, ++clock_};
+    if (victim == labels_.size()) throw MachineFault("every sector buffer is being filled at once");
+    labels_[victim] = Label{false, true, 0, 0, ++clock_};
     return at(victim);
 }
+
+void SectorBuffers::label(FarPtr buffer, uint32_t fileId, uint32_t sector) {
+    drop(fileId, sector);
+    labels_[indexOf(buffer)] = Label{true, false, fileId, sector, ++clock_};
+}
+
+void SectorBuffers::release(FarPtr buffer) { labels_[indexOf(buffer)] = Label{}; }
 
 void SectorBuffers::dropFrom(uint32_t fileId, uint32_t firstSector) {
     for (Label& label : labels_)

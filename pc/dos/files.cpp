@@ -265,31 +265,35 @@ DosError DosFiles::fillSector(const OpenFile& open, uint32_t sector, bool readFr
         buffer = *hit;
         return DosError::None;
     }
-    buffer = buffers_.claim(id, sector);
+    buffer = buffers_.reserve();
     std::span<uint8_t> bytes = board_.memory.view(buffer, Sector);
     DiskOutcome outcome = DiskOutcome::Failed;
+    bool labelled = false;
     {
-        // An abort answered to INT 24h unwinds through here: the buffer must
-        // not stay labelled with what it never received.
-        OnExit unlabel{[&] {
-            if (outcome != DiskOutcome::Done) buffers_.drop(id, sector);
+        // An abort answered to INT 24h unwinds through here too: a buffer
+        // not filled goes back holding nothing.
+        OnExit settle{[&] {
+            if (!labelled) buffers_.release(buffer);
         }};
         outcome = readFromDisk ? disk_.transfer(open.drive, Transfer::Read, DiskArea::Data,
                                                 notionalSector(id, sector), buffer)
                                : DiskOutcome::Done;
+        if (outcome == DiskOutcome::Done) {
+            // Past the end of the file a buffer holds zeros, so a file that
+            // grows into a buffered sector finds its new bytes zero.
+            const std::vector<uint8_t>& data = open.file->bytes();
+            const size_t from = size_t(sector) * Sector;
+            const size_t have = from < data.size() ? std::min<size_t>(Sector, data.size() - from) : 0;
+            std::copy_n(data.begin() + std::ptrdiff_t(std::min(from, data.size())), have, bytes.begin());
+            std::fill(bytes.begin() + std::ptrdiff_t(have), bytes.end(), 0);
+            buffers_.label(buffer, id, sector);
+            labelled = true;
+        }
     }
     if (outcome == DiskOutcome::Failed) return DosError::FailOnCriticalError;
-    if (outcome == DiskOutcome::Ignored) {
-        std::fill(bytes.begin(), bytes.end(), 0);  // whatever the drive left
-        return DosError::None;
-    }
-    // Past the end of the file a buffer holds zeros, so a file that grows
-    // into a buffered sector finds its new bytes zero.
-    const std::vector<uint8_t>& data = open.file->bytes();
-    const size_t from = size_t(sector) * Sector;
-    const size_t have = from < data.size() ? std::min<size_t>(Sector, data.size() - from) : 0;
-    std::copy_n(data.begin() + std::ptrdiff_t(std::min(from, data.size())), have, bytes.begin());
-    std::fill(bytes.begin() + std::ptrdiff_t(have), bytes.end(), 0);
+    // Ignored: the caller goes on with whatever the drive left; the buffer
+    // keeps no label, so the next access asks the disk again.
+    if (outcome == DiskOutcome::Ignored) std::fill(bytes.begin(), bytes.end(), 0);
     return DosError::None;
 }
 

@@ -87,6 +87,31 @@ TEST_F(DosFilesFixture, TwoHandlesOnOneFileSeeEachOthersWrites) {
     EXPECT_EQ(readHostFile(folderC / "shared.txt"), std::string("01a\0\0\0!", 7));
 }
 
+TEST_F(DosFilesFixture, WhatRunsDuringADiskReadNeverSeesTheBufferHalfFilled) {
+    writeHostFile(folderC / "data.txt", "the real bytes");
+    const uint16_t outer = openFile("c:\\data.txt", 0);
+    const uint16_t inner = openFile("c:\\data.txt", 0);
+    // A resident hook on INT 13h that reads the same sector itself.
+    std::string innerText;
+    bool armed = true;
+    hook(0x13, [&](Cpu& c) {
+        if (!armed || c.regs.ah() != 0x02 || c.regs.bx < DosFiles::BuffersOffset) return;
+        armed = false;
+        const Registers saved = c.regs;
+        c.regs.ax = 0x3F00;
+        c.regs.bx = inner;
+        c.regs.cx = 20;
+        c.regs.ds = DataSegment;
+        c.regs.dx = 0x0200;
+        c.interrupt(0x21);
+        innerText = textAt(FarPtr(DataSegment, 0x0200), c.regs.ax);
+        c.regs = saved;
+    });
+    EXPECT_EQ(readHandle(outer, 20), "the real bytes");
+    EXPECT_FALSE(armed);
+    EXPECT_EQ(innerText, "the real bytes");
+}
+
 TEST_F(DosFilesFixture, EveryNameOfOneHostFileIsTheSameFile) {
     writeHostFile(folderC / "dir" / "inner.txt", "0123");
     fs::create_symlink(folderC / "dir" / "inner.txt", folderC / "alias.txt");

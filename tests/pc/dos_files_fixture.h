@@ -129,14 +129,18 @@ struct DosFilesFixture : ::testing::Test {
         cpu.registerRoutine(FarPtr(RoutineSegment, offset), RoutineOwner{}, kind, std::move(body), "test routine");
     }
     // Passes the status on: CF is how the BIOS answers.
+    // Hooks may be stacked: each gets an address of its own.
     void hook(uint8_t vector, std::function<void(Cpu&)> watch) {
         const FarPtr saved = cpu.vector(vector);
-        routine(vector, [saved, watch](Cpu& c) {
+        const uint16_t offset = nextHookOffset;
+        nextHookOffset = uint16_t(nextHookOffset + 4);
+        routine(offset, [saved, watch](Cpu& c) {
             watch(c);
             c.callInterruptHandler(saved);
         }, RoutineKind::InterruptStatus);
-        cpu.setVector(vector, FarPtr(RoutineSegment, vector));
+        cpu.setVector(vector, FarPtr(RoutineSegment, offset));
     }
+    uint16_t nextHookOffset = 0x0100;
     void setMediaPresent(int drive, bool present) {
         machine.bios.setMediaPresent(drive < 2 ? uint8_t(drive) : 0x80, present);
     }

@@ -453,6 +453,27 @@ TEST_F(ShellMachine, MemShowsAResidentProgramUntilItIsRemoved) {
     EXPECT_TRUE(shows("largest executable program size")) << screen();
 }
 
+TEST_F(ShellMachine, HandlersAreHookedWhileTheInterpreterRunsOnly) {
+    start();
+    const FarPtr critical = pc->board.cpu.vector(0x24), brk = pc->board.cpu.vector(0x23);
+    FarPtr seenCritical, seenBreak;
+    std::string seenName;
+    pc->dos.registerProgram(ProgramSpec{"vectors", [&](Cpu& cpu) {
+                                            seenCritical = cpu.vector(0x24);
+                                            seenBreak = cpu.vector(0x23);
+                                            seenName = cpu.routineNameAt(seenCritical);
+                                        }});
+    writeHostFile(c / "VECTORS.COM", Dos::programFileText("vectors"));
+    run(" /C vectors");
+    EXPECT_NE(seenCritical, critical) << "a program run from the interpreter meets its critical-error handler";
+    EXPECT_NE(seenBreak, brk);
+    EXPECT_EQ(seenName, "COMMAND critical error");
+    EXPECT_EQ(pc->board.cpu.vector(0x24), critical);
+    EXPECT_EQ(pc->board.cpu.vector(0x23), brk);
+    EXPECT_TRUE(pc->board.cpu.hasRoutineAt(critical)) << "the vector names a routine that is still there";
+    EXPECT_FALSE(pc->board.cpu.hasRoutineAt(seenCritical)) << "the interpreter's routines went with its memory";
+}
+
 TEST_F(ShellMachine, MemNamesOwnersBeforeDosNamedItsBlocks) {
     start(true, DosVersion{3, 30});
     writeHostFile(c / "RESIDENT.COM", Dos::programFileText("resident"));

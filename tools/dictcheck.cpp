@@ -176,40 +176,41 @@ std::vector<DictionaryProblem> checkDictionary(const DictionaryImage& image, con
 
 namespace {
 
-bool dictionaryArguments(const Options& options, const char* name) {
-    if (options.errors.empty() && options.paths.size() == 2) return true;
-    std::cerr << "usage: " << name << " [--codepage N] TABLE.sbs STEM\n";
-    return false;
+// The shared frame of the commands on a built dictionary: arguments
+// TABLE.sbs STEM, the code page of the stem's language unless given, the
+// files read whole, errors reported under the command's name.
+template <class Body>
+int onDictionary(std::span<const std::string> args, const char* name, Body body) {
+    const Options options(args);
+    if (!options.errors.empty() || options.paths.size() != 2) {
+        std::cerr << "usage: " << name << " [--codepage N] TABLE.sbs STEM\n";
+        return 2;
+    }
+    try {
+        const std::filesystem::path stem = options.paths[1];
+        const CodePage codePage(options.codePageOr(codePageOfStem(stem.stem().string())));
+        return body(loadDictionary(options.paths[0], stem), codePage, stem.string());
+    } catch (const std::exception& error) {
+        std::cerr << name << ": " << error.what() << '\n';
+        return 1;
+    }
 }
 
 }  // namespace
 
 int runDictcheck(std::span<const std::string> args) {
-    const Options options(args);
-    if (!dictionaryArguments(options, "dictcheck")) return 2;
-    try {
-        const std::filesystem::path stem = options.paths[1];
-        const CodePage codePage(options.codePageOr(codePageOfStem(stem.stem().string())));
-        const DictionaryImage image = loadDictionary(options.paths[0], stem);
+    return onDictionary(args, "dictcheck", [](const DictionaryImage& image, const CodePage& codePage, const std::string& stem) {
         const std::vector<DictionaryProblem> problems = checkDictionary(image, codePage);
         for (const DictionaryProblem& problem : problems)
-            std::cout << stem.string() << ": " << problem.where << ": " << problem.what << '\n';
-        std::cout << stem.string() << ": " << image.entryCount() << " entries checked, " << problems.size()
+            std::cout << stem << ": " << problem.where << ": " << problem.what << '\n';
+        std::cout << stem << ": " << image.entryCount() << " entries checked, " << problems.size()
                   << (problems.size() == 1 ? " problem\n" : " problems\n");
         return problems.empty() ? 0 : 1;
-    } catch (const std::exception& error) {
-        std::cerr << "dictcheck: " << error.what() << '\n';
-        return 1;
-    }
+    });
 }
 
 int runDictdump(std::span<const std::string> args) {
-    const Options options(args);
-    if (!dictionaryArguments(options, "dictdump")) return 2;
-    try {
-        const std::filesystem::path stem = options.paths[1];
-        const CodePage codePage(options.codePageOr(codePageOfStem(stem.stem().string())));
-        const DictionaryImage image = loadDictionary(options.paths[0], stem);
+    return onDictionary(args, "dictdump", [](const DictionaryImage& image, const CodePage& codePage, const std::string&) {
         for (uint32_t position = 0; position + 1 < image.entryCount(); ++position) {
             std::cout << codePage.toUtf8(image.word(position));
             for (const std::string& translation : image.translations(position))
@@ -217,23 +218,11 @@ int runDictdump(std::span<const std::string> args) {
             std::cout << '\n';
         }
         return 0;
-    } catch (const std::exception& error) {
-        std::cerr << "dictdump: " << error.what() << '\n';
-        return 1;
-    }
+    });
 }
 
-}  // namespace lexavo::tools
-
-namespace lexavo::tools {
-
 int runUnknownWords(std::span<const std::string> args) {
-    const Options options(args);
-    if (!dictionaryArguments(options, "unknownwords")) return 2;
-    try {
-        const std::filesystem::path stem = options.paths[1];
-        const CodePage codePage(options.codePageOr(codePageOfStem(stem.stem().string())));
-        const DictionaryImage image = loadDictionary(options.paths[0], stem);
+    return onDictionary(args, "unknownwords", [](const DictionaryImage& image, const CodePage& codePage, const std::string&) {
         std::string word;
         while (std::getline(std::cin, word)) {
             if (word.empty()) continue;
@@ -241,10 +230,7 @@ int runUnknownWords(std::span<const std::string> args) {
             if (!bytes || !findWord(image, *bytes).found) std::cout << word << '\n';
         }
         return 0;
-    } catch (const std::exception& error) {
-        std::cerr << "unknownwords: " << error.what() << '\n';
-        return 1;
-    }
+    });
 }
 
 }  // namespace lexavo::tools

@@ -13,10 +13,16 @@ std::ifstream openForReading(const std::filesystem::path& path) {
     return in;
 }
 
-bool skipped(const std::string& line) { return line.empty() || line[0] == '#'; }
-
-void dropCarriageReturn(std::string& line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+// Calls take(line, number) for every line that is not blank or a comment.
+template <class Take>
+void forEachLine(const std::filesystem::path& path, Take take) {
+    std::ifstream in = openForReading(path);
+    std::string line;
+    for (size_t number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        take(line, number);
+    }
 }
 
 }  // namespace
@@ -34,18 +40,14 @@ std::vector<std::string> splitFields(const std::string& line, char separator) {
 }
 
 std::vector<SourceEntry> readSource(const std::filesystem::path& path) {
-    std::ifstream in = openForReading(path);
     std::vector<SourceEntry> entries;
-    std::string line;
-    for (size_t number = 1; std::getline(in, line); ++number) {
-        dropCarriageReturn(line);
-        if (skipped(line)) continue;
+    forEachLine(path, [&](const std::string& line, size_t number) {
         std::vector<std::string> fields = splitFields(line, '\t');
         SourceEntry entry{fields.front(), {}, number};
         for (size_t i = 1; i < fields.size(); ++i)
             if (!fields[i].empty()) entry.translations.push_back(fields[i]);
         entries.push_back(std::move(entry));
-    }
+    });
     return entries;
 }
 
@@ -63,16 +65,12 @@ void writeSource(const std::filesystem::path& path, const std::vector<SourceEntr
 }
 
 std::vector<FormEntry> readForms(const std::filesystem::path& path) {
-    std::ifstream in = openForReading(path);
     std::vector<FormEntry> forms;
-    std::string line;
-    for (size_t number = 1; std::getline(in, line); ++number) {
-        dropCarriageReturn(line);
-        if (skipped(line)) continue;
+    forEachLine(path, [&](const std::string& line, size_t number) {
         std::vector<std::string> fields = splitFields(line, '\t');
         if (fields.size() < 2) throw std::runtime_error(path.string() + ":" + std::to_string(number) + ": no base word");
         forms.push_back({fields[0], fields[1], number});
-    }
+    });
     return forms;
 }
 

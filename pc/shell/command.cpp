@@ -29,6 +29,8 @@ namespace {
 constexpr std::string_view DefaultPrompt = "$P$G";
 constexpr std::string_view AutoexecPath = "C:\\AUTOEXEC.BAT";
 constexpr std::string_view ProgramExtensions[] = {".COM", ".EXE", ".BAT"};
+constexpr size_t EnvironmentSpareBytes = 128;
+constexpr size_t EnvironmentLeastBytes = 256;
 
 }  // namespace
 
@@ -52,6 +54,12 @@ void Interpreter::run() {
         dos_.terminate(0xFF);
     }
     installHandlers(dos_);
+    ensureEnvironmentRoom();
+    // Programs find the interpreter through COMSPEC; an environment without
+    // it gets this interpreter's own path.
+    if (!variable("COMSPEC"))
+        setEnvironmentValue(environment(), "COMSPEC",
+                            environmentProgramPath(environment()).value_or(std::string(CommandInterpreterPath)));
 
     // Switches come first; /C takes the rest of the line as it stands.
     bool permanent = root;
@@ -100,6 +108,29 @@ std::string Interpreter::prompt() {
     const std::string directory = dos_.currentDirectory(drive).value_or("");
     const std::string pattern = variable("PROMPT").value_or(std::string(DefaultPrompt));
     return expandPrompt(pattern, char('A' + drive), directory);
+}
+
+void Interpreter::ensureEnvironmentRoom() {
+    // EXEC copies an environment to its exact size; SET needs room to grow.
+    const std::span<uint8_t> current = environment();
+    const size_t used = environmentUsedBytes(current);
+    if (!current.empty() && current.size() - used >= EnvironmentSpareBytes) return;
+    const uint16_t paragraphs = uint16_t((std::max(used + EnvironmentSpareBytes, EnvironmentLeastBytes) + 15) / 16);
+    Registers r = dos_.request(0x4800);
+    r.bx = paragraphs;
+    const Registers allocated = dos_.call(r);
+    if (allocated.carry()) return;
+    Memory& m = dos_.memory();
+    m.fill(FarPtr(allocated.ax, 0), size_t(paragraphs) * 16, 0);
+    if (!current.empty()) m.writeBytes(FarPtr(allocated.ax, 0), current.first(used));
+    Psp& p = m.at<Psp>(FarPtr(dos_.segment(), 0));
+    const uint16_t old = p.environmentSegment;
+    p.environmentSegment = allocated.ax;
+    if (old != 0) {
+        r = dos_.request(0x4900);
+        r.es = old;
+        dos_.call(r);
+    }
 }
 
 std::span<uint8_t> Interpreter::environment() {

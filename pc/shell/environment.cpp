@@ -46,6 +46,19 @@ std::optional<std::string> environmentValue(std::span<const uint8_t> block, std:
     return std::nullopt;
 }
 
+size_t environmentUsedBytes(std::span<const uint8_t> block) {
+    const std::optional<size_t> end = stringsEnd(block);
+    if (!end) return block.size();
+    // The count word, then the path up to its NUL.
+    size_t used = *end + 1;
+    if (used + 2 <= block.size() && block[used] == 1 && block[used + 1] == 0) {
+        size_t k = used + 2;
+        while (k < block.size() && block[k] != 0) ++k;
+        if (k < block.size()) used = k + 1;
+    }
+    return used;
+}
+
 std::optional<std::string> environmentProgramPath(std::span<const uint8_t> block) {
     const std::optional<size_t> end = stringsEnd(block);
     if (!end || *end + 3 > block.size() || block[*end + 1] != 1 || block[*end + 2] != 0) return std::nullopt;
@@ -58,16 +71,8 @@ std::optional<std::string> environmentProgramPath(std::span<const uint8_t> block
 EnvironmentChange setEnvironmentValue(std::span<uint8_t> block, std::string_view name, std::string_view value) {
     const std::optional<size_t> end = stringsEnd(block);
     if (!end) return EnvironmentChange::Malformed;
-    // What follows the strings: the count word and the program's path. Its
-    // length is the count word, then the path up to its NUL.
-    std::vector<uint8_t> trailer;
-    size_t trailerEnd = *end + 1;
-    if (trailerEnd + 2 <= block.size() && block[trailerEnd] == 1 && block[trailerEnd + 1] == 0) {
-        size_t k = trailerEnd + 2;
-        while (k < block.size() && block[k] != 0) ++k;
-        if (k < block.size()) trailerEnd = k + 1;
-    }
-    trailer.assign(block.begin() + long(*end + 1), block.begin() + long(trailerEnd));
+    // What follows the strings: the count word and the program's path.
+    const std::vector<uint8_t> trailer(block.begin() + long(*end + 1), block.begin() + long(environmentUsedBytes(block)));
 
     const std::string wanted = upperCase(name);
     std::vector<uint8_t> strings;

@@ -15,6 +15,9 @@ namespace pc::shell {
 std::vector<std::string> environmentStrings(std::span<const uint8_t> block);
 std::optional<std::string> environmentValue(std::span<const uint8_t> block, std::string_view name);
 
+// Bytes up to the end of the program's path (or of the strings); the whole
+// block when it is malformed.
+size_t environmentUsedBytes(std::span<const uint8_t> block);
 // The program's own path behind the strings (DOS 3 and later), if any.
 std::optional<std::string> environmentProgramPath(std::span<const uint8_t> block);
 

@@ -55,6 +55,8 @@ private:
     std::optional<SavedHandles> redirect(const Redirections& redirections);
     void restore(const SavedHandles& saved);
     void interactiveLoop();
+    // An environment of its own with room for SET.
+    void ensureEnvironmentRoom();
     // After Ctrl-Break inside a batch file: "Terminate batch job (Y/N)?"
     void askToEndBatch();
     void finish(uint8_t code);

@@ -386,6 +386,12 @@ TEST_F(ShellMachine, AutoexecRunsAtBootAndThePromptFollows) {
     EXPECT_EQ(lastRow(), "C:\\>") << screen();
 }
 
+TEST_F(ShellMachine, ComspecIsPutBackWhenItIsMissing) {
+    start();
+    run("", {"set COMSPEC=\r", "command\r", "set\r"});
+    EXPECT_TRUE(shows("COMSPEC=C:\\COMMAND.COM")) << "the second interpreter names itself\n" << screen();
+}
+
 TEST_F(ShellMachine, TypedCommandsRunAtThePrompt) {
     start();
     fs::create_directories(c / "KELVA");

@@ -118,6 +118,7 @@ void clsCommand(Interpreter& shell, std::string_view) {
     home.bx = uint16_t(mode.bh() << 8);
     home.dx = 0;
     dos.call(home, 0x10);
+    shell.data().promptAtTop = ShellData::Yes;
 }
 
 void exitCommand(Interpreter& shell, std::string_view) {

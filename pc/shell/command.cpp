@@ -94,7 +94,9 @@ void Interpreter::finish(uint8_t code) {
 
 void Interpreter::interactiveLoop() {
     for (;;) {
-        dos_.print("\n" + prompt());
+        ShellData& d = data();
+        dos_.print((d.promptAtTop == ShellData::Yes ? "" : "\n") + prompt());
+        d.promptAtTop = ShellData::No;
         const std::string line = dos_.readLine();
         dos_.print("\n");
         execute(line);

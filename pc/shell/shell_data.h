@@ -51,7 +51,8 @@ struct ShellData {
     uint8_t secondPath[PathBytes];              // 102
     FindData find;                              // 182
     uint8_t dosMajor;                           // 1AD DOS's version, for the critical-error answers
-    uint8_t reserved1AE[2];                     // 1AE
+    uint8_t promptAtTop;                        // 1AE after CLS: no blank line before the prompt
+    uint8_t reserved1AF;                        // 1AF
     ExecParameters exec;                        // 1B0
     uint8_t breakSeen;                          // 1BE Ctrl-Break gave up the interpreter's own call
     uint8_t reserved1BF;                        // 1BF

@@ -386,6 +386,37 @@ TEST_F(ShellMachine, AutoexecRunsAtBootAndThePromptFollows) {
     EXPECT_EQ(lastRow(), "C:\\>") << screen();
 }
 
+TEST_F(ShellMachine, SmallBuiltinsSayWhatDosSays) {
+    start();
+    struct Case {
+        std::vector<std::string> keys;
+        const char* shown;
+    } cases[] = {
+        {{"echo\r"}, "ECHO is on"},
+        {{"echo off\r", "echo\r"}, "ECHO is off"},
+        {{"echo.\r"}, "C:\\>echo.\n\n\nC:\\>"},
+        {{"ver\r"}, "DOS Version 5.00"},
+        {{"pause\r", "x"}, "Press any key to continue . . ."},
+        {{"prompt $N$G\r"}, "\nC>"},
+        {{"path c:\\bin;c:\\\r", "path\r"}, "PATH=c:\\bin;c:\\"},
+        {{"md sub\r", "cd sub\r", "cd\r"}, "C:\\SUB"},
+    };
+    for (const Case& k : cases) {
+        start();
+        run("", k.keys);
+        EXPECT_TRUE(shows(k.shown)) << k.keys.front() << " should show " << k.shown << "\n" << screen();
+        pc.reset();
+    }
+}
+
+TEST_F(ShellMachine, ClsLeavesOnlyThePrompt) {
+    start();
+    run("", {"echo some text\r", "cls\r"});
+    EXPECT_EQ(rows()[0], "C:\\>") << screen();
+    EXPECT_FALSE(shows("some text")) << screen();
+    EXPECT_EQ(pc->bios.cursor(), (CursorPosition{0, 4}));
+}
+
 TEST_F(ShellMachine, ComspecIsPutBackWhenItIsMissing) {
     start();
     run("", {"set COMSPEC=\r", "command\r", "set\r"});

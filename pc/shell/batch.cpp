@@ -114,13 +114,22 @@ void Interpreter::startBatch(const std::string& path, std::string_view arguments
 void Interpreter::runBatch() {
     ShellData& d = data();
     if (d.batchActive != ShellData::Yes) return;
-    while (std::optional<std::string> line = readBatchLine(dos_)) {
-        const std::vector<std::string> parameters = batchParameters(dos_);
-        const std::string expanded =
-            expandBatchLine(*line, parameters, [this](std::string_view name) { return variable(name); });
-        const CommandLine command = splitCommandLine(expanded);
-        if (command.name.empty() || command.name.front() == ':') continue;
-        if (d.echo == ShellData::Yes && !command.quiet) dos_.print("\n" + prompt() + std::string(trimBlanks(expanded)) + "\n");
+    for (;;) {
+        std::string expanded;
+        try {
+            const std::optional<std::string> line = readBatchLine(dos_);
+            if (!line) break;
+            const std::vector<std::string> parameters = batchParameters(dos_);
+            expanded = expandBatchLine(*line, parameters, [this](std::string_view name) { return variable(name); });
+            const CommandLine command = splitCommandLine(expanded);
+            if (command.name.empty() || command.name.front() == ':') continue;
+            if (d.echo == ShellData::Yes && !command.quiet)
+                dos_.print("\n" + prompt() + std::string(trimBlanks(expanded)) + "\n");
+        } catch (const CommandAbandoned&) {
+            // The batch file's disk failed and the user gave up.
+            d.batchActive = ShellData::No;
+            break;
+        }
         execute(expanded);
     }
     // Echo is on again at the prompt.

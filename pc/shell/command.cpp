@@ -79,10 +79,12 @@ void Interpreter::run() {
         finish(d.errorLevel);
     }
     d.permanent = permanent ? ShellData::Yes : ShellData::No;
-    if (permanent && dos_.attributes(AutoexecPath).ok()) {
-        startBatch(std::string(AutoexecPath), "");
-        runBatch();
+    try {
+        if (permanent && dos_.attributes(AutoexecPath).ok()) startBatch(std::string(AutoexecPath), "");
+    } catch (const CommandAbandoned&) {
+        // No C: to read it from: the prompt comes all the same.
     }
+    runBatch();
     interactiveLoop();
     finish(d.errorLevel);
 }
@@ -95,13 +97,20 @@ void Interpreter::finish(uint8_t code) {
 void Interpreter::interactiveLoop() {
     for (;;) {
         ShellData& d = data();
-        dos_.print((d.promptAtTop == ShellData::Yes ? "" : "\n") + prompt());
-        d.promptAtTop = ShellData::No;
-        const std::string line = dos_.readLine();
-        dos_.print("\n");
+        std::string line;
+        try {
+            // The prompt asks DOS for the current directory, which a
+            // critical error may give up.
+            dos_.print((d.promptAtTop == ShellData::Yes ? "" : "\n") + prompt());
+            d.promptAtTop = ShellData::No;
+            line = dos_.readLine();
+            dos_.print("\n");
+        } catch (const CommandAbandoned&) {
+            continue;
+        }
         execute(line);
         runBatch();
-        if (data().permanent == ShellData::No && data().exitRequested == ShellData::Yes) return;
+        if (d.permanent == ShellData::No && d.exitRequested == ShellData::Yes) return;
     }
 }
 

@@ -409,6 +409,17 @@ TEST_F(ShellMachine, SmallBuiltinsSayWhatDosSays) {
     }
 }
 
+TEST_F(ShellMachine, ABatchFileWhoseFloppyIsTakenOutStops) {
+    start();
+    pc->dos.registerProgram(ProgramSpec{"eject", [this](Cpu&) { pc->bios.setMediaPresent(0x00, false); }});
+    writeHostFile(c / "EJECT.COM", Dos::programFileText("eject"));
+    writeHostFile(a / "GO.BAT", "@echo off\r\nc:\\eject\r\necho still reading\r\n");
+    const ProcessResult result = run(" /C a:\\go", {"a"});
+    EXPECT_EQ(result.loadError, KernelError::None);
+    EXPECT_TRUE(shows("Not ready reading drive A")) << screen();
+    EXPECT_FALSE(shows("still reading")) << screen();
+}
+
 TEST_F(ShellMachine, ClsLeavesOnlyThePrompt) {
     start();
     run("", {"echo some text\r", "cls\r"});

@@ -10,6 +10,7 @@
 
 #include "dictionary/store.h"
 #include "pc/dos/dos.h"
+#include "resident/kelva.h"
 #include "tests/textmode/program_fixture.h"
 #include "textmode/program.h"
 #include "tools/dictcheck.h"
@@ -160,6 +161,22 @@ TEST(DistributionDisk, HoldsTheProgramsTheDictionaryAndTheDefaultHotkeys) {
     // Code page 437: á is byte A0h, and nothing of UTF-8 is left.
     EXPECT_NE(manual.find('\xA0'), std::string::npos);
     EXPECT_EQ(manual.find('\xC3'), std::string::npos);
+}
+
+TEST(DistributionDisk, KelvaStartsFromItsFilesCopiedToC) {
+    testing::VirtualPc pc("shipped-kelva");
+    registerKelva(pc.machine().dos);
+    fs::create_directories(pc.driveC() / "kelva");
+    for (const auto& file : fs::directory_iterator(LEXAVO_DISK_DIR))
+        fs::copy_file(file.path(), pc.driveC() / "kelva" / file.path().filename());
+    const pc::ProcessResult result = pc.run("c:\\kelva\\kelva.exe", " c:\\kelva");
+    ASSERT_EQ(result.loadError, pc::KernelError::None);
+    EXPECT_EQ(result.code, 0) << pc.standardOutput;
+    EXPECT_NE(pc.standardOutput.find(" To activate please press Control + Left Shift."), std::string::npos)
+        << pc.standardOutput;
+    EXPECT_NE(pc.standardOutput.find(" To change an accent please press Alt + C."), std::string::npos);
+    // Start-up opened the shipped files; it neither created nor changed them.
+    EXPECT_EQ(fileText(pc.driveC() / "kelva" / "poreng.ndx"), fileText(fs::path(LEXAVO_DISK_DIR) / "poreng.ndx"));
 }
 
 }  // namespace

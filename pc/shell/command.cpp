@@ -274,17 +274,19 @@ void Interpreter::executeCommand(std::string_view line) {
 void Interpreter::askToEndBatch() {
     ShellData& d = data();
     if (d.batchActive != ShellData::Yes) return;
-    for (;;) {
-        dos_.print("Terminate batch job (Y/N)?");
-        const uint8_t key = dos_.readKey();
-        if (key >= ' ') dos_.printCharacter(key);
-        dos_.print("\n");
-        if (key == 'y' || key == 'Y') {
-            d.batchActive = ShellData::No;
-            return;
+    try {
+        for (;;) {
+            dos_.print("Terminate batch job (Y/N)?");
+            const uint8_t key = dos_.readKey();
+            if (key >= ' ') dos_.printCharacter(key);
+            dos_.print("\n");
+            if (key == 'y' || key == 'Y') break;
+            if (key == 'n' || key == 'N') return;
         }
-        if (key == 'n' || key == 'N') return;
+    } catch (const CommandAbandoned&) {
+        // Ctrl-Break at the question is a yes.
     }
+    d.batchActive = ShellData::No;
 }
 
 std::optional<std::string> Interpreter::findProgram(std::string_view word) {

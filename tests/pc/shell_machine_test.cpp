@@ -617,7 +617,7 @@ TEST_F(ShellMachine, CtrlBreakEndsTheProgramAndAsksAboutTheBatchFile) {
     struct Case {
         const char* answer;
         bool batchGoesOn;
-    } cases[] = {{"y", false}, {"n", true}};
+    } cases[] = {{"y", false}, {"n", true}, {"\x03", false}};
     for (const Case& k : cases) {
         start();
         writeHostFile(c / "WAITKEY.COM", Dos::programFileText("waitkey"));

@@ -274,17 +274,15 @@ void Interpreter::executeCommand(std::string_view line) {
 void Interpreter::askToEndBatch() {
     ShellData& d = data();
     if (d.batchActive != ShellData::Yes) return;
-    try {
-        for (;;) {
-            dos_.print("Terminate batch job (Y/N)?");
-            const uint8_t key = dos_.readKey();
-            if (key >= ' ') dos_.printCharacter(key);
-            dos_.print("\n");
-            if (key == 'y' || key == 'Y') break;
-            if (key == 'n' || key == 'N') return;
-        }
-    } catch (const CommandAbandoned&) {
-        // Ctrl-Break at the question is a yes.
+    constexpr uint8_t ControlC = 0x03;
+    for (;;) {
+        dos_.print("Terminate batch job (Y/N)?");
+        const uint8_t key = dos_.readKey(DosCalls::CtrlC::IsAKey);
+        dos_.print(key == ControlC ? std::string("^C") : key >= ' ' ? std::string(1, char(key)) : std::string());
+        dos_.print("\n");
+        // Ctrl-C at the question is a yes.
+        if (key == 'y' || key == 'Y' || key == ControlC) break;
+        if (key == 'n' || key == 'N') return;
     }
     d.batchActive = ShellData::No;
 }

@@ -73,7 +73,7 @@ std::string DosCalls::readLine() {
     return std::string(reinterpret_cast<const char*>(d.lineInput + 2), count);
 }
 
-uint8_t DosCalls::readKey() { return call(request(0x0800)).al(); }
+uint8_t DosCalls::readKey(CtrlC ctrlC) { return call(request(ctrlC == CtrlC::Breaks ? 0x0800 : 0x0700)).al(); }
 
 // ---- drives and directories ------------------------------------------------------
 

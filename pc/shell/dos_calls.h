@@ -56,7 +56,10 @@ public:
     // "\n" goes out as CR LF.
     void print(std::string_view text);
     std::string readLine();        // 0Ah
-    uint8_t readKey();             // 08h: a key, no echo
+    // A key without echo: 08h, where Ctrl-C is a break, or 07h, where it
+    // is the key 03h.
+    enum class CtrlC { Breaks, IsAKey };
+    uint8_t readKey(CtrlC ctrlC = CtrlC::Breaks);
     void printCharacter(uint8_t c);
 
     // ---- drives and directories -----------------------------------------------

@@ -166,6 +166,35 @@ TEST(Mkdict, CommandWritesFilesThatDictdumpGivesBackAsUtf8) {
               "ação\taction\tlawsuit\nações\taction\tlawsuit\ncoração\theart\nõ\tthe letter o with tilde\n");
 }
 
+TEST(CodePages, EachLanguageStoresItsLettersAndNamesWhatItLacks) {
+    struct Case {
+        const char* stem;
+        const char* text;
+        const char* bytes;  // empty when the page cannot hold the text
+        const char* lacking;
+    } cases[] = {
+        {"poreng", "ação põe", "a\x87\x84o p\x94" "e", ""},
+        {"daneng", "æblegrød på", "\x91" "blegr\x9B" "d p\x86", ""},
+        {"engspa", "¿año?", "\xA8" "a\xA4" "o?", ""},
+        {"gereng", "Straße über", "Stra\xE1" "e \x81" "ber", ""},
+        {"ruseng", "дом Ёж", "\xA4\xAE\xAC" " \xF0\xA6", ""},
+        {"engspa", "São Tomé", "", "ã"},
+        {"ruseng", "naïve", "", "ï"},
+    };
+    for (const Case& c : cases) {
+        const CodePage codePage(codePageOfStem(c.stem));
+        const std::optional<std::string> bytes = codePage.fromUtf8(c.text);
+        if (std::string(c.bytes).empty()) {
+            EXPECT_FALSE(bytes.has_value()) << c.stem << ": " << c.text;
+            EXPECT_EQ(codePage.firstUnstorable(c.text), c.lacking) << c.stem << ": " << c.text;
+            continue;
+        }
+        ASSERT_TRUE(bytes.has_value()) << c.stem << ": " << c.text << " lacks " << codePage.firstUnstorable(c.text);
+        EXPECT_EQ(*bytes, c.bytes) << c.stem << ": " << c.text;
+        EXPECT_EQ(codePage.toUtf8(*bytes), c.text) << c.stem;
+    }
+}
+
 TEST(DictdConverter, ReadsArticlesIntoHeadwordsAndTranslations) {
     ScratchFolder folder;
     const std::string data =

@@ -16,11 +16,9 @@
 #include <string>
 
 #include "host/front_ends.h"
-#include "host/key_log.h"
+#include "host/interactive_link.h"
 #include "host/screen_charset.h"
-#include "host/screen_state.h"
 #include "host/terminal_keys.h"
-#include "host/wall_clock.h"
 
 namespace host {
 
@@ -30,9 +28,6 @@ constexpr std::string_view PushKittyFlags = "\x1b[>11u";
 constexpr std::string_view PopKittyFlags = "\x1b[<u";
 constexpr std::string_view EnterScreen = "\x1b[?1049h\x1b[H\x1b[2J";
 constexpr std::string_view LeaveScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
-// How long a legacy hotkey substitute holds its modifiers: a few timer
-// ticks, so the resident program's tick test sees them.
-constexpr pc::Clocks HeldChordClocks = 4 * 65536;
 
 volatile std::sig_atomic_t stopSignal = 0;
 termios savedTerminal{};
@@ -135,58 +130,17 @@ std::string colourSequence(uint8_t attribute, bool monochrome) {
            std::to_string(40 + AnsiOfCga[background]) + (attribute & 0x80 ? ";5" : "") + "m";
 }
 
-class TerminalScreen : public pc::HostLink {
+class TerminalScreen : public FrameSink, public KeySource {
 public:
-    TerminalScreen(Session& session, bool kitty, std::string leftover)
-        : session_(session), charset_(session.codePage()), decoder_(charset_), pendingInput_(std::move(leftover)) {
+    TerminalScreen(const ScreenCharset& charset, bool kitty, std::string leftover)
+        : charset_(charset), decoder_(charset_), pendingInput_(std::move(leftover)) {
         decoder_.setKittyActive(kitty);
     }
 
-    void waiting(pc::Board& board, pc::Clocks nextEvent) override {
-        if (stopSignal) board.powerOff();
-        keyLog_.watch(session_.machine());
-        const auto due = clock_.due(nextEvent, board.now());
-        for (;;) {
-            const auto now = WallClock::Clock::now();
-            if (now - lastFrame_ >= std::chrono::milliseconds(33)) {
-                draw();
-                lastFrame_ = now;
-            }
-            if (takeInput(board, 0)) return;
-            if (stopSignal) board.powerOff();
-            if (now >= due) return;
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
-            if (takeInput(board, int(std::clamp<long long>(wait, 0, 8)))) return;
-        }
-    }
+    std::chrono::milliseconds frameInterval() const override { return std::chrono::milliseconds(33); }
 
-private:
-    bool takeInput(pc::Board& board, int timeoutMilliseconds) {
-        std::string bytes = std::move(pendingInput_);
-        pendingInput_.clear();
-        bytes += readAvailable(bytes.empty() ? timeoutMilliseconds : 0);
-        if (bytes.empty() && !decoder_.pending()) return false;
-        // A lone Esc is the key once no further byte follows at once.
-        const TerminalInput input = decoder_.decode(bytes, bytes.empty() || readAvailableIsEmpty());
-        for (const KeyAction& action : input.actions) sendKey(session_.machine(), keyLog_, action);
-        if (!input.heldChord.empty()) {
-            for (const ScanKey& key : input.heldChord) sendKey(session_.machine(), keyLog_, {key, Edge::Press});
-            const std::vector<ScanKey> chord = input.heldChord;
-            board.scheduler.after(HeldChordClocks, [this, chord] {
-                for (auto it = chord.rbegin(); it != chord.rend(); ++it)
-                    sendKey(session_.machine(), keyLog_, {*it, Edge::Release});
-            });
-        }
-        return !input.actions.empty() || !input.heldChord.empty();
-    }
-
-    bool readAvailableIsEmpty() {
-        pendingInput_ = readAvailable(5);
-        return pendingInput_.empty();
-    }
-
-    void draw() {
-        const ScreenState screen = captureScreen(session_.machine().bios);
+    // The terminal blinks by itself (SGR 5 and its own cursor).
+    void present(const ScreenState& screen, BlinkPhase) override {
         std::string out = "\x1b[?25l";
         for (int row = 0; row < ScreenRows; ++row) {
             std::string line = "\x1b[" + std::to_string(row + 1) + ";1H";
@@ -197,6 +151,7 @@ private:
                 lastAttribute = attribute;
                 appendUtf8(line, charset_.character(screen.character(row, column)));
             }
+            // Only the rows that changed go out.
             if (line != shownRows_[size_t(row)]) {
                 out += line;
                 shownRows_[size_t(row)] = line;
@@ -208,14 +163,26 @@ private:
         writeAll(out);
     }
 
-    Session& session_;
-    ScreenCharset charset_;
+    HostInput poll(std::chrono::milliseconds timeout) override {
+        std::string bytes = std::move(pendingInput_);
+        pendingInput_.clear();
+        bytes += readAvailable(bytes.empty() && !decoder_.pending() ? int(timeout.count()) : 0);
+        HostInput input;
+        input.quit = stopSignal != 0;
+        if (bytes.empty() && !decoder_.pending()) return input;
+        // A lone Esc is the key once no further byte follows at once.
+        pendingInput_ = readAvailable(5);
+        const TerminalInput keys = decoder_.decode(bytes, pendingInput_.empty());
+        input.actions = keys.actions;
+        input.heldChord = keys.heldChord;
+        return input;
+    }
+
+private:
+    const ScreenCharset& charset_;
     TerminalKeyDecoder decoder_;
-    KeyLog keyLog_;
-    WallClock clock_;
     std::string pendingInput_;
     std::array<std::string, ScreenRows> shownRows_;
-    WallClock::Clock::time_point lastFrame_{};
 };
 
 }  // namespace
@@ -234,9 +201,11 @@ int runTerminal(Session& session) {
             writeAll(PushKittyFlags);
             kittyPushed = true;
         }
-        TerminalScreen screen(session, kitty, leftover);
+        const ScreenCharset charset(session.codePage());
+        TerminalScreen screen(charset, kitty, leftover);
         pc::Machine& pc = session.machine();
-        pc.board.setHost(&screen);
+        InteractiveLink link(pc, screen, screen);
+        pc.board.setHost(&link);
         try {
             session.runFirstProcess();
         } catch (...) {

@@ -1,29 +1,24 @@
 // The virtual PC in an SDL2 window: the text screen drawn from video memory
-// at every wait of the machine (at most 60 times a second), key positions
-// passed on as make and break codes, and the speaker as a square wave.
+// (at most 60 times a second), key positions passed on as make and break
+// codes, and the speaker as a square wave.
 #include <SDL2/SDL.h>
 
 #include <atomic>
 #include <iostream>
 #include <set>
-#include <thread>
 
 #include "host/font.h"
 #include "host/front_ends.h"
-#include "host/key_log.h"
+#include "host/interactive_link.h"
 #include "host/render.h"
 #include "host/screen_charset.h"
 #include "host/sdl_keys.h"
-#include "host/wall_clock.h"
 
 namespace host {
 
 namespace {
 
 constexpr int SampleRate = 44100;
-constexpr auto FrameInterval = std::chrono::milliseconds(16);
-// The adapter blinks its cursor and blinking text at about 2 Hz.
-constexpr auto BlinkHalfPeriod = std::chrono::milliseconds(267);
 
 class SpeakerSound : public pc::ToneSink {
 public:
@@ -68,10 +63,9 @@ private:
     double phase_ = 0;
 };
 
-class Window : public pc::HostLink {
+class Window : public FrameSink, public KeySource {
 public:
-    explicit Window(Session& session)
-        : session_(session), charset_(session.codePage()), font_(charset_) {
+    explicit Window(Session& session) : charset_(session.codePage()), font_(charset_) {
         window_ = SDL_CreateWindow("Lexavo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Frame::Width * 2,
                                    Frame::Height * 2, SDL_WINDOW_RESIZABLE);
         if (!window_) throw std::runtime_error(SDL_GetError());
@@ -88,48 +82,36 @@ public:
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
     }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
 
-    void waiting(pc::Board& board, pc::Clocks nextEvent) override {
-        keyLog_.watch(session_.machine());
-        const auto due = clock_.due(nextEvent, board.now());
-        for (;;) {
-            const auto now = WallClock::Clock::now();
-            if (now - lastFrame_ >= FrameInterval) {
-                present(now);
-                lastFrame_ = now;
-            }
-            if (takeInput(board) || now >= due) return;
-            const auto sleep = std::min<WallClock::Clock::duration>(due - now, std::chrono::milliseconds(4));
-            std::this_thread::sleep_for(sleep);
-        }
-    }
+    std::chrono::milliseconds frameInterval() const override { return std::chrono::milliseconds(16); }
 
-private:
-    void present(WallClock::Clock::time_point now) {
-        const bool shown = (now.time_since_epoch() / BlinkHalfPeriod) % 2 == 0;
-        renderScreen(captureScreen(session_.machine().bios), font_, shown ? BlinkPhase::Shown : BlinkPhase::Hidden, frame_);
+    void present(const ScreenState& screen, BlinkPhase phase) override {
+        renderScreen(screen, font_, phase, frame_);
         SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), Frame::Width * 4);
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
     }
 
-    // True when something was handed to the machine.
-    bool takeInput(pc::Board& board) {
-        bool sent = false;
+    HostInput poll(std::chrono::milliseconds timeout) override {
+        HostInput input;
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
+        if (!SDL_WaitEventTimeout(&event, int(timeout.count()))) return input;
+        do {
             switch (event.type) {
-            case SDL_QUIT: board.powerOff();
+            case SDL_QUIT: input.quit = true; break;
             case SDL_KEYDOWN:
-            case SDL_KEYUP: sent |= keyEvent(event.key); break;
-            case SDL_TEXTINPUT: sent |= textEvent(event.text.text); break;
+            case SDL_KEYUP: keyEvent(event.key, input); break;
+            case SDL_TEXTINPUT: textEvent(event.text.text, input); break;
             default: break;
             }
-        }
-        return sent;
+        } while (SDL_PollEvent(&event));
+        return input;
     }
 
+private:
     // A key whose character is not ASCII (a national key) arrives as text
     // instead, so that it types its own character and not the US one at its
     // position; so does a dead key's result.
@@ -137,41 +119,34 @@ private:
         return keysym.sym == SDLK_UNKNOWN || (keysym.sym >= 0x80 && (keysym.sym & SDLK_SCANCODE_MASK) == 0);
     }
 
-    bool keyEvent(const SDL_KeyboardEvent& key) {
-        // A held key's repeats send its make code again, as a PC keyboard's
-        // typematic repeat does.
+    // A held key's repeats send its make code again, as a PC keyboard's
+    // typematic repeat does.
+    void keyEvent(const SDL_KeyboardEvent& key, HostInput& input) {
         const auto scan = scanKeyForSdl(key.keysym.scancode);
-        if (!scan) return false;
+        if (!scan) return;
         const bool press = key.type == SDL_KEYDOWN;
-        if (press && typesNationalCharacter(key.keysym) && (key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) == 0) return false;
-        if (!press && !held_.count(key.keysym.scancode)) return false;
+        if (press && typesNationalCharacter(key.keysym) && (key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) == 0) return;
+        if (!press && !held_.count(key.keysym.scancode)) return;
         if (press) held_.insert(key.keysym.scancode);
         else held_.erase(key.keysym.scancode);
-        sendKey(session_.machine(), keyLog_, {*scan, press ? Edge::Press : Edge::Release});
-        return true;
+        input.actions.push_back({*scan, press ? Edge::Press : Edge::Release});
     }
 
-    bool textEvent(std::string_view text) {
-        bool sent = false;
+    void textEvent(std::string_view text, HostInput& input) {
         while (!text.empty()) {
             const auto c = takeUtf8(text);
             if (!c) break;
             if (*c < 0x80) continue;  // its key position already went through
             const auto byte = charset_.byteFor(*c);
             if (!byte) continue;
-            for (const KeyAction& action : characterActions(*byte)) sendKey(session_.machine(), keyLog_, action);
-            sent = true;
+            const auto strokes = characterActions(*byte);
+            input.actions.insert(input.actions.end(), strokes.begin(), strokes.end());
         }
-        return sent;
     }
 
-    Session& session_;
     ScreenCharset charset_;
     ScreenFont font_;
-    KeyLog keyLog_;
-    WallClock clock_;
     Frame frame_;
-    WallClock::Clock::time_point lastFrame_{};
     std::set<SDL_Scancode> held_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -195,7 +170,8 @@ int runWindow(Session& session) {
     Window window(session);
     SpeakerSound sound;
     pc::Machine& pc = session.machine();
-    pc.board.setHost(&window);
+    InteractiveLink link(pc, window, window);
+    pc.board.setHost(&link);
     pc.board.speaker.setSink(&sound);
     session.runFirstProcess();
     pc.board.speaker.setSink(nullptr);

@@ -50,8 +50,10 @@ bool Session::runFirstProcess() {
             const size_t space = command.find(' ');
             path = command.substr(0, space);
             tail = space == std::string::npos ? "" : command.substr(space);
-            if (path.find('.') == std::string::npos) path += ".EXE";
             if (path.find(':') == std::string::npos && path.find('\\') == std::string::npos) path = "C:\\" + path;
+            // As the command interpreter looks: .COM before .EXE.
+            if (path.find('.', path.find_last_of('\\')) == std::string::npos)
+                path += hostFile(path + ".COM") ? ".COM" : ".EXE";
         } else {
             path = "C:\\COMMAND.COM";
         }

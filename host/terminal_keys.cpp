@@ -89,6 +89,13 @@ CsiFields parseFields(std::string_view parameters) {
     return f;
 }
 
+// The capital of a Latin-1 or Cyrillic small letter; others stay as they are.
+char32_t capitalOf(char32_t c) {
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x430 && c <= 0x44F)) return c - 0x20;
+    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+    return c;
+}
+
 void tap(const ScanKey& key, TerminalInput& out) {
     out.actions.push_back({key, Edge::Press});
     out.actions.push_back({key, Edge::Release});
@@ -186,7 +193,10 @@ size_t TerminalKeyDecoder::decodeCsi(std::string_view bytes, TerminalInput& out)
             if (c < 0x80) {
                 if (const auto k = pc::keyForCharacter(uint8_t(c)); k && k->shiftFlags == 0) key = ScanKey{k->makeCode};
             } else {
-                character = charset_.byteFor(c);
+                // Without the text flag the terminal names the unshifted key;
+                // Shift (bit 0) against Caps Lock (bit 6) makes it a capital.
+                const int modifiers = fields.modifiers - 1;
+                character = charset_.byteFor((modifiers & 1) != ((modifiers >> 6) & 1) ? capitalOf(c) : c);
             }
         }
     } else if (final == '~') {

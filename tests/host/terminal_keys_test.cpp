@@ -32,6 +32,8 @@ TEST(TerminalKeys, KittyEventsGiveEachKeyItsPressAndRelease) {
         {"arrows with events", "\x1b[1;1:1D\x1b[1;1:3D\x1b[C", "+E0:4B -E0:4B +E0:4D "},
         {"F2 and delete", "\x1b[Q\x1b[3~\x1b[3;1:3~", "+3C +E0:53 -E0:53 "},
         {"a national character types on its press", "\x1b[231u\x1b[231;1:3u", "+38 +4F -4F +51 -51 +4C -4C -38 "},
+        {"with shift it is the capital (128)", "\x1b[231;2u", "+38 +4F -4F +50 -50 +48 -48 -38 "},
+        {"shift under caps lock is small again", "\x1b[231;66u", "+38 +4F -4F +51 -51 +4C -4C -38 "},
         {"replies to queries are not keys", "\x1b[?11u\x1b[?62;22c", ""},
     };
     for (const Case& c : cases) {

@@ -70,11 +70,14 @@ std::string CodePage::firstUnstorable(std::string_view text) const {
     return {};
 }
 
-int codePageOfStem(std::string_view stem) {
+std::optional<int> knownCodePageOfStem(std::string_view stem) {
     if (stem == "poreng") return 860;
     if (stem == "daneng") return 865;
     if (stem == "ruseng") return 866;
-    return 437;
+    if (stem == "engspa" || stem == "gereng") return 437;
+    return std::nullopt;
 }
+
+int codePageOfStem(std::string_view stem) { return knownCodePageOfStem(stem).value_or(437); }
 
 }  // namespace lexavo::tools

@@ -37,7 +37,9 @@ private:
     iconv_t toUnicode_;
 };
 
-// The code page each language pair of the product is stored in.
+// The code page each language pair of the product is stored in, by its
+// file stem (poreng, daneng, engspa, gereng, ruseng); 437 for other stems.
+std::optional<int> knownCodePageOfStem(std::string_view stem);
 int codePageOfStem(std::string_view stem);
 
 }  // namespace lexavo::tools

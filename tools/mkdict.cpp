@@ -206,7 +206,9 @@ std::string plainText(const std::vector<SourceEntry>& entries, const std::vector
 
 int makeTable(const Options& options) {
     const std::filesystem::path output = options.paths[1];
-    const CodePage codePage(options.codePageOr(codePageOfStem(stemName(output))));
+    // A table file named for no language takes the page of its source's name.
+    const CodePage codePage(options.codePageOr(
+        knownCodePageOfStem(stemName(output)).value_or(codePageOfStem(stemName(options.paths[0])))));
     const std::vector<SourceEntry> entries = readSource(options.paths[0]);
     const std::vector<FormEntry> forms = options.forms ? readForms(*options.forms) : std::vector<FormEntry>{};
     TableCorpus corpus;
@@ -231,7 +233,8 @@ int makeTable(const Options& options) {
             stored += encodeWithTable(table, text).size();
         }
     for (const std::string& slot : made.slots) groups += slot.size() > 1 ? 1 : 0;
-    std::cout << output.string() << ": " << groups << " groups of 2-4 characters; corpus of " << plain
+    std::cout << output.string() << ": code page " << codePage.number() << ", " << groups
+              << " groups of 2-4 characters; corpus of " << plain
               << " bytes stored in " << stored << " codes (" << percent(stored, plain) << "), gzip -9 of the plain text "
               << gzipSize(plainText(entries, forms, codePage)) << " bytes\n";
     return made.problems.empty() ? 0 : 1;
@@ -264,7 +267,8 @@ int buildFiles(const Options& options) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const size_t plain = f.plainWordBytes + f.plainTranslationBytes;
     const size_t files = built.index.size() + built.tails.size() + built.records.size();
-    std::cout << stem.string() << ": " << built.index.size() / dict::IndexEntryBytes - 1 << " entries (" << f.headwords
+    std::cout << stem.string() << ": code page " << codePage.number() << ", "
+              << built.index.size() / dict::IndexEntryBytes - 1 << " entries (" << f.headwords
               << " words, " << f.forms << " forms), " << f.translations << " translations; .ndx "
               << built.index.size() << ", .sfx " << built.tails.size() << ", .rec " << built.records.size()
               << " bytes\n"

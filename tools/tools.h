@@ -21,7 +21,8 @@
 //       find: the spell checker's view of a text.
 //
 // The code page defaults to the one of the stem's language (860 poreng,
-// 865 daneng, 866 ruseng, 437 otherwise).
+// 865 daneng, 866 ruseng, 437 otherwise); mkdict --make-table takes the
+// table's name, or the source's when the table is named for no language.
 #pragma once
 
 #include <span>

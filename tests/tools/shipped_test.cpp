@@ -4,6 +4,8 @@
 // distribution disk holding what install copies.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -33,6 +35,10 @@ const Language languages[] = {
     {"kelva", "poreng", "por-eng", 860}, {"danish", "daneng", "dan-eng", 865}, {"spanish", "engspa", "eng-spa", 437},
     {"german", "gereng", "deu-eng", 437}, {"russian", "ruseng", "rus-eng", 866},
 };
+
+// Drive C: folders named for this process, as other build folders may run
+// the same tests at the same time.
+std::string uniqueName(const std::string& what) { return "shipped-" + what + "-" + std::to_string(getpid()); }
 
 fs::path built(const Language& language, const char* extension) {
     return fs::path(LEXAVO_LANGUAGES_DIR) / language.directory / (std::string(language.stem) + extension);
@@ -98,7 +104,7 @@ void runWithStore(testing::VirtualPc& pc, const Language& language,
 
 TEST(ShippedDictionaries, KelvasStoreLoadsEveryLanguage) {
     for (const Language& language : languages) {
-        testing::VirtualPc pc(std::string("shipped-") + language.stem);
+        testing::VirtualPc pc(uniqueName(language.stem));
         fs::create_directories(pc.driveC() / language.directory);
         const DictionaryImage image = loadDictionary(built(language, ".sbs"), fs::path(LEXAVO_LANGUAGES_DIR) /
                                                                                 language.directory / language.stem);
@@ -129,7 +135,7 @@ TEST(ShippedDictionaries, KelvasSearchFindsEveryPortugueseHeadword) {
         withTranslations += entry.translations.empty() ? 0 : 1;
     }
     EXPECT_GE(withTranslations, 10000u);
-    testing::VirtualPc pc("shipped-search");
+    testing::VirtualPc pc(uniqueName("search"));
     fs::create_directories(pc.driveC() / portuguese.directory);
     runWithStore(pc, portuguese, [&](textmode::Cpu& cpu, StoreProbe& probe) {
         const int32_t count = dict::entryCount(cpu, probe.store);
@@ -164,7 +170,7 @@ TEST(DistributionDisk, HoldsTheProgramsTheDictionaryAndTheDefaultHotkeys) {
 }
 
 TEST(DistributionDisk, KelvaStartsFromItsFilesCopiedToC) {
-    testing::VirtualPc pc("shipped-kelva");
+    testing::VirtualPc pc(uniqueName("kelva"));
     registerKelva(pc.machine().dos);
     fs::create_directories(pc.driveC() / "kelva");
     for (const auto& file : fs::directory_iterator(LEXAVO_DISK_DIR))

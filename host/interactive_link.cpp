@@ -11,7 +11,7 @@ void InteractiveLink::waiting(pc::Board& board, pc::Clocks nextEvent) {
         const auto now = WallClock::Clock::now();
         if (now - lastFrame_ >= frames_.frameInterval()) {
             const bool shown = (now.time_since_epoch() / BlinkHalfPeriod) % 2 == 0;
-            frames_.present(captureScreen(machine_.bios), shown ? BlinkPhase::Shown : BlinkPhase::Hidden);
+            frames_.present(captureScreen(machine_), shown ? BlinkPhase::Shown : BlinkPhase::Hidden);
             lastFrame_ = now;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now);

@@ -21,6 +21,10 @@ public:
     explicit ScreenCharset(int codePage);
 
     int codePage() const { return codePage_; }
+    // Follows a change of the display code page; references stay valid.
+    void select(int codePage) {
+        if (codePage != codePage_) *this = ScreenCharset(codePage);
+    }
     char32_t character(uint8_t byte) const { return characters_[byte]; }
     // The cells' characters as UTF-8; byte 0 shows as a blank.
     std::string toUtf8(std::span<const uint8_t> bytes) const;

@@ -4,8 +4,10 @@
 
 namespace host {
 
-ScreenState captureScreen(const pc::Bios& bios) {
+ScreenState captureScreen(const pc::Machine& machine) {
+    const pc::Bios& bios = machine.bios;
     ScreenState state;
+    state.codePage = machine.dos.displayCodePage();
     state.videoMode = bios.videoMode();
     const auto cells = bios.screenCells();
     std::copy_n(cells.begin(), std::min(cells.size(), state.cells.size()), state.cells.begin());

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/bios/bios.h"
+#include "pc/machine.h"
 
 namespace host {
 
@@ -16,6 +16,7 @@ inline constexpr int ScreenRows = 25;
 
 struct ScreenState {
     uint8_t videoMode = 3;
+    int codePage = 437;  // the display code page DOS has selected (chcp)
     std::array<uint8_t, ScreenColumns * ScreenRows * 2> cells{};
     int cursorRow = 0;
     int cursorColumn = 0;
@@ -29,6 +30,6 @@ struct ScreenState {
     bool monochrome() const { return videoMode == 7; }
 };
 
-ScreenState captureScreen(const pc::Bios& bios);
+ScreenState captureScreen(const pc::Machine& machine);
 
 }  // namespace host

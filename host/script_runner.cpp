@@ -130,7 +130,7 @@ bool ScriptRunner::advance(pc::Board& board) {
 }
 
 std::vector<std::string> ScriptRunner::screenRows() const {
-    const ScreenState screen = captureScreen(session_.machine().bios);
+    const ScreenState screen = captureScreen(session_.machine());
     std::vector<std::string> rows;
     for (int row = 0; row < ScreenRows; ++row) {
         std::vector<uint8_t> bytes;
@@ -155,6 +155,7 @@ void ScriptRunner::fail(const Command& command, const std::string& why) {
 
 void ScriptRunner::start(const Command& command, pc::Board& board) {
     pc::Machine& pc = session_.machine();
+    charset_.select(pc.dos.displayCodePage());  // typed and expected text follow chcp
     switch (command.kind) {
     case CommandKind::Type: {
         const auto bytes = charset_.fromUtf8(command.text);
@@ -211,7 +212,7 @@ void ScriptRunner::start(const Command& command, pc::Board& board) {
         return;
     }
     case CommandKind::Attr: {
-        const ScreenState screen = captureScreen(pc.bios);
+        const ScreenState screen = captureScreen(pc);
         const int attribute = screen.attribute(command.first, command.second);
         out_ << "attr " << command.first << " " << command.second << " " << hex2(attribute) << "\n";
         if (command.third >= 0 && attribute != command.third)
@@ -253,7 +254,7 @@ void ScriptRunner::start(const Command& command, pc::Board& board) {
     case CommandKind::Shot: {
         const ScreenFont font(charset_);
         Frame frame;
-        renderScreen(captureScreen(pc.bios), font, BlinkPhase::Shown, frame);
+        renderScreen(captureScreen(pc), font, BlinkPhase::Shown, frame);
         if (!writePng(command.text, frame)) fail(command, "cannot write " + command.text);
         return;
     }

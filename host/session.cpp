@@ -20,7 +20,7 @@ std::string upper(std::string text) {
 
 Session::Session(SessionOptions options)
     : options_(std::move(options)),
-      machine_(std::make_unique<pc::Machine>(pc::MachineConfig{options_.dosVersion, options_.drives})) {
+      machine_(std::make_unique<pc::Machine>(pc::MachineConfig{options_.dosVersion, options_.drives, uint16_t(options_.codePage)})) {
     registerPrograms(machine_->dos);
     placeSystemFiles();
 }

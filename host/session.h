@@ -28,8 +28,9 @@ public:
 
     pc::Machine& machine() { return *machine_; }
     const SessionOptions& options() const { return options_; }
-    // The code page the screen is drawn in and typed text is stored in.
-    int codePage() const { return options_.codePage; }
+    // The code page the screen is drawn in and typed text is stored in: the
+    // one given at start until chcp selects another.
+    int codePage() const { return machine_->dos.displayCodePage(); }
 
     // Boots and runs the first process until it ends. A power-off from the
     // front end unwinds to here and returns false. A machine fault is

@@ -132,7 +132,7 @@ std::string colourSequence(uint8_t attribute, bool monochrome) {
 
 class TerminalScreen : public FrameSink, public KeySource {
 public:
-    TerminalScreen(const ScreenCharset& charset, bool kitty, std::string leftover)
+    TerminalScreen(ScreenCharset& charset, bool kitty, std::string leftover)
         : charset_(charset), decoder_(charset_), pendingInput_(std::move(leftover)) {
         decoder_.setKittyActive(kitty);
     }
@@ -141,6 +141,10 @@ public:
 
     // The terminal blinks by itself (SGR 5 and its own cursor).
     void present(const ScreenState& screen, BlinkPhase) override {
+        if (screen.codePage != charset_.codePage()) {
+            charset_.select(screen.codePage);
+            shownRows_ = {};
+        }
         std::string out = "\x1b[?25l";
         for (int row = 0; row < ScreenRows; ++row) {
             std::string line = "\x1b[" + std::to_string(row + 1) + ";1H";
@@ -179,7 +183,7 @@ public:
     }
 
 private:
-    const ScreenCharset& charset_;
+    ScreenCharset& charset_;
     TerminalKeyDecoder decoder_;
     std::string pendingInput_;
     std::array<std::string, ScreenRows> shownRows_;
@@ -201,7 +205,7 @@ int runTerminal(Session& session) {
             writeAll(PushKittyFlags);
             kittyPushed = true;
         }
-        const ScreenCharset charset(session.codePage());
+        ScreenCharset charset(session.codePage());
         TerminalScreen screen(charset, kitty, leftover);
         pc::Machine& pc = session.machine();
         InteractiveLink link(pc, screen, screen);

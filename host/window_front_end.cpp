@@ -88,6 +88,10 @@ public:
     std::chrono::milliseconds frameInterval() const override { return std::chrono::milliseconds(16); }
 
     void present(const ScreenState& screen, BlinkPhase phase) override {
+        if (screen.codePage != charset_.codePage()) {
+            charset_.select(screen.codePage);
+            font_ = ScreenFont(charset_);
+        }
         renderScreen(screen, font_, phase, frame_);
         SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), Frame::Width * 4);
         SDL_RenderClear(renderer_);

@@ -5,7 +5,9 @@
 namespace pc {
 
 Machine::Machine(MachineConfig config)
-    : bios(board), dos(board, config.dosVersion, config.drives), config_(std::move(config)) {}
+    : bios(board), dos(board, config.dosVersion, config.drives), config_(std::move(config)) {
+    dos.setSystemCodePage(Dos::codePageSupported(config_.codePage) ? config_.codePage : 437);
+}
 
 void Machine::boot() {
     if (booted_) return;

@@ -10,6 +10,7 @@ namespace pc {
 struct MachineConfig {
     DosVersion dosVersion{};
     DriveFolders drives{};
+    uint16_t codePage = 437;  // the display code page at boot
 };
 
 class Machine {

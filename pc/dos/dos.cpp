@@ -315,6 +315,9 @@ Dos::Reply Dos::dispatch(Cpu& cpu) {
         (void)m;
         return Reply::registers();
     case 0x58: return allocationStrategy(cpu);
+    case 0x66:
+        if (version_.major > 3 || (version_.major == 3 && version_.minor >= 30)) return codePageFunction(cpu);
+        return unknownFunction(cpu);
     default:
         if (r.ah() == 0x62 && version3()) {
             r.bx = currentPsp();
@@ -334,6 +337,24 @@ Dos::Reply Dos::unknownFunction(Cpu& cpu) {
         return Reply::registers();
     }
     return Reply::failure(KernelError::InvalidFunction);
+}
+
+// 6601h: BX the active page, DX the system page. 6602h: select page BX;
+// only the pages the front ends can draw are "prepared".
+Dos::Reply Dos::codePageFunction(Cpu& cpu) {
+    Registers& r = cpu.regs;
+    switch (r.al()) {
+    case 0x01:
+        r.bx = displayCodePage_;
+        r.dx = systemCodePage_;
+        return Reply::success();
+    case 0x02:
+        if (!codePageSupported(r.bx)) return Reply::failure(KernelError::FileNotFound);
+        displayCodePage_ = r.bx;
+        return Reply::success();
+    default:
+        return Reply::failure(KernelError::InvalidFunction);
+    }
 }
 
 Dos::Reply Dos::breakFunction(Cpu& cpu) {

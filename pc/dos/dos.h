@@ -105,6 +105,16 @@ public:
 
     DosFiles& files() { return *files_; }
 
+    // ---- the display code page (INT 21h 66h, the command interpreter's chcp) --
+    // Bytes are what programs store; the code page decides how the front end
+    // draws them and which byte a typed character becomes.
+    static bool codePageSupported(uint16_t page) {
+        return page == 437 || page == 850 || page == 860 || page == 865 || page == 866;
+    }
+    uint16_t displayCodePage() const { return displayCodePage_; }
+    // The page the machine starts with (the system page 6601h reports too).
+    void setSystemCodePage(uint16_t page) { systemCodePage_ = displayCodePage_ = page; }
+
     // ---- processes started by the host ---------------------------------------
     // Runs a program file as the first process, its own parent (as a root
     // shell is), with `tail` as its command tail (" /C DIR", a leading space
@@ -139,6 +149,7 @@ private:
     enum class BreakCheck : uint8_t { Off, On };
 
     bool version3() const { return version_.major >= 3; }
+    Reply codePageFunction(Cpu& cpu);
     uint8_t& inDosByte();
     uint8_t& errorModeByte();
     uint8_t& breakByte();
@@ -189,6 +200,8 @@ private:
     DosVersion version_;
     std::map<std::string, ProgramSpec> programs_;
     std::unique_ptr<DosFiles> files_;
+    uint16_t systemCodePage_ = 437;
+    uint16_t displayCodePage_ = 437;
     MemoryArena arena_;
     // The console driver's state: a ^C posted by INT 1Bh, the scan code of
     // an extended key still to be read, DOS's own column count for TAB.

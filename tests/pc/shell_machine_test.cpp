@@ -400,6 +400,9 @@ TEST_F(ShellMachine, SmallBuiltinsSayWhatDosSays) {
         {{"prompt $N$G\r"}, "\nC>"},
         {{"path c:\\bin;c:\\\r", "path\r"}, "PATH=c:\\bin;c:\\"},
         {{"md sub\r", "cd sub\r", "cd\r"}, "C:\\SUB"},
+        {{"chcp\r"}, "Active code page: 437"},
+        {{"chcp 860\r", "chcp\r"}, "Active code page: 860"},
+        {{"chcp 999\r"}, "Invalid code page"},
     };
     for (const Case& k : cases) {
         start();
@@ -407,6 +410,14 @@ TEST_F(ShellMachine, SmallBuiltinsSayWhatDosSays) {
         EXPECT_TRUE(shows(k.shown)) << k.keys.front() << " should show " << k.shown << "\n" << screen();
         pc.reset();
     }
+}
+
+// The page chcp selects is the one the front ends draw with.
+TEST_F(ShellMachine, ChcpSelectsTheDisplayCodePage) {
+    start();
+    run("", {"chcp 866\r", "chcp 1252\r"});
+    EXPECT_TRUE(shows("Invalid code page")) << screen();
+    EXPECT_EQ(pc->dos.displayCodePage(), 866) << "a refused page must leave the last one selected";
 }
 
 TEST_F(ShellMachine, ABatchFileWhoseFloppyIsTakenOutStops) {

@@ -1,6 +1,7 @@
 #include "tools/help_layout.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -319,19 +320,33 @@ int runHelpLayout(std::span<const std::string> args) {
         std::cerr << "usage: helplayout [--codepage N] [--draft] SOURCE... OUTPUT\n";
         return 2;
     }
-    std::stringstream text;
+    std::string text;
+    std::vector<std::pair<size_t, std::string>> firstLines;  // where each source starts in the whole text
     for (size_t i = 0; i + 1 < options.paths.size(); ++i) {
         std::ifstream in(options.paths[i], std::ios::binary);
         if (!in) {
             std::cerr << "helplayout: cannot open " << options.paths[i] << '\n';
             return 1;
         }
-        text << in.rdbuf() << '\n';
+        firstLines.emplace_back(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1, options.paths[i]);
+        std::stringstream file;
+        file << in.rdbuf();
+        text += file.str() + '\n';
     }
     const CodePage codePage(options.codePageOr(437));
-    const HelpLayout layout = layOutHelp(text.str(), codePage);
+    const HelpLayout layout = layOutHelp(text, codePage);
     const std::string& output = options.paths.back();
-    for (const std::string& problem : layout.problems) std::cerr << output << ": " << problem << '\n';
+    for (const std::string& problem : layout.problems) {
+        // "line N: ..." of the whole text, told as the source file's line.
+        size_t line = 0;
+        if (std::sscanf(problem.c_str(), "line %zu:", &line) == 1 && line > 0) {
+            auto source = std::find_if(firstLines.rbegin(), firstLines.rend(),
+                                       [&](const auto& first) { return first.first <= line; });
+            std::cerr << source->second << ":" << line - source->first + 1 << problem.substr(problem.find(':')) << '\n';
+        } else {
+            std::cerr << output << ": " << problem << '\n';
+        }
+    }
     // --draft writes the layout anyway, to look at while writing the text.
     if (!layout.problems.empty() && !options.has("--draft")) return 1;
     std::ofstream out(output, std::ios::binary);

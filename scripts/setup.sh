@@ -11,6 +11,7 @@ packages=(
   hunspell hunspell-pt-pt hunspell-tools
   dict-freedict-por-eng dict-freedict-dan-eng dict-freedict-eng-spa
   dict-freedict-deu-eng dict-freedict-eng-rus dictzip
+  gettext
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -216,7 +216,7 @@ void BM_FindWordThroughDos(benchmark::State& state) {
         closeDictionary(cpu, p.store);
     }});
     const pc::ProcessResult result = machine.runProgram("c:\\probe.com");
-    if (result.loadError != pc::KernelError::None) state.SkipWithError("probe.com did not load");
+    if (result.loadError != pc::DosError::None) state.SkipWithError("probe.com did not load");
 }
 BENCHMARK(BM_FindWordThroughDos)->Arg(10000)->Arg(1000000);
 

@@ -58,7 +58,7 @@ bool Session::runFirstProcess() {
             path = "C:\\COMMAND.COM";
         }
         const pc::ProcessResult result = pc.dos.startRootProcess(upper(path), tail);
-        if (result.loadError != pc::KernelError::None)
+        if (result.loadError != pc::DosError::None)
             startError_ = "cannot start " + path + " (DOS error " + std::to_string(int(result.loadError)) + ")";
     });
 }

@@ -14,12 +14,20 @@ void blankWindow(Cpu& cpu, uint8_t top, uint8_t left, uint8_t bottom, uint8_t ri
     cpu.interrupt(0x10);
 }
 
-void setCursor(Cpu& cpu, uint8_t row, uint8_t column) {
+void setCursor(Cpu& cpu, uint8_t row, uint8_t column, uint8_t page) {
     cpu.regs.ax = 0x0200;
-    cpu.regs.setBh(0);
+    cpu.regs.setBh(page);
     cpu.regs.setDh(row);
     cpu.regs.setDl(column);
     cpu.interrupt(0x10);
+}
+
+void getCursor(Cpu& cpu, uint16_t& row, uint16_t& column, uint8_t page) {
+    cpu.regs.ax = 0x0300;
+    cpu.regs.setBh(page);
+    cpu.interrupt(0x10);
+    row = cpu.regs.dh();
+    column = cpu.regs.dl();
 }
 
 void clearScreen(Cpu& cpu) {

@@ -1,4 +1,4 @@
-// The BIOS video services start-up needs: INT 10h.
+// The BIOS video services: INT 10h.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,12 @@ inline constexpr uint8_t NormalAttribute = 0x07;
 // INT 10h 06h with AL = 0: blanks the window (rows top..bottom, columns
 // left..right) with the attribute.
 void blankWindow(Cpu& cpu, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute);
-// INT 10h 02h on page 0.
-void setCursor(Cpu& cpu, uint8_t row, uint8_t column);
+// INT 10h 02h. The position is not clipped: windows hide the cursor by
+// moving it off the screen (HiddenCursorRow, HiddenCursorColumn).
+void setCursor(Cpu& cpu, uint8_t row, uint8_t column, uint8_t page = 0);
+inline constexpr uint8_t HiddenCursorRow = 80, HiddenCursorColumn = 25;
+// INT 10h 03h: the cursor position of the page.
+void getCursor(Cpu& cpu, uint16_t& row, uint16_t& column, uint8_t page = 0);
 // The whole screen blanked and the cursor at the top left corner.
 void clearScreen(Cpu& cpu);
 

@@ -113,6 +113,42 @@ void writeConsole(Cpu& cpu, ConsoleStaging& staging, const char* text) {
     writeConsoleBytes(cpu, staging.bytes, used);
 }
 
+void selectDrive(Cpu& cpu, uint8_t drive) {
+    cpu.regs.setDl(drive);
+    call(cpu, 0x0E00);
+}
+
+int16_t makeDirectory(Cpu& cpu, const uint8_t* path) {
+    DsDx pointer(cpu, path);
+    call(cpu, 0x3900);
+    return cpu.regs.carry() ? -1 : 0;
+}
+
+int16_t changeDirectory(Cpu& cpu, const uint8_t* path) {
+    DsDx pointer(cpu, path);
+    call(cpu, 0x3B00);
+    return cpu.regs.carry() ? -1 : 0;
+}
+
+uint8_t readCharacter(Cpu& cpu) {
+    call(cpu, 0x0700);
+    return cpu.regs.al();
+}
+
+int16_t keyWaiting(Cpu& cpu) {
+    call(cpu, 0x0B00);
+    return cpu.regs.al() != 0 ? 1 : 0;
+}
+
+int16_t resizeMemory(Cpu& cpu, uint16_t segment, uint16_t paragraphs) {
+    const uint16_t savedEs = cpu.regs.es;
+    cpu.regs.es = segment;
+    cpu.regs.bx = paragraphs;
+    call(cpu, 0x4A00);
+    cpu.regs.es = savedEs;
+    return cpu.regs.carry() ? -1 : 0;
+}
+
 void exitProgram(Cpu& cpu, uint8_t exitCode) {
     call(cpu, uint16_t(0x4C00 | exitCode));
     throw pc::MachineFault("INT 21h function 4Ch returned to the program");

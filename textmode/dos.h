@@ -45,6 +45,21 @@ void writeConsole(Cpu& cpu, ConsoleStaging& staging, const char* text);
 // Bytes that already lie in the own segment, written as they are.
 void writeConsoleBytes(Cpu& cpu, const uint8_t* text, uint16_t bytes);
 
+// 0Eh: makes drive (0 = A:) current.
+void selectDrive(Cpu& cpu, uint8_t drive);
+// 39h / 3Bh: make and change directory. 0 or -1.
+int16_t makeDirectory(Cpu& cpu, const uint8_t* path);
+int16_t changeDirectory(Cpu& cpu, const uint8_t* path);
+
+// 07h: waits for a key and takes its character without echo or break check
+// (0 announces an extended key, whose scan code the next call returns).
+uint8_t readCharacter(Cpu& cpu);
+// 0Bh: 1 when a key is waiting, else 0.
+int16_t keyWaiting(Cpu& cpu);
+
+// 4Ah: resizes the memory block at segment. 0 or -1.
+int16_t resizeMemory(Cpu& cpu, uint16_t segment, uint16_t paragraphs);
+
 // 4Ch: ends the program with an exit code. Does not return.
 [[noreturn]] void exitProgram(Cpu& cpu, uint8_t exitCode);
 

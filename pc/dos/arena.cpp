@@ -124,7 +124,7 @@ ArenaResult MemoryArena::allocate(uint16_t paragraphs, uint16_t owner, Allocatio
         if (m.signature == Mcb::LastSignature) break;
         at += m.sizeParagraphs + 1u;
     }
-    if (!found) return {KernelError::InsufficientMemory, largest};
+    if (!found) return {DosError::InsufficientMemory, largest};
 
     Mcb& m = mcb(chosen);
     uint16_t blockMcb = chosen;
@@ -144,29 +144,29 @@ ArenaResult MemoryArena::allocate(uint16_t paragraphs, uint16_t owner, Allocatio
     Mcb& block = mcb(blockMcb);
     block.owner = owner;
     std::fill(std::begin(block.name), std::end(block.name), uint8_t(0));
-    return {KernelError::None, uint16_t(blockMcb + 1)};
+    return {DosError::None, uint16_t(blockMcb + 1)};
 }
 
-KernelError MemoryArena::release(uint16_t segment) {
+DosError MemoryArena::release(uint16_t segment) {
     Mcb& m = mcb(uint16_t(segment - 1));
-    if (!validSignature(m.signature)) return KernelError::InvalidBlock;
+    if (!validSignature(m.signature)) return DosError::InvalidBlock;
     m.owner = Mcb::FreeOwner;
     released(segment, m.sizeParagraphs);
-    return KernelError::None;
+    return DosError::None;
 }
 
 ArenaResult MemoryArena::resize(uint16_t segment, uint16_t paragraphs, uint16_t owner) {
     const uint16_t at = uint16_t(segment - 1);
     Mcb& m = mcb(at);
-    if (!validSignature(m.signature)) return {KernelError::ArenaTrashed, 0};
+    if (!validSignature(m.signature)) return {DosError::ArenaTrashed, 0};
     const uint16_t oldSize = m.sizeParagraphs;
     mergeFollowingFree(at);
-    if (paragraphs > m.sizeParagraphs) return {KernelError::InsufficientMemory, m.sizeParagraphs};
+    if (paragraphs > m.sizeParagraphs) return {DosError::InsufficientMemory, m.sizeParagraphs};
     split(at, paragraphs);
     m.owner = owner;
     if (oldSize > paragraphs) released(uint16_t(segment + paragraphs), oldSize - paragraphs);
     check();
-    return {KernelError::None, segment};
+    return {DosError::None, segment};
 }
 
 uint16_t MemoryArena::largestFree() {

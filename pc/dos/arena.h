@@ -22,9 +22,9 @@ namespace pc {
 enum class AllocationStrategy : uint8_t { FirstFit = 0, BestFit = 1, LastFit = 2 };
 
 struct ArenaResult {
-    KernelError error = KernelError::None;
+    DosError error = DosError::None;
     uint16_t value = 0;  // the block's segment, or the largest size on InsufficientMemory
-    bool ok() const { return error == KernelError::None; }
+    bool ok() const { return error == DosError::None; }
 };
 
 class MemoryArena {
@@ -41,7 +41,7 @@ public:
 
     ArenaResult allocate(uint16_t paragraphs, uint16_t owner, AllocationStrategy strategy);
     // 49h: the owner is not checked, as DOS does not.
-    KernelError release(uint16_t segment);
+    DosError release(uint16_t segment);
     // 4Ah: on failure the block is left as large as it could grow.
     ArenaResult resize(uint16_t segment, uint16_t paragraphs, uint16_t owner);
     uint16_t largestFree();

@@ -336,7 +336,7 @@ Dos::Reply Dos::unknownFunction(Cpu& cpu) {
         cpu.regs.setAl(0);
         return Reply::registers();
     }
-    return Reply::failure(KernelError::InvalidFunction);
+    return Reply::failure(DosError::InvalidFunction);
 }
 
 // 6601h: BX the active page, DX the system page. 6602h: select page BX;
@@ -349,11 +349,11 @@ Dos::Reply Dos::codePageFunction(Cpu& cpu) {
         r.dx = systemCodePage_;
         return Reply::success();
     case 0x02:
-        if (!codePageSupported(r.bx)) return Reply::failure(KernelError::FileNotFound);
+        if (!codePageSupported(r.bx)) return Reply::failure(DosError::FileNotFound);
         displayCodePage_ = r.bx;
         return Reply::success();
     default:
-        return Reply::failure(KernelError::InvalidFunction);
+        return Reply::failure(DosError::InvalidFunction);
     }
 }
 

@@ -59,7 +59,7 @@ class DosFiles;
 enum class ExitType : uint8_t { Normal = 0, ControlC = 1, CriticalError = 2, Resident = 3 };
 
 struct ProcessResult {
-    KernelError loadError = KernelError::None;  // not None: the program never ran
+    DosError loadError = DosError::None;  // not None: the program never ran
     ExitType type = ExitType::Normal;
     uint8_t code = 0;
     uint16_t exitWord() const { return uint16_t(uint8_t(type) << 8 | code); }
@@ -142,7 +142,7 @@ private:
         uint16_t error = 0;
         static Reply registers() { return {}; }
         static Reply success() { return {Kind::Success, 0}; }
-        static Reply failure(KernelError e) { return {Kind::Failure, uint16_t(e)}; }
+        static Reply failure(DosError e) { return {Kind::Failure, uint16_t(e)}; }
     };
     struct LoadedProgram;
     struct ExecRequest;
@@ -174,7 +174,7 @@ private:
 
     // process.cpp
     Reply exec(Cpu& cpu);
-    KernelError load(const ExecRequest& request, LoadedProgram& out);
+    DosError load(const ExecRequest& request, LoadedProgram& out);
     void run(LoadedProgram& program);
     // The bookkeeping of every ending: vectors back from the PSP, memory and
     // handles given back (unless resident or the root), the parent current.
@@ -182,7 +182,7 @@ private:
     [[noreturn]] void terminate(ExitType type, uint8_t code);
     [[noreturn]] void keepResident(uint16_t paragraphs, uint8_t code);
     uint16_t buildEnvironment(uint16_t sourceSegment, const std::string& fullPath, uint16_t minimumBytes,
-                              KernelError& error);
+                              DosError& error);
 
     // console.cpp
     Registers callBios(uint8_t vector, uint16_t ax, uint16_t bx = 0);

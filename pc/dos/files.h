@@ -39,6 +39,7 @@
 #include "pc/board.h"
 #include "pc/dos/buffers.h"
 #include "pc/dos/disk.h"
+#include "pc/dos/errors.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/drive_tree.h"
 #include "pc/dos/host_file.h"
@@ -46,24 +47,6 @@
 #include "pc/dos/sft.h"
 
 namespace pc {
-
-// DOS's error codes, as INT 21h returns them in AX.
-enum class DosError : uint16_t {
-    None = 0,
-    InvalidFunction = 0x01,
-    FileNotFound = 0x02,
-    PathNotFound = 0x03,
-    TooManyOpenFiles = 0x04,
-    AccessDenied = 0x05,
-    InvalidHandle = 0x06,
-    InvalidAccess = 0x0C,
-    InvalidDrive = 0x0F,
-    CurrentDirectory = 0x10,
-    NotSameDevice = 0x11,
-    NoMoreFiles = 0x12,
-    SeekError = 0x19,
-    FailOnCriticalError = 0x53,
-};
 
 class DosFiles {
 public:

@@ -27,14 +27,14 @@ Dos::Reply Dos::allocateMemory(Cpu& cpu) {
 }
 
 Dos::Reply Dos::releaseMemory(Cpu& cpu) {
-    const KernelError error = arena_.release(cpu.regs.es);
-    return error == KernelError::None ? Reply::success() : Reply::failure(error);
+    const DosError error = arena_.release(cpu.regs.es);
+    return error == DosError::None ? Reply::success() : Reply::failure(error);
 }
 
 Dos::Reply Dos::resizeMemory(Cpu& cpu) {
     const ArenaResult result = arena_.resize(cpu.regs.es, cpu.regs.bx, currentPsp());
     if (!result.ok()) {
-        if (result.error == KernelError::InsufficientMemory) cpu.regs.bx = result.value;
+        if (result.error == DosError::InsufficientMemory) cpu.regs.bx = result.value;
         return Reply::failure(result.error);
     }
     return Reply::success();
@@ -47,11 +47,11 @@ Dos::Reply Dos::allocationStrategy(Cpu& cpu) {
         cpu.regs.ax = board_.memory.readByte(at);
         return Reply::success();
     case 0x01:
-        if (cpu.regs.bx > 2) return Reply::failure(KernelError::InvalidFunction);
+        if (cpu.regs.bx > 2) return Reply::failure(DosError::InvalidFunction);
         board_.memory.writeByte(at, uint8_t(cpu.regs.bx));
         return Reply::success();
     default:
-        return Reply::failure(KernelError::InvalidFunction);
+        return Reply::failure(DosError::InvalidFunction);
     }
 }
 

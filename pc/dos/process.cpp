@@ -103,14 +103,14 @@ struct Dos::LoadedProgram {
 };
 
 uint16_t Dos::buildEnvironment(uint16_t sourceSegment, const std::string& fullPath, uint16_t minimumBytes,
-                               KernelError& error) {
+                               DosError& error) {
     Memory& m = board_.memory;
     std::vector<uint8_t> block;
     if (sourceSegment != 0) {
         size_t end = 0;
         for (;; ++end) {
             if (end >= MaximumEnvironmentBytes) {
-                error = KernelError::BadEnvironment;
+                error = DosError::BadEnvironment;
                 return 0;
             }
             const uint8_t c = m.readByte(FarPtr(sourceSegment, uint16_t(end)));
@@ -140,36 +140,36 @@ uint16_t Dos::buildEnvironment(uint16_t sourceSegment, const std::string& fullPa
     }
     m.fill(FarPtr(allocated.value, 0), ((bytes + 15) / 16) * 16, 0);
     m.writeBytes(FarPtr(allocated.value, 0), block);
-    error = KernelError::None;
+    error = DosError::None;
     return allocated.value;
 }
 
-KernelError Dos::load(const ExecRequest& request, LoadedProgram& out) {
+DosError Dos::load(const ExecRequest& request, LoadedProgram& out) {
     Memory& m = board_.memory;
     std::string bytes, fullPath;
     const int readError = files_->loadFile(request.path, bytes, fullPath);
-    if (readError != 0) return KernelError(readError);
-    if (!bytes.starts_with(ProgramFilePrefix)) return KernelError::BadFormat;
+    if (readError != 0) return DosError(readError);
+    if (!bytes.starts_with(ProgramFilePrefix)) return DosError::BadFormat;
     std::string name = bytes.substr(ProgramFilePrefix.size());
     while (!name.empty() && (name.back() == '\r' || name.back() == '\n' || name.back() == ' ')) name.pop_back();
     const ProgramSpec* spec = findProgram(name);
-    if (spec == nullptr) return KernelError::FileNotFound;
+    if (spec == nullptr) return DosError::FileNotFound;
 
     const uint16_t parent = currentPsp();
     const uint16_t source = request.environment != 0 ? uint16_t(request.environment)
                           : request.root             ? uint16_t(0)
                                                      : uint16_t(m.at<Psp>(FarPtr(parent, 0)).environmentSegment);
-    KernelError error = KernelError::None;
+    DosError error = DosError::None;
     const uint16_t environment =
         buildEnvironment(source, fullPath, request.root ? RootEnvironmentBytes : 0, error);
-    if (error != KernelError::None) return error;
+    if (error != DosError::None) return error;
 
     // As a .COM program: the largest free block, whole.
     const uint16_t largest = arena_.largestFree();
     const uint16_t needed = uint16_t(PspParagraphs + (bytes.size() + 15) / 16 + 1);
     if (largest < needed) {
         arena_.release(environment);
-        return KernelError::InsufficientMemory;
+        return DosError::InsufficientMemory;
     }
     // DOS's own until the PSP exists: the root has no process to own them yet.
     const ArenaResult block = arena_.allocate(largest, Mcb::SystemOwner, AllocationStrategy::FirstFit);
@@ -221,7 +221,7 @@ KernelError Dos::load(const ExecRequest& request, LoadedProgram& out) {
     out.spec = spec;
     out.psp = psp;
     out.stackPointer = largest >= 0x1000 ? 0xFFFE : uint16_t(largest * 16 - 2);
-    return KernelError::None;
+    return DosError::None;
 }
 
 void Dos::run(LoadedProgram& program) {
@@ -264,7 +264,7 @@ void Dos::finishProcess(uint16_t psp, ExitType type, uint8_t code) {
         files_->closeProcessHandles(psp);
         arena_.releaseOwnedBy(psp);
     }
-    setExitWord(ProcessResult{KernelError::None, type, code}.exitWord());
+    setExitWord(ProcessResult{DosError::None, type, code}.exitWord());
     if (parent != psp) {
         setCurrentPsp(parent);
         setDiskTransferAddress(FarPtr(parent, 0x80));
@@ -290,7 +290,7 @@ void Dos::keepResident(uint16_t paragraphs, uint8_t code) {
 
 Dos::Reply Dos::exec(Cpu& cpu) {
     Memory& m = board_.memory;
-    if (cpu.regs.al() != 0x00) return Reply::failure(KernelError::InvalidFunction);
+    if (cpu.regs.al() != 0x00) return Reply::failure(DosError::InvalidFunction);
     const uint16_t parent = currentPsp();
     if (parent == 0)
         throw MachineFault("EXEC with no process running: the host starts the first with Dos::startRootProcess");
@@ -313,8 +313,8 @@ Dos::Reply Dos::exec(Cpu& cpu) {
     request.returnAddress = FarPtr(m.readWord(saved.plusWrapped(20)), m.readWord(saved.plusWrapped(18)));
 
     LoadedProgram program;
-    const KernelError error = load(request, program);
-    if (error != KernelError::None) return Reply::failure(error);
+    const DosError error = load(request, program);
+    if (error != DosError::None) return Reply::failure(error);
 
     const Registers caller = cpu.regs;
     run(program);
@@ -358,12 +358,12 @@ ProcessResult Dos::startRootProcess(const std::string& dosPath, std::string_view
     request.returnAddress = cpu.vector(0x22);
 
     LoadedProgram program;
-    const KernelError error = load(request, program);
-    if (error != KernelError::None) return ProcessResult{error};
+    const DosError error = load(request, program);
+    if (error != DosError::None) return ProcessResult{error};
     run(program);
 
     const uint16_t word = exitWord();
-    ProcessResult result{KernelError::None, ExitType(word >> 8), uint8_t(word)};
+    ProcessResult result{DosError::None, ExitType(word >> 8), uint8_t(word)};
     // DOS never ends its first process; the host may start another, so
     // this one gives its memory and files back like any other.
     if (result.type != ExitType::Resident) {

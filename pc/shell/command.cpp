@@ -330,7 +330,7 @@ void Interpreter::runProgram(const std::string& path, std::string_view tail) {
     if (!result.ok()) {
         // EXEC's own codes are the kernel's; the rest come from the file system.
         const uint16_t code = uint16_t(result.error);
-        if (code == uint16_t(KernelError::InsufficientMemory))
+        if (code == uint16_t(DosError::InsufficientMemory))
             fail("Insufficient memory");
         else if (result.error == DosError::AccessDenied)
             fail("Access denied");

@@ -39,7 +39,7 @@ struct StoreTest : ::testing::Test {
             body(cpu, data);
         });
         const pc::ProcessResult result = pc.run("c:\\probe.com");
-        ASSERT_EQ(result.loadError, pc::KernelError::None);
+        ASSERT_EQ(result.loadError, pc::DosError::None);
     }
 
     // The index positions read (11-byte reads on the index handle) since the

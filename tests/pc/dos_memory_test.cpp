@@ -14,12 +14,12 @@
 namespace pc {
 namespace {
 
-std::string errorName(KernelError e) {
+std::string errorName(DosError e) {
     switch (e) {
-    case KernelError::None: return "none";
-    case KernelError::ArenaTrashed: return "arena trashed (7)";
-    case KernelError::InsufficientMemory: return "insufficient memory (8)";
-    case KernelError::InvalidBlock: return "invalid block (9)";
+    case DosError::None: return "none";
+    case DosError::ArenaTrashed: return "arena trashed (7)";
+    case DosError::InsufficientMemory: return "insufficient memory (8)";
+    case DosError::InvalidBlock: return "invalid block (9)";
     default: return "error " + std::to_string(int(e));
     }
 }
@@ -47,28 +47,28 @@ struct Step {
     enum { Allocate, Release, Resize } op;
     const char* block;  // name given to (Allocate) or used by (Release, Resize) the step
     uint16_t paragraphs;
-    KernelError error;
+    DosError error;
     uint16_t value;  // segment expected (0: any), or the largest size on error 8
 };
 
 TEST_F(ArenaSteps, AllocationFreeingAndResizingFollowDos) {
     const Step steps[] = {
-        {"probe with FFFFh", Step::Allocate, "", 0xFFFF, KernelError::InsufficientMemory, 0x0FFF},
-        {"A", Step::Allocate, "A", 0x0100, KernelError::None, 0x1001},
-        {"B", Step::Allocate, "B", 0x0100, KernelError::None, 0x1102},
-        {"C", Step::Allocate, "C", 0x0100, KernelError::None, 0x1203},
-        {"free B", Step::Release, "B", 0, KernelError::None, 0},
-        {"exact fit reuses B", Step::Allocate, "B2", 0x0100, KernelError::None, 0x1102},
-        {"free B2", Step::Release, "B2", 0, KernelError::None, 0},
-        {"split B's block", Step::Allocate, "D", 0x0040, KernelError::None, 0x1102},
-        {"the rest of B's block is next", Step::Allocate, "E", 0x00BF, KernelError::None, 0x1143},
-        {"free D and E, lazily merged", Step::Release, "D", 0, KernelError::None, 0},
-        {"", Step::Release, "E", 0, KernelError::None, 0},
-        {"A grows into the merged neighbour", Step::Resize, "A", 0x0201, KernelError::None, 0},
-        {"A cannot grow past C: largest answer", Step::Resize, "A", 0x0300, KernelError::InsufficientMemory, 0x0201},
-        {"A shrinks", Step::Resize, "A", 0x0080, KernelError::None, 0},
-        {"the freed tail is found again", Step::Allocate, "F", 0x0180, KernelError::None, 0x1082},
-        {"probe after all that", Step::Allocate, "", 0xFFFF, KernelError::InsufficientMemory, 0x0CFC},
+        {"probe with FFFFh", Step::Allocate, "", 0xFFFF, DosError::InsufficientMemory, 0x0FFF},
+        {"A", Step::Allocate, "A", 0x0100, DosError::None, 0x1001},
+        {"B", Step::Allocate, "B", 0x0100, DosError::None, 0x1102},
+        {"C", Step::Allocate, "C", 0x0100, DosError::None, 0x1203},
+        {"free B", Step::Release, "B", 0, DosError::None, 0},
+        {"exact fit reuses B", Step::Allocate, "B2", 0x0100, DosError::None, 0x1102},
+        {"free B2", Step::Release, "B2", 0, DosError::None, 0},
+        {"split B's block", Step::Allocate, "D", 0x0040, DosError::None, 0x1102},
+        {"the rest of B's block is next", Step::Allocate, "E", 0x00BF, DosError::None, 0x1143},
+        {"free D and E, lazily merged", Step::Release, "D", 0, DosError::None, 0},
+        {"", Step::Release, "E", 0, DosError::None, 0},
+        {"A grows into the merged neighbour", Step::Resize, "A", 0x0201, DosError::None, 0},
+        {"A cannot grow past C: largest answer", Step::Resize, "A", 0x0300, DosError::InsufficientMemory, 0x0201},
+        {"A shrinks", Step::Resize, "A", 0x0080, DosError::None, 0},
+        {"the freed tail is found again", Step::Allocate, "F", 0x0180, DosError::None, 0x1082},
+        {"probe after all that", Step::Allocate, "", 0xFFFF, DosError::InsufficientMemory, 0x0CFC},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.what) + "\n" + chain());
@@ -103,8 +103,8 @@ TEST_F(ArenaSteps, StrategiesPickTheirBlock) {
 
 TEST_F(ArenaSteps, ABlockWithoutSignatureIsRefusedAndFreedMemoryIsReported) {
     const uint16_t a = arena.allocate(0x10, 8, AllocationStrategy::FirstFit).value;
-    EXPECT_EQ(errorName(arena.release(uint16_t(a + 3))), errorName(KernelError::InvalidBlock));
-    EXPECT_EQ(errorName(arena.resize(uint16_t(a + 3), 1, 8).error), errorName(KernelError::ArenaTrashed));
+    EXPECT_EQ(errorName(arena.release(uint16_t(a + 3))), errorName(DosError::InvalidBlock));
+    EXPECT_EQ(errorName(arena.resize(uint16_t(a + 3), 1, 8).error), errorName(DosError::ArenaTrashed));
     arena.release(a);
     ASSERT_EQ(releases.size(), 1u);
     EXPECT_EQ(releases[0], std::make_pair(uint32_t(a) * 16, uint32_t(a + 0x10) * 16));

@@ -230,7 +230,7 @@ TEST_F(ShellMachine, CopiesAWholeFloppyIntoAFolder) {
     fs::create_directories(c / "KELVA");
 
     const ProcessResult result = run(" /C copy a:\\*.* c:\\kelva");
-    EXPECT_EQ(result.loadError, KernelError::None);
+    EXPECT_EQ(result.loadError, DosError::None);
     EXPECT_TRUE(shows("3 file(s) copied")) << screen();
     for (const char* name : {"KELVA.EXE", "PORENG.NDX", "MANUAL.DOC"}) {
         const auto copied = hostFile(c / "KELVA", name);
@@ -426,7 +426,7 @@ TEST_F(ShellMachine, ABatchFileWhoseFloppyIsTakenOutStops) {
     writeHostFile(c / "EJECT.COM", Dos::programFileText("eject"));
     writeHostFile(a / "GO.BAT", "@echo off\r\nc:\\eject\r\necho still reading\r\n");
     const ProcessResult result = run(" /C a:\\go", {"a"});
-    EXPECT_EQ(result.loadError, KernelError::None);
+    EXPECT_EQ(result.loadError, DosError::None);
     EXPECT_TRUE(shows("Not ready reading drive A")) << screen();
     EXPECT_FALSE(shows("still reading")) << screen();
 }

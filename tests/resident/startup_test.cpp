@@ -99,7 +99,7 @@ TEST_F(KelvaPc, StartsWithItsDictionaryAndOpensIt) {
     installDictionary("kelva");
     markScreen();
     const pc::ProcessResult result = pc.run("c:\\kelva\\kelva.exe");
-    ASSERT_EQ(result.loadError, pc::KernelError::None);
+    ASSERT_EQ(result.loadError, pc::DosError::None);
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(pc.standardOutput, Banner + DefaultHotkeyLines);
     EXPECT_TRUE(screenCleared());

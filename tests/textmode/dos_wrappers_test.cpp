@@ -29,7 +29,7 @@ struct WrapperTest : ::testing::Test {
             std::memset(&s, 0, sizeof s);
             body(cpu, s);
         });
-        ASSERT_EQ(pc.run("c:\\probe.com").loadError, pc::KernelError::None);
+        ASSERT_EQ(pc.run("c:\\probe.com").loadError, pc::DosError::None);
     }
 };
 

@@ -99,7 +99,7 @@ void runWithStore(testing::VirtualPc& pc, const Language& language,
         dict::closeDictionary(cpu, probe.store);
     });
     const pc::ProcessResult result = pc.run("c:\\probe.com");
-    ASSERT_EQ(result.loadError, pc::KernelError::None);
+    ASSERT_EQ(result.loadError, pc::DosError::None);
 }
 
 TEST(ShippedDictionaries, KelvasStoreLoadsEveryLanguage) {
@@ -176,7 +176,7 @@ TEST(DistributionDisk, KelvaStartsFromItsFilesCopiedToC) {
     for (const auto& file : fs::directory_iterator(LEXAVO_DISK_DIR))
         fs::copy_file(file.path(), pc.driveC() / "kelva" / file.path().filename());
     const pc::ProcessResult result = pc.run("c:\\kelva\\kelva.exe", " c:\\kelva");
-    ASSERT_EQ(result.loadError, pc::KernelError::None);
+    ASSERT_EQ(result.loadError, pc::DosError::None);
     EXPECT_EQ(result.code, 0) << pc.standardOutput;
     EXPECT_NE(pc.standardOutput.find(" To activate please press Control + Left Shift."), std::string::npos)
         << pc.standardOutput;

@@ -17,6 +17,7 @@
 #include "textmode/dos.h"
 #include "textmode/machine_types.h"
 #include "textmode/program.h"
+#include "textmode/screen.h"
 
 namespace lexavo::resident {
 
@@ -109,10 +110,9 @@ struct PopupGeometry {
 };
 static_assert(sizeof(PopupGeometry) == 8 && alignof(PopupGeometry) == 1);
 
-struct ScreenSave {
-    uint8_t cells[4000];
-};
-static_assert(sizeof(ScreenSave) == 4000 && alignof(ScreenSave) == 1);
+// The toolkit's one screen copy, filled by saveScreen and written back by
+// restoreScreen.
+using textmode::ScreenSave;
 
 // Start-up's own buffers: the command tail split into its arguments.
 inline constexpr uint16_t CommandTailBytes = 128;

@@ -1,0 +1,32 @@
+#include "textmode/keyboard.h"
+
+#include "pc/cpu.h"
+
+namespace lexavo::textmode {
+
+uint16_t readKey(Cpu& cpu) {
+    cpu.regs.ax = 0x0000;
+    cpu.interrupt(0x16);
+    return cpu.regs.ax;
+}
+
+void flushKeys(Cpu& cpu) {
+    for (;;) {
+        cpu.regs.ax = 0x0100;
+        cpu.interrupt(0x16);
+        if (cpu.regs.zero()) return;
+        readKey(cpu);
+    }
+}
+
+uint8_t storeKey(Cpu& cpu, uint8_t scanCode, uint8_t character) {
+    cpu.regs.ax = 0x0500;
+    cpu.regs.setCh(scanCode);
+    cpu.regs.setCl(character);
+    cpu.interrupt(0x16);
+    return cpu.regs.al();
+}
+
+void setShiftFlags(Cpu& cpu, uint16_t value) { cpu.memory().writeWord(FarPtr(0x0040, 0x0017), value); }
+
+}  // namespace lexavo::textmode

@@ -1,0 +1,36 @@
+// Keys through the BIOS keyboard service (INT 16h) and the shift flags of
+// the BIOS data area. A key word holds the scan code in its high byte and
+// the character code in its low byte (0 for function and cursor keys).
+#pragma once
+
+#include <cstdint>
+
+#include "textmode/machine_types.h"
+
+namespace lexavo::textmode {
+
+namespace keys {
+inline constexpr uint16_t Escape = 0x011B, Enter = 0x1C0D, Backspace = 0x0E08, Space = 0x3920;
+inline constexpr uint16_t F1 = 0x3B00, F2 = 0x3C00, F10 = 0x4400;
+inline constexpr uint16_t Up = 0x4800, PageUp = 0x4900, Left = 0x4B00, Right = 0x4D00, Down = 0x5000,
+                          PageDown = 0x5100;
+}  // namespace keys
+
+inline constexpr uint8_t scanCodeOf(uint16_t keyWord) { return uint8_t(keyWord >> 8); }
+inline constexpr uint8_t characterOf(uint16_t keyWord) { return uint8_t(keyWord); }
+
+// INT 16h 00h: waits for a key and takes it.
+uint16_t readKey(Cpu& cpu);
+// Takes keys from the BIOS buffer until it is empty (INT 16h 01h, 00h).
+void flushKeys(Cpu& cpu);
+// INT 16h 05h: the key word at the tail of the BIOS buffer. Returns the
+// BIOS status: 0 stored, 1 the buffer was full.
+uint8_t storeKey(Cpu& cpu, uint8_t scanCode, uint8_t character);
+
+// Writes the word at 0040:0017, both shift-flag bytes: 0 releases every
+// shift key and clears the lock and insert states; ControlLeftShiftDown
+// leaves exactly Ctrl and left Shift down.
+inline constexpr uint16_t ShiftFlagsReleased = 0, ControlLeftShiftDown = 6;
+void setShiftFlags(Cpu& cpu, uint16_t value);
+
+}  // namespace lexavo::textmode

@@ -3,7 +3,8 @@
 #
 # The first start prepares drive C: in the user's data folder
 # (${XDG_DATA_HOME:-~/.local/share}/lexavo/c): the distribution disk copied
-# into C:\KELVA, as install would, a sample letter in C:\TEXTOS, and an
+# into C:\KELVA, as install would, the other language pairs in C:\DANISH,
+# C:\SPANISH, C:\GERMAN and C:\RUSSIAN, a sample letter in C:\TEXTOS, and an
 # AUTOEXEC.BAT that selects code page 860, starts kelva and opens the letter
 # in wp. Later starts reuse that drive as it was left. The distribution disk
 # itself is drive A:.
@@ -18,6 +19,11 @@ drive=$data/c
 if [ ! -e "$drive/autoexec.bat" ]; then
   mkdir -p "$drive/kelva" "$drive/textos"
   cp "$disk"/* "$drive/kelva/"
+  # The other language pairs of the setup window live in fixed directories.
+  for language in danish spanish german russian; do
+    mkdir -p "$drive/$language"
+    cp build/release/languages/$language/* "$drive/$language/"
+  done
   # DOS text: code page 860 and CR LF line ends.
   iconv -f UTF-8 -t CP860 apps/wp/samples/carta.txt | sed 's/$/\r/' > "$drive/textos/carta.txt"
   printf '%s\r\n' '@echo off' 'chcp 860' \

@@ -22,7 +22,7 @@ if [ ! -e "$drive/autoexec.bat" ]; then
   # The other language pairs of the setup window live in fixed directories.
   for language in danish spanish german russian; do
     mkdir -p "$drive/$language"
-    cp build/release/languages/$language/* "$drive/$language/"
+    cp build/release/languages/$language/*.{ndx,rec,sfx,sbs,hlp,grm} "$drive/$language/"
   done
   # DOS text: code page 860 and CR LF line ends.
   iconv -f UTF-8 -t CP860 apps/wp/samples/carta.txt | sed 's/$/\r/' > "$drive/textos/carta.txt"

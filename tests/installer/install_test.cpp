@@ -188,20 +188,33 @@ TEST(Install, KeptDefaultsReplaceTheOldHotkeyFile) {
 }
 
 TEST(Install, AMissingDiskIsNotReportedAsInstalled) {
-    // The disk is in A: but the user names B:, which holds none: the copy's
-    // command interpreter asks what to do, and whatever the answer, install
-    // ends without offering the start-up line.
-    for (const char answer : {'a', 'f', 'i'}) {
-        SCOPED_TRACE(std::string("answered ") + answer);
-        InstallMachine pc;
-        pc.makeDisk();
-        const auto result = pc.run(keysOf(std::string("b") + answer));
+    // The copy's command interpreter meets a drive that is not ready and
+    // asks what to do; whatever the answer, install ends without offering
+    // the start-up line. Either drive A: holds no disk (install was started
+    // from C:), or the user names B:, which holds none.
+    struct Case {
+        InstallMachine::Floppy floppy;
+        char drive;
+        char answer;   // to "Abort, Retry, Ignore, Fail?"
+    };
+    const Case cases[] = {
+        {InstallMachine::Floppy::Missing, 'a', 'a'}, {InstallMachine::Floppy::Missing, 'a', 'f'},
+        {InstallMachine::Floppy::InDriveA, 'b', 'a'}, {InstallMachine::Floppy::InDriveA, 'b', 'f'},
+        {InstallMachine::Floppy::InDriveA, 'b', 'i'},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string("drive ") + k.drive + ", answered " + k.answer);
+        InstallMachine pc(k.floppy);
+        if (k.floppy == InstallMachine::Floppy::InDriveA) pc.makeDisk();
+        pc.write(pc.c / "INSTALL.EXE", pc::Dos::programFileText("install"));
+        const auto result = pc.run(keysOf(std::string(1, k.drive) + k.answer), "C:\\INSTALL.EXE");
         ASSERT_TRUE(result) << "still waiting for a key\n" << shown(pc.typist->rows());
         EXPECT_EQ(result->code, InstallFailed);
+        const std::string asked = shown(pc.typist->screens.back());
+        const std::string notReady = std::string("Not ready reading drive ") + char(std::toupper(k.drive)) +
+                                     "\nAbort, Retry, Ignore, Fail?";
+        EXPECT_NE(asked.find(notReady), std::string::npos) << asked;
         const std::string last = shown(pc.typist->rows());
-        EXPECT_NE(shown(pc.typist->screens.back()).find("Not ready reading drive B\nAbort, Retry, Ignore, Fail?"),
-                  std::string::npos)
-            << shown(pc.typist->screens.back());
         EXPECT_NE(last.find("Error: the Lexavo files were not copied to c:\\kelva."), std::string::npos) << last;
         EXPECT_EQ(last.find("autoexec.bat"), std::string::npos) << last;
         EXPECT_EQ(pc.read(pc.c / "AUTOEXEC.BAT"), "@echo off\r\n");

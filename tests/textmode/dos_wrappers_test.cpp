@@ -8,6 +8,8 @@
 #include "pc/fault.h"
 #include "tests/textmode/program_fixture.h"
 #include "textmode/dos.h"
+#include "pc/shell/command.h"
+#include "textmode/command_line.h"
 #include "textmode/program.h"
 
 namespace lexavo::textmode {
@@ -17,8 +19,9 @@ using lexavo::testing::VirtualPc;
 
 struct Scratch {
     uint8_t path[40];
-    uint8_t buffer[64];
+    uint8_t buffer[200];
     ConsoleStaging console;
+    CommandRun command;
 };
 
 struct WrapperTest : ::testing::Test {
@@ -26,7 +29,7 @@ struct WrapperTest : ::testing::Test {
     void inProgram(const std::function<void(Cpu&, Scratch&)>& body) {
         pc.program("probe", "probe.com", [&](Cpu& cpu) {
             Scratch& s = dataArea<Scratch>(cpu, 0x1000);
-            std::memset(&s, 0, sizeof s);
+            s = Scratch{};
             body(cpu, s);
         });
         ASSERT_EQ(pc.run("c:\\probe.com").loadError, pc::DosError::None);
@@ -90,6 +93,65 @@ TEST_F(WrapperTest, BuffersOutsideTheOwnSegmentAreAFault) {
         EXPECT_THROW(openFile(cpu, hostText, OpenMode::ReadOnly), pc::MachineFault);
         EXPECT_THROW(ownBytes(cpu, 0xFFF0, 32), pc::MachineFault);
     });
+}
+
+TEST_F(WrapperTest, DirectoriesAndTheCurrentDrive) {
+    inProgram([](Cpu& cpu, Scratch& s) {
+        selectDrive(cpu, 2);
+        setPath(s, "c:\\made");
+        EXPECT_EQ(makeDirectory(cpu, s.path), 0);
+        EXPECT_EQ(makeDirectory(cpu, s.path), -1) << "it exists";
+        EXPECT_EQ(changeDirectory(cpu, s.path), 0);
+        setPath(s, "inside.txt");
+        closeFile(cpu, createFile(cpu, s.path));
+        setPath(s, "c:\\nowhere");
+        EXPECT_EQ(changeDirectory(cpu, s.path), -1);
+    });
+    EXPECT_TRUE(pc.exists("MADE/INSIDE.TXT") || pc.exists("made/inside.txt") || pc.exists("MADE/inside.txt"))
+        << "a relative name lands in the current directory";
+}
+
+TEST_F(WrapperTest, CommandLinesRunThroughComspec) {
+    pc::registerCommandInterpreter(pc.machine().dos);
+    pc.writeFile("COMMAND.COM", pc::Dos::programFileText("command"));
+    struct Case {
+        const char* line;
+        int16_t result;
+    };
+    const std::string tooLong = "echo " + std::string(122, 'x');
+    const Case cases[] = {
+        {"echo ran> c:\\ran.txt", 0},
+        {"echo no\r> c:\\cr.txt", -1},   // a CR would end the tail early
+        {tooLong.c_str(), -1},
+    };
+    for (const Case& k : cases) {
+        int16_t result = 99;
+        inProgram([&](Cpu& cpu, Scratch& s) {
+            resizeMemory(cpu, ownSegment(cpu), 0x1000);   // its 64 KB, the stack at the top included
+            std::strcpy(reinterpret_cast<char*>(s.buffer), k.line);
+            result = runCommandLine(cpu, s.command, s.buffer);
+        });
+        EXPECT_EQ(result, k.result) << k.line;
+    }
+    EXPECT_EQ(pc.readFile("RAN.TXT") + pc.readFile("ran.txt"), "ran\r\n");
+    EXPECT_FALSE(pc.exists("CR.TXT") || pc.exists("cr.txt"));
+}
+
+TEST_F(WrapperTest, EnvironmentValuesAreLookedUpByWholeName) {
+    int16_t comspec = 0, path = 0, partial = 0, small = 0;
+    std::string comspecValue;
+    inProgram([&](Cpu& cpu, Scratch& s) {
+        comspec = environmentValue(cpu, "COMSPEC", s.buffer, 64);
+        comspecValue = reinterpret_cast<const char*>(s.buffer);
+        path = environmentValue(cpu, "PATH", s.buffer, 64);
+        partial = environmentValue(cpu, "COMSPE", s.buffer, 64);
+        small = environmentValue(cpu, "COMSPEC", s.buffer, 8);
+    });
+    EXPECT_EQ(comspecValue, "C:\\COMMAND.COM");
+    EXPECT_EQ(comspec, 14);
+    EXPECT_EQ(path, 3);
+    EXPECT_EQ(partial, -1) << "a name is matched whole";
+    EXPECT_EQ(small, -1) << "a value that does not fit";
 }
 
 TEST_F(WrapperTest, ExitEndsTheProgramWithItsCode) {

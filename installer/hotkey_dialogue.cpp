@@ -11,18 +11,10 @@ namespace lexavo::installer {
 
 namespace {
 
-struct ShiftKey {
-    const char* name;
-    const char* firstKeyText;
-    uint16_t maskBit;
-};
-// In menu order: choice 1 to 4.
-constexpr ShiftKey ShiftKeys[] = {
-    {"Control", "Control + ", Control},
-    {"Alt", "Alt + ", Alt},
-    {"Left Shift", "Left Shift + ", LeftShift},
-    {"Right Shift", "Right Shift + ", RightShift},
-};
+// The shift keys' bits, in menu order (choice 1 to 4, named in the menu
+// below).
+constexpr uint16_t ShiftKeyBits[] = {Control, Alt, LeftShift, RightShift};
+constexpr uint16_t ShiftKeyCount = 4;
 
 // F1 to F10 unshifted: the key words follow one another by scan code, so the
 // table holds the names; the scan code of F1 + i is 59 + i.
@@ -52,12 +44,6 @@ uint16_t chooseNumber(Cpu& cpu, InstallData& d, const char* prompt, uint16_t hig
         }
         return choice;
     }
-}
-
-void sayChosen(Cpu& cpu, InstallData& d, const char* name) {
-    say(cpu, d, "\n\n");
-    say(cpu, d, "You have chosen: ");
-    say(cpu, d, name);
 }
 
 bool isLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -123,56 +109,32 @@ void chooseFunctionKey(Cpu& cpu, InstallData& d, Place place) {
     append(d.definition.description, DescriptionBufferBytes, reinterpret_cast<const char*>(d.definition.keyText));
 }
 
-uint16_t firstKey(Cpu& cpu, InstallData& d) {
-    for (;;) {
-        textmode::clearScreen(cpu);
-        say(cpu, d, "\n");
-        say(cpu, d, "    1 - Control\n");
-        say(cpu, d, "    2 - Alt\n");
-        say(cpu, d, "    3 - Left Shift\n");
-        say(cpu, d, "    4 - Right Shift\n\n");
-        const uint16_t choice = chooseNumber(cpu, d, "First key: please choose one number: ", 4);
-        const ShiftKey& key = ShiftKeys[choice - 1];
-        sayChosen(cpu, d, key.name);
-        stage(d.definition.description, DescriptionBufferBytes, key.firstKeyText);
-        d.definition.shiftMask = key.maskBit;
-        say(cpu, d, "\n\n");
-        if (confirmed(cpu, d)) return choice;
-    }
-}
-
-enum SecondKeyChoice : uint16_t { SecondLetter = 5, SecondFunctionKey = 6 };
+// The menus' entries: the first-key menu is the first four of the second.
 constexpr const char* SecondKeyNames[] = {"Control", "Alt", "Left Shift", "Right Shift", "Letter", "Function Key"};
-
-uint16_t secondKey(Cpu& cpu, InstallData& d, uint16_t first) {
-    for (;;) {
-        textmode::clearScreen(cpu);
-        say(cpu, d, "\n");
-        say(cpu, d, "    1 - Control\n");
-        say(cpu, d, "    2 - Alt\n");
-        say(cpu, d, "    3 - Left Shift\n");
-        say(cpu, d, "    4 - Right Shift\n");
-        say(cpu, d, "    5 - Letter\n");
-        say(cpu, d, "    6 - Function Key\n\n");
-        const uint16_t choice = chooseNumber(cpu, d, "Second key: please choose one number: ", 6, first);
-        sayChosen(cpu, d, SecondKeyNames[choice - 1]);
-        say(cpu, d, "\n\n");
-        if (confirmed(cpu, d)) return choice;
-    }
-}
-
-enum ThirdKeyChoice : uint16_t { ThirdLetter = 1, ThirdFunctionKey = 2, ThirdNothing = 3 };
+enum SecondKeyChoice : uint16_t { SecondLetter = 5, SecondFunctionKey = 6 };
 constexpr const char* ThirdKeyNames[] = {"Letter", "Function Key", "Nothing"};
+enum ThirdKeyChoice : uint16_t { ThirdLetter = 1, ThirdFunctionKey = 2, ThirdNothing = 3 };
 
-uint16_t thirdKey(Cpu& cpu, InstallData& d) {
+// One stage's menu, asked until a choice is confirmed (refused: a number
+// that is not taken, the first key's at the second).
+uint16_t chooseFromMenu(Cpu& cpu, InstallData& d, const char* const* names, uint16_t count, const char* prompt,
+                        uint16_t refused = 0) {
     for (;;) {
         textmode::clearScreen(cpu);
         say(cpu, d, "\n");
-        say(cpu, d, "    1 - Letter\n");
-        say(cpu, d, "    2 - Function Key\n");
-        say(cpu, d, "    3 - Nothing\n\n");
-        const uint16_t choice = chooseNumber(cpu, d, "Third key: please choose one number: ", 3);
-        sayChosen(cpu, d, ThirdKeyNames[choice - 1]);
+        for (uint16_t i = 0; i < count; ++i) {
+            const char number[] = {char('1' + i), 0};
+            say(cpu, d, "    ");
+            say(cpu, d, number);
+            say(cpu, d, " - ");
+            say(cpu, d, names[i]);
+            say(cpu, d, "\n");
+        }
+        say(cpu, d, "\n");
+        const uint16_t choice = chooseNumber(cpu, d, prompt, count, refused);
+        say(cpu, d, "\n\n");
+        say(cpu, d, "You have chosen: ");
+        say(cpu, d, names[choice - 1]);
         say(cpu, d, "\n\n");
         if (confirmed(cpu, d)) return choice;
     }
@@ -183,17 +145,20 @@ uint16_t thirdKey(Cpu& cpu, InstallData& d) {
 void defineHotkey(Cpu& cpu, InstallData& d, HotkeyRecord& record) {
     HotkeyDefinition& h = d.definition;
     h = HotkeyDefinition{};
-    const uint16_t first = firstKey(cpu, d);
-    const uint16_t second = secondKey(cpu, d, first);
+    const uint16_t first =
+        chooseFromMenu(cpu, d, SecondKeyNames, ShiftKeyCount, "First key: please choose one number: ");
+    stage(h.description, DescriptionBufferBytes, SecondKeyNames[first - 1]);
+    append(h.description, DescriptionBufferBytes, " + ");
+    h.shiftMask = ShiftKeyBits[first - 1];
+    const uint16_t second = chooseFromMenu(cpu, d, SecondKeyNames, 6, "Second key: please choose one number: ", first);
     if (second == SecondLetter) {
         chooseLetter(cpu, d, Place::Second);
     } else if (second == SecondFunctionKey) {
         chooseFunctionKey(cpu, d, Place::Second);
     } else {
-        const ShiftKey& key = ShiftKeys[second - 1];
-        append(h.description, DescriptionBufferBytes, key.name);
-        h.shiftMask = uint16_t(h.shiftMask | key.maskBit);
-        switch (thirdKey(cpu, d)) {
+        append(h.description, DescriptionBufferBytes, SecondKeyNames[second - 1]);
+        h.shiftMask = uint16_t(h.shiftMask | ShiftKeyBits[second - 1]);
+        switch (chooseFromMenu(cpu, d, ThirdKeyNames, 3, "Third key: please choose one number: ")) {
         case ThirdLetter: chooseLetter(cpu, d, Place::Third); break;
         case ThirdFunctionKey: chooseFunctionKey(cpu, d, Place::Third); break;
         default: append(h.description, DescriptionBufferBytes, "."); break;

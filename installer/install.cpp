@@ -78,16 +78,19 @@ void copyDisk(Cpu& cpu, InstallData& d) {
         fail(cpu, d, "\nError: the Lexavo files were not copied to c:\\kelva.\n");
 }
 
-// A batch file often ends in Ctrl-Z, behind which the command interpreter
-// reads nothing: that byte becomes a space. Any other last byte is part of
-// the file's last line and stays. The start-up line then goes on a line of
-// its own, ended by Ctrl-Z as before.
+// The last byte of the batch file becomes a space when it is Ctrl-Z, behind
+// which the command interpreter would read nothing, or the line end of the
+// last line, which the appended CR LF ends again; a last byte of any other
+// kind is text of the last line and stays. The start-up line then goes on a
+// line of its own, ended by Ctrl-Z.
+bool blankedAtEnd(uint8_t lastByte) { return lastByte == ControlZ || lastByte == '\r' || lastByte == '\n'; }
+
 void addStartupLine(Cpu& cpu, InstallData& d) {
     int16_t handle = textmode::openFile(cpu, pathOf(d, StartupBatchFile), OpenMode::ReadWrite);
     if (handle < 0) return;
     const int32_t length = textmode::seekFile(cpu, handle, 0, SeekOrigin::End);
     if (length > 0 && textmode::seekFile(cpu, handle, length - 1, SeekOrigin::Start) == length - 1 &&
-        textmode::readFile(cpu, handle, d.bytes, 1) == 1 && d.bytes[0] == ControlZ) {
+        textmode::readFile(cpu, handle, d.bytes, 1) == 1 && blankedAtEnd(d.bytes[0])) {
         textmode::seekFile(cpu, handle, length - 1, SeekOrigin::Start);
         d.bytes[0] = ' ';
         textmode::writeFile(cpu, handle, d.bytes, 1);

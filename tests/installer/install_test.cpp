@@ -90,7 +90,7 @@ TEST(Install, TheStartupLineIsAppendedToAutoexec) {
         std::optional<std::string> after;
     };
     const Case cases[] = {
-        {"ending in CR LF", "@echo off\r\n", "@echo off\r\n" + std::string(StartupLine)},
+        {"ending in CR LF", "@echo off\r\n", "@echo off\r " + std::string(StartupLine)},
         {"ending in Ctrl-Z", "@echo off\r\n\x1A", "@echo off\r\n " + std::string(StartupLine)},
         {"last line without CR LF keeps its last letter", "path c:\\dos", "path c:\\dos" + std::string(StartupLine)},
         {"empty", "", std::string(StartupLine)},

@@ -187,6 +187,22 @@ TEST(Install, KeptDefaultsReplaceTheOldHotkeyFile) {
     EXPECT_EQ(pc.read(*file), InstallMachine::defaultHotkeyFile());
 }
 
+TEST(Install, AHotkeyFileThatCannotBeWrittenIsReported) {
+    InstallMachine pc;
+    pc.makeDisk();
+    std::filesystem::remove(pc.a / "PORENG.KYS");
+    // A directory of that name is neither deleted nor created; del asks
+    // whether to empty it, and is told no.
+    std::filesystem::create_directories(pc.c / "KELVA" / "PORENG.KYS");
+    const auto result = pc.run(keysOf("anynyyyy"));
+    ASSERT_TRUE(result) << "still waiting for a key\n" << shown(pc.typist->rows());
+    EXPECT_EQ(result->code, InstallFailed);
+    const std::string last = shown(pc.typist->rows());
+    EXPECT_NE(last.find("Error: the hotkey file c:\\kelva\\poreng.kys could not be written."), std::string::npos)
+        << last;
+    EXPECT_EQ(last.find("To make Lexavo memory resident"), std::string::npos) << last;
+}
+
 TEST(Install, AMissingDiskIsNotReportedAsInstalled) {
     // The copy's command interpreter meets a drive that is not ready and
     // asks what to do; whatever the answer, install ends without offering

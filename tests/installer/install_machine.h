@@ -126,12 +126,12 @@ public:
     // Runs install from dosPath, typing keys; nullopt when it was still
     // waiting for a key after the last one.
     std::optional<pc::ProcessResult> run(const std::vector<uint16_t>& keys,
-                                         const std::string& dosPath = "A:\\INSTALL.EXE") {
+                                         const std::string& dosPath = "A:\\INSTALL.EXE", const std::string& tail = {}) {
         typist->keys = keys;
         typist->next = 0;
         typist->screens.clear();
         pc::ProcessResult result;
-        if (!machine_->runUntilPowerOff([&] { result = machine_->runProgram(dosPath); })) return std::nullopt;
+        if (!machine_->runUntilPowerOff([&] { result = machine_->runProgram(dosPath, tail); })) return std::nullopt;
         return result;
     }
 

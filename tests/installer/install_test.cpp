@@ -83,6 +83,24 @@ TEST(Install, CopiesTheDiskAndKeepsItsHotkeyFile) {
         << shown(screens[5]);
 }
 
+TEST(Install, StartedFromTheCommandInterpreterItsStatusIsTheErrorLevel) {
+    InstallMachine pc;
+    pc.makeDisk();
+    const auto result = pc.run(keysOf("ayy") + keysOf("yyyy "), "C:\\COMMAND.COM", " /C a:\\install");
+    ASSERT_TRUE(result) << "still waiting for a key\n" << shown(pc.typist->rows());
+    EXPECT_EQ(result->code, InstallDone);
+    EXPECT_EQ(pc.read(pc.c / "AUTOEXEC.BAT"), "@echo off\r " + std::string(StartupLine));
+    const auto file = pc.find(pc.kelvaFolder(), "PORENG.KYS");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(pc.read(*file), InstallMachine::defaultHotkeyFile());
+
+    std::filesystem::remove_all(pc.kelvaFolder());
+    pc.write(pc.c / "KELVA", "not a directory");
+    const auto failed = pc.run(keysOf("a"), "C:\\COMMAND.COM", " /C a:\\install");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->code, InstallFailed);
+}
+
 TEST(Install, TheStartupLineIsAppendedToAutoexec) {
     struct Case {
         const char* name;

@@ -31,6 +31,11 @@ uint16_t videoSegment(Cpu& cpu);
 // Writes each character of the NUL-terminated text with the attribute into
 // consecutive cells from (row, column). The cursor does not move.
 void putText(Cpu& cpu, const uint8_t* text, uint16_t attribute, uint16_t row, uint16_t column);
+// The same for a text of the program's own code (a literal): no DOS call
+// reads it, so it need not lie in the program's segment.
+inline void putText(Cpu& cpu, const char* text, uint16_t attribute, uint16_t row, uint16_t column) {
+    putText(cpu, reinterpret_cast<const uint8_t*>(text), attribute, row, column);
+}
 
 // Frame styles: single, double, double horizontal with single vertical (the
 // style of every window of the system), single horizontal with double

@@ -90,7 +90,7 @@ TEST_F(ToolkitTest, WindowsAreDrawnWithFramesTextAndAttributes) {
     inProgram([](Cpu& cpu, Scratch& s) {
         clearWindow(cpu, 0, 0, 24, 79);
         drawFrame(cpu, 1, 2, 5, 12, WindowFrame);
-        putText(cpu, text(s, "Lexavo"), 0x1F, 3, 4);
+        putText(cpu, "Lexavo", 0x1F, 3, 4);
         drawFrame(cpu, 7, 0, 8, 3, FrameStyle::Single);   // two rows: corners and lines only
         putText(cpu, text(s, "wraps"), 0x4F, 10, 78);
         fillAttribute(cpu, 0x70, 1, 2, 2, 4);

@@ -66,9 +66,11 @@ void drawFrame(Cpu& cpu, uint16_t top, uint16_t left, uint16_t bottom, uint16_t 
 
 void fillAttribute(Cpu& cpu, uint16_t attribute, uint16_t top, uint16_t left, uint16_t bottom, uint16_t right) {
     const uint16_t segment = videoSegment(cpu);
-    for (uint16_t row = top; row <= bottom; ++row)
-        for (uint16_t column = left; column <= right; ++column)
-            cpu.memory().writeByte(FarPtr(segment, uint16_t(cellOffset(row, column) + 1)), uint8_t(attribute));
+    // Counted in 32 bits, so a rectangle reaching row or column 65535 ends.
+    for (uint32_t row = top; row <= bottom; ++row)
+        for (uint32_t column = left; column <= right; ++column)
+            cpu.memory().writeByte(FarPtr(segment, uint16_t(cellOffset(uint16_t(row), uint16_t(column)) + 1)),
+                                   uint8_t(attribute));
 }
 
 void clearWindow(Cpu& cpu, uint16_t top, uint16_t left, uint16_t bottom, uint16_t right) {

@@ -1,6 +1,7 @@
 #include "host/programs.h"
 
 #include "apps/wp/wp.h"
+#include "installer/install.h"
 #include "pc/shell/command.h"
 #include "resident/kelva.h"
 
@@ -10,6 +11,7 @@ void registerPrograms(pc::Dos& dos) {
     pc::registerCommandInterpreter(dos);
     apps::registerWordProcessor(dos);
     lexavo::registerKelva(dos);
+    lexavo::registerInstaller(dos);
 }
 
 std::vector<SystemFile> systemFiles(const pc::Dos& dos) {

@@ -14,7 +14,9 @@
 #include "pc/dos/dos.h"
 #include "resident/kelva.h"
 #include "tests/textmode/program_fixture.h"
+#include "textmode/bios.h"
 #include "textmode/program.h"
+#include "textmode/screen.h"
 #include "tools/dictcheck.h"
 #include "tools/help_layout.h"
 #include "tools/mkdict.h"
@@ -147,6 +149,50 @@ TEST(ShippedDictionaries, KelvasSearchFindsEveryPortugueseHeadword) {
         }
         EXPECT_TRUE(missing.empty()) << missing.size() << " headwords not found, the first: " << missing.front();
     });
+}
+
+// Accented Portuguese headwords make the whole way: from the UTF-8 source
+// through mkdict's files, kelva's search and decoding in the virtual PC,
+// onto the text screen as code page 860 bytes, and back to the same UTF-8.
+TEST(ShippedDictionaries, AccentedHeadwordsReachTheScreenAndReadBackAsTheSource) {
+    const Language& portuguese = languages[0];
+    const CodePage codePage(860);
+    std::vector<std::string> sourceWords;  // UTF-8, one of each accent first met
+    std::string accentsSeen;
+    for (const SourceEntry& entry : readSource(fs::path(LEXAVO_DATA_DIR) / "por-eng" / "poreng.txt")) {
+        const std::optional<std::string> word = codePage.fromUtf8(entry.headword);
+        if (!word || word->size() > 30 || entry.translations.empty()) continue;
+        bool newAccent = false;
+        for (char c : *word)
+            if (uint8_t(c) >= 0x80 && accentsSeen.find(c) == std::string::npos) {
+                accentsSeen += c;
+                newAccent = true;
+            }
+        if (newAccent && sourceWords.size() < 24) sourceWords.push_back(entry.headword);
+    }
+    for (const char* letter : {"ã", "õ", "ç", "é", "á", "ê", "ó"})
+        EXPECT_NE(accentsSeen.find(*codePage.fromUtf8(letter)), std::string::npos) << letter << " is in no headword";
+
+    testing::VirtualPc pc(uniqueName("accents"));
+    fs::create_directories(pc.driveC() / portuguese.directory);
+    runWithStore(pc, portuguese, [&](textmode::Cpu& cpu, StoreProbe& probe) {
+        const int32_t count = dict::entryCount(cpu, probe.store);
+        textmode::clearScreen(cpu);
+        for (size_t row = 0; row < sourceWords.size(); ++row) {
+            const std::string word = *codePage.fromUtf8(sourceWords[row]);
+            uint16_t found = 0;
+            const int32_t at = dict::findWord(cpu, probe.store, count, reinterpret_cast<const uint8_t*>(word.c_str()), found);
+            ASSERT_EQ(found, 1) << sourceWords[row];
+            uint8_t* codes = probe.store.keyCodes;
+            dict::readEntryKey(cpu, probe.store, at, codes);
+            uint8_t* text = probe.store.keyText;
+            dict::decodeCodes(probe.store.table, std::span<const uint8_t>(codes, dict::CodeBufferBytes),
+                              std::span<uint8_t>(text, dict::CodeBufferBytes));
+            textmode::putText(cpu, text, 0x07, uint16_t(row), 0);
+        }
+    });
+    for (size_t row = 0; row < sourceWords.size(); ++row)
+        EXPECT_EQ(codePage.toUtf8(pc.screenRow(int(row))), sourceWords[row]) << "screen row " << row;
 }
 
 TEST(DistributionDisk, HoldsTheProgramsTheDictionaryAndTheDefaultHotkeys) {

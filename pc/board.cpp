@@ -11,6 +11,7 @@ Board::Board()
     pit.onChannel2Reload([this] { speaker.divisorChanged(); });
     cpu.attachPorts(this);
     cpu.setPollHook([this] { poll(); });
+    cpu.setTimeHook([this](uint64_t clocks) { passTime(clocks); });
 }
 
 Board::~Board() = default;

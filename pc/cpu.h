@@ -144,6 +144,13 @@ public:
     void setPollHook(std::function<void()> hook) { pollHook_ = std::move(hook); }
     void poll() { if (pollHook_) pollHook_(); }
 
+    // Time a stretch of guest code takes on a real processor, in PIT clocks:
+    // a busy loop calls this for the loop it stands for, so a delay lasts
+    // as long on the virtual clock (timers fire, IRQs are delivered when
+    // IF is set) instead of passing in no time at all.
+    void setTimeHook(std::function<void(uint64_t)> hook) { timeHook_ = std::move(hook); }
+    void spendClocks(uint64_t pitClocks) { if (timeHook_ && pitClocks > 0) timeHook_(pitClocks); }
+
     // How deeply routines are nested on the host stack right now.
     int depth() const { return depth_; }
 
@@ -166,6 +173,7 @@ private:
     Memory& memory_;
     PortBus* ports_ = nullptr;
     std::function<void()> pollHook_;
+    std::function<void(uint64_t)> timeHook_;
     std::unordered_map<uint32_t, std::shared_ptr<Entry>> routines_;
     int depth_ = 0;
     // The SS:SP of the innermost interrupt frame, for setFrameFlag.

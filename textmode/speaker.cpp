@@ -11,11 +11,14 @@ constexpr uint8_t Channel2SquareWave = 0xB6;   // channel 2, low then high byte,
 constexpr uint16_t MiddleCDivisor = 0x11CA;     // 1 193 182 / 4554: about 262 Hz
 constexpr uint8_t GateAndSpeaker = 0x03;
 
-// The loop counter is volatile so the count-down is really run, as the
-// delay's length depends on it.
-void countDown(int16_t count) {
-    volatile int16_t left = count;
-    while (left > 0) left = int16_t(left - 1);
+// One turn of the count-down loop on the PCs this program was made for
+// takes about a microsecond: one PIT clock.
+constexpr uint64_t ClocksPerCount = 1;
+
+// The busy count-down, as time on the machine's clock: the tone lasts as
+// long as the loop would, so the front end can sound it.
+void countDown(Cpu& cpu, int16_t count) {
+    if (count > 0) cpu.spendClocks(uint64_t(count) * ClocksPerCount);
 }
 
 }  // namespace
@@ -26,8 +29,8 @@ void beep(Cpu& cpu, int16_t count) {
     cpu.out(TimerControlPort, Channel2SquareWave);
     cpu.out(Channel2Port, uint8_t(MiddleCDivisor));
     cpu.out(Channel2Port, uint8_t(MiddleCDivisor >> 8));
-    countDown(count);
-    countDown(count);
+    countDown(cpu, count);
+    countDown(cpu, count);
     cpu.out(SystemControlPort, kept);
 }
 

@@ -204,6 +204,29 @@ TEST(Board, DeliversTheTimerAtPollPointsOnlyWithInterruptsEnabled) {
     EXPECT_EQ(cpu.regs.sp, 0x0100);
 }
 
+// Time a busy loop spends is machine time: the timer interrupts it when
+// interrupts are enabled, and not otherwise.
+TEST(Board, TimeSpentByGuestCodeRunsTheClockAndItsInterrupts) {
+    Board board;
+    Cpu& cpu = board.cpu;
+    cpu.regs.ss = 0x0900;
+    cpu.regs.sp = 0x0100;
+    int ticks = 0;
+    const FarPtr int8(0xF000, 0x0008);
+    cpu.registerRoutine(int8, RoutineOwner{}, RoutineKind::Interrupt, [&](Cpu& c) {
+        ++ticks;
+        c.out(0x20, 0x20);
+    }, "int8");
+    cpu.setVector(0x08, int8);
+    board.powerOn();
+    cpu.spendClocks(3 * 65536);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_EQ(board.now(), 3u * 65536);
+    cpu.sti();
+    cpu.spendClocks(2 * 65536);
+    EXPECT_EQ(ticks, 2);  // the one held back, then the next
+}
+
 TEST(Board, PowerOffUnwindsFromNestedHandlers) {
     Board board;
     board.cpu.regs.ss = 0x0900;

@@ -280,6 +280,9 @@ TEST_F(ToolkitTest, BeepSoundsMiddleCAndPutsThePortBack) {
         EXPECT_EQ(held.divisor, 4554u);
         EXPECT_NEAR(held.frequencyHertz, 262.0, 0.5);
         EXPECT_FALSE(tones.back().on);
+        // Two count-downs of `count` turns, about a microsecond each: long
+        // enough to hear (25 ms for the spelling beep), none for 0 or less.
+        EXPECT_EQ(tones.back().at - held.at, count > 0 ? 2u * uint64_t(count) : 0u);
         EXPECT_EQ(board.in(0x61) & 0x83, 0x80) << "port 61h as it was";
         EXPECT_FALSE(board.speaker.sounding());
     }

@@ -175,21 +175,27 @@ TEST(Pic, HoldsLowerAndEqualPrioritiesUntilEndOfInterrupt) {
     EXPECT_EQ(pic.pendingRequest(), -1);
 }
 
-TEST(Board, DeliversTheTimerAtPollPointsOnlyWithInterruptsEnabled) {
+// A bare board with a stack and a timer handler that counts its ticks,
+// clobbers AX (the interrupted code must not see it) and ends each IRQ.
+struct TimerBoard : ::testing::Test {
     Board board;
     Cpu& cpu = board.cpu;
-    cpu.regs.ss = 0x0900;
-    cpu.regs.sp = 0x0100;
     int ticks = 0;
-    const FarPtr int8(0xF000, 0x0008);
-    cpu.registerRoutine(int8, RoutineOwner{}, RoutineKind::Interrupt, [&](Cpu& c) {
-        ++ticks;
-        c.regs.ax = 0xDEAD;  // the interrupted code must not see this
-        c.out(0x20, 0x20);
-    }, "int8");
-    cpu.setVector(0x08, int8);
-    board.powerOn();
+    TimerBoard() {
+        cpu.regs.ss = 0x0900;
+        cpu.regs.sp = 0x0100;
+        const FarPtr int8(0xF000, 0x0008);
+        cpu.registerRoutine(int8, RoutineOwner{}, RoutineKind::Interrupt, [this](Cpu& c) {
+            ++ticks;
+            c.regs.ax = 0xDEAD;
+            c.out(0x20, 0x20);
+        }, "int8");
+        cpu.setVector(0x08, int8);
+        board.powerOn();
+    }
+};
 
+TEST_F(TimerBoard, DeliversTheTimerAtPollPointsOnlyWithInterruptsEnabled) {
     cpu.regs.ax = 7;
     board.passTime(PitClocksPerSecond);  // IF clear: nothing delivered
     EXPECT_EQ(ticks, 0);
@@ -206,19 +212,7 @@ TEST(Board, DeliversTheTimerAtPollPointsOnlyWithInterruptsEnabled) {
 
 // Time a busy loop spends is machine time: the timer interrupts it when
 // interrupts are enabled, and not otherwise.
-TEST(Board, TimeSpentByGuestCodeRunsTheClockAndItsInterrupts) {
-    Board board;
-    Cpu& cpu = board.cpu;
-    cpu.regs.ss = 0x0900;
-    cpu.regs.sp = 0x0100;
-    int ticks = 0;
-    const FarPtr int8(0xF000, 0x0008);
-    cpu.registerRoutine(int8, RoutineOwner{}, RoutineKind::Interrupt, [&](Cpu& c) {
-        ++ticks;
-        c.out(0x20, 0x20);
-    }, "int8");
-    cpu.setVector(0x08, int8);
-    board.powerOn();
+TEST_F(TimerBoard, TimeSpentByGuestCodeRunsTheClockAndItsInterrupts) {
     cpu.spendClocks(3 * 65536);
     EXPECT_EQ(ticks, 0);
     EXPECT_EQ(board.now(), 3u * 65536);

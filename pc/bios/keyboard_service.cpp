@@ -110,6 +110,14 @@ void Bios::processScanCode(Cpu& cpu, uint8_t scan) {
         }
         return;
     }
+    case 0x54:
+        // SysRq (Alt+Print Screen): a multitasker may watch INT 15h 85h for
+        // it (AL 0 pressed, 1 released); the keyboard's repeats are no news.
+        if (const bool wasHeld = d.heldKeys & SysReqHeld; wasHeld != released) return;
+        setBit(d.heldKeys, SysReqHeld);
+        cpu.regs.ax = uint16_t(0x8500 | (released ? 1 : 0));
+        cpu.interrupt(0x15);
+        return;
     case 0x3A:
         lockKey(CapsLockHeld, CapsLockOn, released);
         return;

@@ -179,6 +179,8 @@ TEST(ShiftFlags, MakeAndBreakCodesKeepBothFlagBytes) {
         {"Insert repeating toggles once", {0x52, 0x52, 0x52}, InsertOn, InsertHeld, 0, 3},
         {"grey Insert tapped", {0xE0, 0x52, 0xE0, 0xD2}, InsertOn, 0, 0, 1},
         {"keypad 0 with Num Lock is no Insert", {0x45, 0xC5, 0x52, 0xD2}, NumLockOn, 0, 0, 1},
+        {"SysRq held (Alt+Print Screen)", {0x38, 0x54, 0x54}, AltDown, LeftAltHeld | SysReqHeld, 0},
+        {"SysRq released", {0x38, 0x54, 0xD4}, AltDown, LeftAltHeld, 0},
         {"Pause is no Ctrl and no Num Lock", {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, 0, 0, 0},
         {"Print Screen stores nothing", {0xE0, 0x2A, 0xE0, 0x37, 0xE0, 0xB7, 0xE0, 0xAA}, 0, 0, 0},
     };
@@ -206,6 +208,27 @@ TEST_F(KeyWords, ExtendedShiftFlagsNameTheSideOfEachModifier) {
     const Registers r = callAh(0x16, 0x12);
     EXPECT_EQ(hex4(r.al()), hex4(CtrlDown | AltDown));
     EXPECT_EQ(hex4(r.ah()), hex4(0x02 | 0x04)) << "left Alt and right Ctrl";
+}
+
+TEST_F(KeyWords, SysRqIsAnnouncedOnInt15hAndShownByFunction12h) {
+    std::vector<std::string> announced;
+    const FarPtr bios15 = cpu.vector(0x15);
+    programRoutine(0x0600, "test INT 15h SysRq watcher", [&](Cpu& c) {
+        if (c.regs.ah() == 0x85) announced.push_back(hex4(c.regs.ax));
+        c.callInterruptHandler(bios15);
+    });
+    cpu.setVector(0x15, FarPtr(ProgramSegment, 0x0600));
+    board.keyboard.press(0x38);
+    board.keyboard.press(0x54);
+    board.keyboard.press(0x54);  // the keyboard's repeat
+    settle();
+    EXPECT_EQ(hex4(callAh(0x16, 0x12).ah() & 0x80), hex4(0x80)) << "SysRq held";
+    board.keyboard.release(0x54);
+    board.keyboard.release(0x38);
+    settle();
+    EXPECT_EQ(hex4(callAh(0x16, 0x12).ah() & 0x80), hex4(0)) << "SysRq released";
+    EXPECT_EQ(announced, (std::vector<std::string>{hex4(0x8500), hex4(0x8501)}));
+    EXPECT_TRUE(bios.keyBuffer().empty()) << "SysRq stored a key";
 }
 
 TEST_F(KeyWords, CtrlBreakEmptiesTheBufferCallsInt1BhAndLeavesAZeroWord) {

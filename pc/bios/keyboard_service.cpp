@@ -8,6 +8,7 @@ namespace pc {
 namespace {
 
 constexpr uint8_t BreakBit = 0x80;
+constexpr uint8_t LockLamps = 0x07;  // 0040:0097: Scroll, Num, Caps as 0040:0017 bits 4-6
 
 // What INT 16h 00h/01h make of a key word: the codes of an 83/84-key
 // keyboard only. Grey keys lose their E0h marker, keypad Enter and slash
@@ -44,6 +45,12 @@ void Bios::keyboardInterrupt(Cpu& cpu) {
     cpu.regs.setCarry(true);
     cpu.interrupt(0x15);
     if (cpu.regs.carry()) processScanCode(cpu, cpu.regs.al());
+
+    // The lock lamps (0040:0097 bits 0-2) follow the lock states after every
+    // byte, so a program that writes 0040:0017 itself sees them change at the
+    // next keyboard interrupt, as an AT BIOS resends the lamps then.
+    BiosDataArea& d = data();
+    d.keyboardFlags4 = uint8_t((d.keyboardFlags4 & ~LockLamps) | ((d.shiftFlags >> 4) & LockLamps));
 
     cpu.out(0x20, 0x20);
     cpu.regs = saved;

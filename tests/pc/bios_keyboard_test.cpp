@@ -175,6 +175,8 @@ TEST(ShiftFlags, MakeAndBreakCodesKeepBothFlagBytes) {
         {"Caps Lock repeating while held toggles once", {0x3A, 0x3A, 0x3A}, CapsLockOn, CapsLockHeld, 0},
         {"Caps Lock tapped twice", {0x3A, 0xBA, 0x3A, 0xBA}, 0, 0, 0},
         {"Num Lock tapped", {0x45, 0xC5}, NumLockOn, 0, 0},
+        {"Num Lock and Caps Lock tapped", {0x45, 0xC5, 0x3A, 0xBA}, NumLockOn | CapsLockOn, 0, 0},
+        {"Num Lock tapped twice", {0x45, 0xC5, 0x45, 0xC5}, 0, 0, 0},
         {"Scroll Lock held", {0x46}, ScrollLockOn, ScrollLockHeld, 0},
         {"Insert repeating toggles once", {0x52, 0x52, 0x52}, InsertOn, InsertHeld, 0, 3},
         {"grey Insert tapped", {0xE0, 0x52, 0xE0, 0xD2}, InsertOn, 0, 0, 1},
@@ -195,6 +197,9 @@ TEST(ShiftFlags, MakeAndBreakCodesKeepBothFlagBytes) {
         EXPECT_EQ(hex4(d.heldKeys), hex4(c.heldKeys)) << c.name << ": 0040:0018";
         EXPECT_EQ(hex4(d.keyboardFlags3 & (RightCtrlHeld | RightAltHeld)), hex4(c.flags3Held)) << c.name << ": 0040:0096";
         EXPECT_EQ(hex4(run.callAh(0x16, 0x02).al()), hex4(c.shiftFlags)) << c.name << ": INT 16h 02h";
+        const uint8_t lamps = uint8_t((c.shiftFlags & ScrollLockOn ? 0x01 : 0) | (c.shiftFlags & NumLockOn ? 0x02 : 0) |
+                                      (c.shiftFlags & CapsLockOn ? 0x04 : 0));
+        EXPECT_EQ(hex4(d.keyboardFlags4 & 0x07), hex4(lamps)) << c.name << ": lock lamps at 0040:0097";
         size_t stored = 0;
         while (run.bios.keyBuffer().take()) ++stored;
         EXPECT_EQ(stored, c.keysStored) << c.name << ": keys stored";

@@ -129,8 +129,12 @@ TEST_F(ToolkitTest, MonochromeModeWritesToTheMonochromeSegment) {
             putText(cpu, text(s, "M"), 0x0F, 0, 0);
             fillAttribute(cpu, 0x70, 0, 1, 0, 1);
             drawFrame(cpu, 1, 0, 2, 1, WindowFrame);
+            // A window drawn over the saved screen goes away with the restore.
+            saveScreen(cpu, s.save);
+            putText(cpu, text(s, "W"), 0x0F, 0, 0);
+            restoreScreen(cpu, s.save);
         });
-        EXPECT_EQ(characterAt(used, 0, 0), 'M') << "mode " << int(mode);
+        EXPECT_EQ(characterAt(used, 0, 0), 'M') << "mode " << int(mode) << ": saved and restored";
         EXPECT_EQ(attributeAt(used, 0, 1), 0x70) << "mode " << int(mode);
         EXPECT_EQ(characterAt(used, 1, 0), 0xD5) << "mode " << int(mode);
         EXPECT_EQ(characterAt(other, 0, 0), '.') << "mode " << int(mode) << " leaves the other segment alone";

@@ -14,6 +14,7 @@ inline constexpr uint16_t Escape = 0x011B, Enter = 0x1C0D, Backspace = 0x0E08, S
 inline constexpr uint16_t F1 = 0x3B00, F2 = 0x3C00, F10 = 0x4400;
 inline constexpr uint16_t Up = 0x4800, PageUp = 0x4900, Left = 0x4B00, Right = 0x4D00, Down = 0x5000,
                           PageDown = 0x5100;
+inline constexpr uint16_t Home = 0x4700, End = 0x4F00, Delete = 0x5300;
 }  // namespace keys
 
 inline constexpr uint8_t scanCodeOf(uint16_t keyWord) { return uint8_t(keyWord >> 8); }

@@ -9,7 +9,9 @@
 #include "pc/dos/dos.h"
 #include "textmode/bios.h"
 #include "textmode/dos.h"
+#include "textmode/keyboard.h"
 #include "textmode/program.h"
+#include "textmode/screen.h"
 
 namespace apps {
 
@@ -28,24 +30,6 @@ constexpr uint8_t StatusAttribute = 0x70;
 constexpr uint8_t DefaultLeftMargin = 10;
 constexpr uint8_t DefaultRightMargin = 70;
 
-// Key words of INT 16h: scan code high, character low.
-enum KeyWord : uint16_t {
-    KeyEscape = 0x011B,
-    KeyEnter = 0x1C0D,
-    KeyBackspace = 0x0E08,
-    KeyF2 = 0x3C00,
-};
-enum ScanCode : uint8_t {
-    ScanHome = 0x47,
-    ScanUp = 0x48,
-    ScanPageUp = 0x49,
-    ScanLeft = 0x4B,
-    ScanRight = 0x4D,
-    ScanEnd = 0x4F,
-    ScanDown = 0x50,
-    ScanPageDown = 0x51,
-    ScanDelete = 0x53,
-};
 
 class WordProcessor {
 public:
@@ -56,12 +40,6 @@ public:
 
 private:
     // ---- services the toolkit does not have ---------------------------------
-    // INT 16h 00h: the next key word, waiting for one.
-    uint16_t readKey() {
-        cpu_.regs.ax = 0x0000;
-        cpu_.interrupt(0x16);
-        return cpu_.regs.ax;
-    }
     // INT 10h 0Eh with the bell character.
     void beep() {
         cpu_.regs.ax = 0x0E07;
@@ -249,11 +227,11 @@ WordProcessor::Leave WordProcessor::askBeforeLeaving() {
     for (;;) {
         for (int column = 0; column < Columns; ++column) putCell(StatusRow, column, ' ', StatusAttribute);
         putText(StatusRow, 1, "Save the changes? Y save and leave, N leave, Esc go back", StatusAttribute);
-        const uint16_t key = readKey();
+        const uint16_t key = tm::readKey(cpu_);
         const char answer = char(key & 0xFF);
         if (answer == 'y' || answer == 'Y') return save() ? Leave::Go : Leave::Stay;
         if (answer == 'n' || answer == 'N') return Leave::Go;
-        if (key == KeyEscape) return Leave::Stay;
+        if (key == tm::keys::Escape) return Leave::Stay;
     }
 }
 
@@ -266,23 +244,23 @@ void WordProcessor::handleKey(uint16_t key) {
     if (character == 0 || (character == 0xE0 && scan != 0)) {
         using wp::Move;
         switch (scan) {
-        case ScanLeft: wp::moveCursor(doc_, Move::Left, TextRows); return;
-        case ScanRight: wp::moveCursor(doc_, Move::Right, TextRows); return;
-        case ScanUp: wp::moveCursor(doc_, Move::Up, TextRows); return;
-        case ScanDown: wp::moveCursor(doc_, Move::Down, TextRows); return;
-        case ScanHome: wp::moveCursor(doc_, Move::Home, TextRows); return;
-        case ScanEnd: wp::moveCursor(doc_, Move::End, TextRows); return;
-        case ScanPageUp: wp::moveCursor(doc_, Move::PageUp, TextRows); return;
-        case ScanPageDown: wp::moveCursor(doc_, Move::PageDown, TextRows); return;
-        case ScanDelete: wp::deleteForward(doc_); wp::rememberColumn(doc_); return;
+        case tm::scanCodeOf(tm::keys::Left): wp::moveCursor(doc_, Move::Left, TextRows); return;
+        case tm::scanCodeOf(tm::keys::Right): wp::moveCursor(doc_, Move::Right, TextRows); return;
+        case tm::scanCodeOf(tm::keys::Up): wp::moveCursor(doc_, Move::Up, TextRows); return;
+        case tm::scanCodeOf(tm::keys::Down): wp::moveCursor(doc_, Move::Down, TextRows); return;
+        case tm::scanCodeOf(tm::keys::Home): wp::moveCursor(doc_, Move::Home, TextRows); return;
+        case tm::scanCodeOf(tm::keys::End): wp::moveCursor(doc_, Move::End, TextRows); return;
+        case tm::scanCodeOf(tm::keys::PageUp): wp::moveCursor(doc_, Move::PageUp, TextRows); return;
+        case tm::scanCodeOf(tm::keys::PageDown): wp::moveCursor(doc_, Move::PageDown, TextRows); return;
+        case tm::scanCodeOf(tm::keys::Delete): wp::deleteForward(doc_); wp::rememberColumn(doc_); return;
         default: break;
         }
-        if (key == KeyF2) save();
+        if (key == tm::keys::F2) save();
         return;
     }
     bool done = true;
-    if (key == KeyBackspace) done = wp::deleteBackward(doc_);
-    else if (key == KeyEnter) done = wp::insertByte(doc_, wp::LineBreak);
+    if (key == tm::keys::Backspace) done = wp::deleteBackward(doc_);
+    else if (key == tm::keys::Enter) done = wp::insertByte(doc_, wp::LineBreak);
     else if (character >= 0x20 && character != 0x7F) done = wp::insertByte(doc_, character);
     else return;
     if (!done) beep();
@@ -292,11 +270,11 @@ void WordProcessor::handleKey(uint16_t key) {
 int WordProcessor::run() {
     if (!parseCommandLine() || !load()) return 1;
     doc_.videoMode = cpu_.memory().readByte(pc::FarPtr(0x0040, 0x0049));
-    doc_.videoSegment = doc_.videoMode == 7 ? 0xB000 : 0xB800;
+    doc_.videoSegment = tm::videoSegment(cpu_);
     for (;;) {
         draw();
-        const uint16_t key = readKey();
-        if (key == KeyEscape) {
+        const uint16_t key = tm::readKey(cpu_);
+        if (key == tm::keys::Escape) {
             if (askBeforeLeaving() == Leave::Go) break;
             continue;
         }

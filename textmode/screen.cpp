@@ -38,6 +38,8 @@ uint16_t videoSegment(Cpu& cpu) {
     return cpu.memory().readByte(FarPtr(BiosDataSegment, VideoModeOffset)) == MonochromeMode ? 0xB000 : 0xB800;
 }
 
+uint8_t screenCharacter(Cpu& cpu, uint16_t offset) { return cpu.memory().readByte(FarPtr(videoSegment(cpu), offset)); }
+
 void putText(Cpu& cpu, const uint8_t* text, uint16_t attribute, uint16_t row, uint16_t column) {
     const uint16_t segment = videoSegment(cpu);
     uint16_t at = cellOffset(row, column);

@@ -28,6 +28,11 @@ static_assert(sizeof(ScreenSave) == 4000 && alignof(ScreenSave) == 1);
 // B000h when the BIOS video mode (0040:0049) is 7, else B800h.
 uint16_t videoSegment(Cpu& cpu);
 
+// The character byte of the cell at offset (160 * row + 2 * column) of the
+// video segment, as the foreground program left it: what word capture and
+// accent cycling read from the screen.
+uint8_t screenCharacter(Cpu& cpu, uint16_t cellOffset);
+
 // Writes each character of the NUL-terminated text with the attribute into
 // consecutive cells from (row, column). The cursor does not move.
 void putText(Cpu& cpu, const uint8_t* text, uint16_t attribute, uint16_t row, uint16_t column);

@@ -12,6 +12,7 @@ packages=(
   dict-freedict-por-eng dict-freedict-dan-eng dict-freedict-eng-spa
   dict-freedict-deu-eng dict-freedict-eng-rus dictzip
   gettext
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

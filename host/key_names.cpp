@@ -69,9 +69,12 @@ std::optional<ScanKey> keyByName(std::string_view name) {
 }
 
 std::optional<std::vector<ScanKey>> parseChord(std::string_view chord) {
+    // A lone '+' names no key: the plus key is written after a modifier,
+    // as in Shift++.
+    if (chord == "+") return std::nullopt;
     std::vector<ScanKey> keys;
     while (!chord.empty()) {
-        // A '+' right after another (or alone) is the plus key itself.
+        // A '+' right after another is the plus key itself.
         size_t plus = chord.find('+', 1);
         const std::string_view name = chord.substr(0, plus);
         const auto key = name == "+" ? keyByName("=") : keyByName(name);

@@ -28,6 +28,8 @@ bool takeNumber(std::string_view& text, int& value, int base = 10) {
     return error == std::errc() && end == word.data() + word.size() && value >= 0;
 }
 
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
 struct Keyword {
     std::string_view name;
     CommandKind kind;
@@ -41,6 +43,22 @@ constexpr Keyword Keywords[] = {
 };
 
 }  // namespace
+
+std::string printableText(std::string_view text) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = uint8_t(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += Hex[byte >> 4];
+            out += Hex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 std::string resolveEscapes(std::string_view text, bool& valid) {
     valid = true;
@@ -88,6 +106,8 @@ std::optional<std::string> expectedFileBytes(std::string_view text, const Screen
 ParsedScript parseScript(std::string_view source) {
     ParsedScript script;
     int lineNumber = 0;
+    // Editors on some systems start a UTF-8 file with a byte order mark.
+    if (source.starts_with(ByteOrderMark)) source.remove_prefix(ByteOrderMark.size());
     while (!source.empty()) {
         const size_t newline = std::min(source.find('\n'), source.size());
         std::string_view line = source.substr(0, newline);
@@ -97,7 +117,7 @@ ParsedScript parseScript(std::string_view source) {
         const std::string_view bare = trimmed(line);
         if (bare.empty() || bare[0] == '#') continue;
         auto fail = [&](const std::string& why) {
-            script.errors.push_back("line " + std::to_string(lineNumber) + ": " + why);
+            script.errors.push_back("line " + std::to_string(lineNumber) + ": " + printableText(why));
         };
         // The text after the command word keeps its blanks: `type` and the
         // expectations mean them.
@@ -133,6 +153,8 @@ ParsedScript parseScript(std::string_view source) {
         }
         case CommandKind::Ticks:
             if (!takeNumber(rest, command.first) || !trimmed(rest).empty()) fail("ticks needs a number");
+            else if (command.first > MostTicks)
+                fail("ticks takes at most " + std::to_string(MostTicks) + " (one virtual day)");
             break;
         case CommandKind::Settle:
         case CommandKind::Screen:

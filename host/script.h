@@ -41,7 +41,16 @@ struct ParsedScript {
     std::vector<std::string> errors;  // "line 3: unknown key 'Foo'"
 };
 
+// The longest wait one `ticks` command may ask for: one virtual day at
+// 18.2065 ticks a second. A longer one is a mistake in the script, not a
+// run of hours.
+inline constexpr int MostTicks = 1573042;
+
 ParsedScript parseScript(std::string_view source);
+
+// Text of a script or a screen as a message may print it: control bytes
+// (below 20h and 7Fh) as \xHH, so a message never drives the terminal.
+std::string printableText(std::string_view text);
 
 // \r \n \t \\ and \xHH, as expect-file writes bytes.
 std::string resolveEscapes(std::string_view text, bool& valid);

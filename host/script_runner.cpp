@@ -149,7 +149,7 @@ void ScriptRunner::printScreen() {
 
 void ScriptRunner::fail(const Command& command, const std::string& why) {
     ++failures_;
-    out_ << "line " << command.line << ": FAILED: " << why << "\n";
+    out_ << "line " << command.line << ": FAILED: " << printableText(why) << "\n";
     printScreen();
 }
 

@@ -42,6 +42,29 @@ TEST(Script, BadLinesAreReportedByNumber) {
     EXPECT_EQ(script.errors, expected);
 }
 
+// What keeps a script from running for hours or driving the terminal that
+// shows its messages.
+TEST(Script, BoundsOfTheLanguage) {
+    struct Case {
+        std::string source;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"ticks 1573042\n", {}},
+        {"ticks 1573043\n", {"line 1: ticks takes at most 1573042 (one virtual day)"}},
+        {"ticks 99999999999\n", {"line 1: ticks needs a number"}},
+        {"key +\n", {"line 1: unknown key '+'"}},
+        {"key Shift++\n", {}},
+        {"press \x1B[2J\n", {"line 1: unknown command 'press'"}},
+        {"\x1B[31m\n", {"line 1: unknown command '\\x1B[31m'"}},
+        {"key Ctrl+\x07\n", {"line 1: unknown key 'Ctrl+\\x07'"}},
+        {"\xEF\xBB\xBFtype x\nscreen\n", {}},
+        {"type a\n\xEF\xBB\xBFtype x\n", {"line 2: unknown command '\xEF\xBB\xBFtype'"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseScript(c.source).errors, c.errors) << printableText(c.source);
+    EXPECT_EQ(parseScript("\xEF\xBB\xBFtype x\n").commands.at(0).text, "x") << "the mark is skipped, not typed";
+}
+
 TEST(Script, ExpectedFileBytesMixEscapesAndCodePageText) {
     const ScreenCharset charset(860);
     EXPECT_EQ(expectedFileBytes("não\\r\\n\\x84", charset), std::string("n\x84o\r\n\x84"));

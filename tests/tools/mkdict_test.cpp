@@ -166,6 +166,23 @@ TEST(Mkdict, CommandWritesFilesThatDictdumpGivesBackAsUtf8) {
               "ação\taction\tlawsuit\nações\taction\tlawsuit\ncoração\theart\nõ\tthe letter o with tilde\n");
 }
 
+// Leaving out what cannot be stored still builds a whole dictionary: status
+// 0, the files written, the left-out word listed.
+TEST(Mkdict, LeavingWordsOutIsReportedWithStatusZero) {
+    ScratchFolder folder;
+    const auto source = folder.write("poreng.txt", "casa\thouse\nnaïve\tingénuo\n");
+    const std::string table = (folder / "poreng.sbs").string();
+    const std::string stem = (folder / "poreng").string();
+    const auto problems = folder / "problems.txt";
+    ASSERT_EQ(runMkdict(std::vector<std::string>{"--make-table", source.string(), table}), 0);
+    ASSERT_EQ(runMkdict(std::vector<std::string>{"--quiet", "--problems", problems.string(), source.string(), table, stem}), 0);
+    EXPECT_TRUE(std::filesystem::exists(stem + ".ndx"));
+    std::ifstream list(problems);
+    const std::string listed{std::istreambuf_iterator<char>(list), {}};
+    EXPECT_NE(listed.find("lacks: ï"), std::string::npos) << listed;
+    EXPECT_EQ(runDictcheck(std::vector<std::string>{table, stem}), 0);
+}
+
 TEST(CodePages, EachLanguageStoresItsLettersAndNamesWhatItLacks) {
     struct Case {
         const char* stem;

@@ -1,15 +1,21 @@
 // The programs of the virtual PC that the host registers with DOS, and the
-// program files that stand for them on C:.
+// program files that stand for them on C:. The one place that knows every
+// program of the machine and its entry point.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/dos/dos.h"
 
 namespace host {
 
+// Every program below.
 void registerPrograms(pc::Dos& dos);
+// One of them by its registered name ("command", "wp", "kelva", "install");
+// an unknown name is a programming error and throws std::invalid_argument.
+void registerProgram(pc::Dos& dos, std::string_view name);
 
 struct SystemFile {
     std::string hostName;  // in C:\, as the host names it

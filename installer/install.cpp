@@ -5,9 +5,9 @@
 #include "installer/hotkey_dialogue.h"
 #include "installer/hotkey_writer.h"
 #include "installer/install_console.h"
-#include "pc/dos/dos.h"
 #include "textmode/bios.h"
 #include "textmode/command_line.h"
+#include "textmode/program.h"
 
 namespace lexavo {
 
@@ -183,10 +183,8 @@ void runInstaller(Cpu& cpu) {
 
 }  // namespace installer
 
-void registerInstaller(pc::Dos& dos) {
-    dos.registerProgram(pc::ProgramSpec{"install", [](pc::Cpu& cpu) {
-        textmode::runOnOwnStack(cpu, installer::StackTopOffset, installer::runInstaller);
-    }});
+void installMain(textmode::Cpu& cpu) {
+    textmode::runOnOwnStack(cpu, installer::StackTopOffset, installer::runInstaller);
 }
 
 }  // namespace lexavo

@@ -1,5 +1,6 @@
-// The install program of the virtual PC: registers "install" with DOS, so
-// the distribution disk's install.exe runs the installer.
+// The install program of the virtual PC: its entry point, which the host
+// registers with DOS as "install", so the distribution disk's install.exe
+// runs the installer.
 //
 // install copies the distribution disk into c:\kelva through the command
 // interpreter, can append kelva's start-up line to c:\autoexec.bat and
@@ -11,13 +12,10 @@
 
 #include "textmode/machine_types.h"
 
-namespace pc {
-class Dos;
-}
-
 namespace lexavo {
 
-void registerInstaller(pc::Dos& dos);
+// The program's main: the installer on the program's own stack.
+void installMain(textmode::Cpu& cpu);
 
 namespace installer {
 

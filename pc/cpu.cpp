@@ -18,6 +18,7 @@ std::string farText(FarPtr p) {
 
 void Cpu::registerRoutine(FarPtr at, RoutineOwner owner, RoutineKind kind, Routine routine,
                           std::string name) {
+    if (owner.kind == RoutineOwner::Kind::Program && placementCheck_) placementCheck_(at, owner, name);
     routines_[memory_.resolve(at).value] =
         std::make_shared<Entry>(Entry{owner, kind, std::move(routine), std::move(name)});
 }

@@ -99,8 +99,13 @@ public:
     Memory& memory() { return memory_; }
 
     // ---- routines at far addresses --------------------------------------
+    // A program's routine must lie in memory that program owns; the check
+    // (set by DOS, which keeps the memory blocks) throws a MachineFault when
+    // it does not.
     void registerRoutine(FarPtr at, RoutineOwner owner, RoutineKind kind, Routine routine,
                          std::string name);
+    using PlacementCheck = std::function<void(FarPtr at, const RoutineOwner& owner, const std::string& name)>;
+    void setPlacementCheck(PlacementCheck check) { placementCheck_ = std::move(check); }
     // Drops every routine whose address lies in [begin, end): called when the
     // memory that holds them is released.
     void dropRoutinesIn(Linear begin, Linear end);
@@ -173,6 +178,7 @@ private:
     Memory& memory_;
     PortBus* ports_ = nullptr;
     std::function<void()> pollHook_;
+    PlacementCheck placementCheck_;
     std::function<void(uint64_t)> timeHook_;
     std::unordered_map<uint32_t, std::shared_ptr<Entry>> routines_;
     int depth_ = 0;

@@ -30,6 +30,13 @@ void getCursor(Cpu& cpu, uint16_t& row, uint16_t& column, uint8_t page) {
     column = cpu.regs.dl();
 }
 
+void teletype(Cpu& cpu, uint8_t character) {
+    cpu.regs.setAh(0x0E);
+    cpu.regs.setAl(character);
+    cpu.regs.bx = 0;
+    cpu.interrupt(0x10);
+}
+
 void clearScreen(Cpu& cpu) {
     blankWindow(cpu, 0, 0, ScreenRows - 1, ScreenColumns - 1, NormalAttribute);
     setCursor(cpu, 0, 0);

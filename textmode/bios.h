@@ -20,6 +20,10 @@ void setCursor(Cpu& cpu, uint8_t row, uint8_t column, uint8_t page = 0);
 inline constexpr uint8_t HiddenCursorRow = 80, HiddenCursorColumn = 25;
 // INT 10h 03h: the cursor position of the page.
 void getCursor(Cpu& cpu, uint16_t& row, uint16_t& column, uint8_t page = 0);
+// INT 10h 0Eh: teletype output of one character on page 0 (7 rings the
+// bell, CR and LF move the cursor, the screen scrolls at the bottom).
+void teletype(Cpu& cpu, uint8_t character);
+inline constexpr uint8_t Bell = 0x07;
 // The whole screen blanked and the cursor at the top left corner.
 void clearScreen(Cpu& cpu);
 

@@ -175,4 +175,70 @@ void setVector(Cpu& cpu, uint8_t vector, FarPtr handler) {
     cpu.regs.ds = savedDs;
 }
 
+void keepResident(Cpu& cpu, uint16_t paragraphs, uint8_t exitCode) {
+    cpu.regs.dx = paragraphs;
+    call(cpu, uint16_t(0x3100 | exitCode));
+    throw pc::MachineFault("INT 21h function 31h returned to the program");
+}
+
+namespace {
+
+// A call that answers in ES:BX; the program's ES is put back.
+FarPtr esBx(Cpu& cpu, uint16_t ax) {
+    const uint16_t savedEs = cpu.regs.es;
+    call(cpu, ax);
+    const FarPtr result(cpu.regs.es, cpu.regs.bx);
+    cpu.regs.es = savedEs;
+    return result;
+}
+
+}  // namespace
+
+FarPtr inDosAddress(Cpu& cpu) { return esBx(cpu, 0x3400); }
+FarPtr listOfLists(Cpu& cpu) { return esBx(cpu, 0x5200); }
+
+uint16_t firstMemoryBlock(Cpu& cpu) {
+    const FarPtr list = listOfLists(cpu);
+    return cpu.memory().readWord(FarPtr(list.segment, uint16_t(list.offset - 2)));
+}
+
+int16_t freeMemory(Cpu& cpu, uint16_t segment) {
+    const uint16_t savedEs = cpu.regs.es;
+    cpu.regs.es = segment;
+    call(cpu, 0x4900);
+    cpu.regs.es = savedEs;
+    return cpu.regs.carry() ? -1 : 0;
+}
+
+uint16_t currentPsp(Cpu& cpu) {
+    // 62h is DOS 3's name for the older 51h, which DOS 2 already answers.
+    call(cpu, 0x5100);
+    return cpu.regs.bx;
+}
+
+void setCurrentPsp(Cpu& cpu, uint16_t psp) {
+    cpu.regs.bx = psp;
+    call(cpu, 0x5000);
+}
+
+FarPtr diskTransferAddress(Cpu& cpu) { return esBx(cpu, 0x2F00); }
+
+void setDiskTransferAddress(Cpu& cpu, FarPtr dta) {
+    const uint16_t savedDs = cpu.regs.ds;
+    cpu.regs.ds = dta.segment;
+    cpu.regs.dx = dta.offset;
+    call(cpu, 0x1A00);
+    cpu.regs.ds = savedDs;
+}
+
+uint8_t breakChecking(Cpu& cpu) {
+    call(cpu, 0x3300);
+    return cpu.regs.dl();
+}
+
+void setBreakChecking(Cpu& cpu, uint8_t on) {
+    cpu.regs.setDl(on != 0 ? 1 : 0);
+    call(cpu, 0x3301);
+}
+
 }  // namespace lexavo::textmode

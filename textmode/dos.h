@@ -69,4 +69,27 @@ uint8_t dosMajorVersion(Cpu& cpu);
 FarPtr getVector(Cpu& cpu, uint8_t vector);
 void setVector(Cpu& cpu, uint8_t vector, FarPtr handler);
 
+// ---- what a resident program asks of DOS ----------------------------------
+
+// 31h: ends the program and keeps paragraphs paragraphs of its block from
+// the PSP on. Does not return.
+[[noreturn]] void keepResident(Cpu& cpu, uint16_t paragraphs, uint8_t exitCode);
+// 34h: the far address of the InDOS byte (not 0 while DOS runs a function).
+FarPtr inDosAddress(Cpu& cpu);
+// 52h: the List of Lists; the word just before it is the segment of the
+// first memory control block (firstMemoryBlock).
+FarPtr listOfLists(Cpu& cpu);
+uint16_t firstMemoryBlock(Cpu& cpu);
+// 49h: frees the memory block at segment (the segment after its MCB). 0 or -1.
+int16_t freeMemory(Cpu& cpu, uint16_t segment);
+// 62h (51h before DOS 3): the current PSP. 50h: makes psp current.
+uint16_t currentPsp(Cpu& cpu);
+void setCurrentPsp(Cpu& cpu, uint16_t psp);
+// 2Fh / 1Ah: the disk transfer address.
+FarPtr diskTransferAddress(Cpu& cpu);
+void setDiskTransferAddress(Cpu& cpu, FarPtr dta);
+// 33h AL = 0 / 1: the Ctrl-Break checking state, 0 off or 1 on.
+uint8_t breakChecking(Cpu& cpu);
+void setBreakChecking(Cpu& cpu, uint8_t on);
+
 }  // namespace lexavo::textmode

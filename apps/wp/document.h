@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pc/memory.h"
+#include "textmode/machine_types.h"
 
 namespace apps::wp {
 
@@ -24,13 +24,13 @@ inline constexpr int IoBufferBytes = 512;
 struct Document {
     uint8_t leftMargin;          // 00 first column of text
     uint8_t rightMargin;         // 01 one past the last column the cursor reaches
-    pc::Le16 lengthBytes;        // 02
-    pc::Le16 cursor;             // 04 offset into text
-    pc::Le16 topLine;            // 06 line shown on the first row
-    pc::Le16 goalColumn;         // 08 column Up and Down aim for
+    lexavo::textmode::Le16 lengthBytes;        // 02
+    lexavo::textmode::Le16 cursor;             // 04 offset into text
+    lexavo::textmode::Le16 topLine;            // 06 line shown on the first row
+    lexavo::textmode::Le16 goalColumn;         // 08 column Up and Down aim for
     uint8_t modified;            // 0A 1 after an edit not yet saved
     uint8_t videoMode;           // 0B
-    pc::Le16 videoSegment;       // 0C
+    lexavo::textmode::Le16 videoSegment;       // 0C
     char fileName[FileNameBytes];  // 0E ASCIZ, as given on the command line
     char message[FileNameBytes];   // 5E ASCIZ, shown on the status row until the next key
     uint8_t ioBuffer[IoBufferBytes];  // AE

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "apps/wp/document.h"
-#include "pc/dos/dos.h"
 #include "textmode/bios.h"
 #include "textmode/dos.h"
+#include "textmode/far_memory.h"
 #include "textmode/keyboard.h"
 #include "textmode/program.h"
 #include "textmode/screen.h"
@@ -33,19 +33,14 @@ constexpr uint8_t DefaultRightMargin = 70;
 
 class WordProcessor {
 public:
-    explicit WordProcessor(pc::Cpu& cpu)
+    explicit WordProcessor(tm::Cpu& cpu)
         : cpu_(cpu), doc_(tm::dataArea<Document>(cpu, DocumentOffset)) {}
 
     int run();
 
 private:
-    // ---- services the toolkit does not have ---------------------------------
-    // INT 10h 0Eh with the bell character.
-    void beep() {
-        cpu_.regs.ax = 0x0E07;
-        cpu_.regs.bx = 0;
-        cpu_.interrupt(0x10);
-    }
+    // ---- the bell and the console --------------------------------------------
+    void beep() { tm::teletype(cpu_, tm::Bell); }
     void writeConsole(std::string_view text);
 
     // ---- the program ---------------------------------------------------------
@@ -55,8 +50,8 @@ private:
     void draw();
     void putCell(int row, int column, uint8_t character, uint8_t attribute) {
         const uint16_t cell = uint16_t(row * Columns * 2 + column * 2);
-        cpu_.memory().writeByte(pc::FarPtr(doc_.videoSegment, cell), character);
-        cpu_.memory().writeByte(pc::FarPtr(doc_.videoSegment, uint16_t(cell + 1)), attribute);
+        tm::writeByteAt(cpu_, tm::FarPtr(doc_.videoSegment, cell), character);
+        tm::writeByteAt(cpu_, tm::FarPtr(doc_.videoSegment, uint16_t(cell + 1)), attribute);
     }
     void putText(int row, int column, std::string_view text, uint8_t attribute) {
         for (size_t i = 0; i < text.size() && column + int(i) < Columns; ++i)
@@ -71,7 +66,7 @@ private:
     Leave askBeforeLeaving();
     void handleKey(uint16_t key);
 
-    pc::Cpu& cpu_;
+    tm::Cpu& cpu_;
     Document& doc_;
 };
 
@@ -269,7 +264,7 @@ void WordProcessor::handleKey(uint16_t key) {
 
 int WordProcessor::run() {
     if (!parseCommandLine() || !load()) return 1;
-    doc_.videoMode = cpu_.memory().readByte(pc::FarPtr(0x0040, 0x0049));
+    doc_.videoMode = tm::readByteAt(cpu_, tm::FarPtr(0x0040, 0x0049));
     doc_.videoSegment = tm::videoSegment(cpu_);
     for (;;) {
         draw();
@@ -284,14 +279,13 @@ int WordProcessor::run() {
     return 0;
 }
 
-void wordProcessorMain(pc::Cpu& cpu) {
+}  // namespace
+
+void wordProcessorMain(tm::Cpu& cpu) {
     WordProcessor program(cpu);
     const int code = program.run();
     if (code != 0) tm::exitProgram(cpu, uint8_t(code));
 }
 
-}  // namespace
-
-void registerWordProcessor(pc::Dos& dos) { dos.registerProgram(pc::ProgramSpec{"wp", wordProcessorMain}); }
 
 }  // namespace apps

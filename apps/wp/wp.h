@@ -9,12 +9,11 @@
 // text has changed).
 #pragma once
 
-namespace pc {
-class Dos;
-}
+#include "textmode/machine_types.h"
 
 namespace apps {
 
-void registerWordProcessor(pc::Dos& dos);
+// The program's main, registered by the host as "wp".
+void wordProcessorMain(lexavo::textmode::Cpu& cpu);
 
 }  // namespace apps

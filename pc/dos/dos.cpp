@@ -1,6 +1,7 @@
 #include "pc/dos/dos.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "pc/dos/files.h"
@@ -190,10 +191,32 @@ void Dos::install() {
     registerKernelRoutine(0x1B, ConsoleBreakSlot, RoutineKind::Interrupt, [this](Cpu&) { breakPosted_ = true; },
                           "DOS console Ctrl-Break");
 
+    board_.cpu.setPlacementCheck(
+        [this](FarPtr at, const RoutineOwner& owner, const std::string& name) { checkPlacement(at, owner, name); });
+
     uint16_t kibibytes = board_.memory.readWord(FarPtr(0x0040, 0x0013));
     if (kibibytes == 0 || kibibytes > 640) kibibytes = 640;
     arena_.format(FirstMcbSegment, uint16_t(kibibytes * 64));
     files_->install();
+}
+
+void Dos::checkPlacement(FarPtr at, const RoutineOwner& owner, const std::string& name) const {
+    const uint32_t linear = board_.memory.resolve(at).value;
+    std::string where = "outside every memory block";
+    arena_.walk([&](uint16_t mcbSegment, const Mcb& block) {
+        const uint32_t begin = (uint32_t(mcbSegment) + 1) * 16;
+        const uint32_t end = begin + uint32_t(block.sizeParagraphs) * 16;
+        if (linear < begin || linear >= end) return;
+        char text[64];
+        std::snprintf(text, sizeof text, "in the block at %04X owned by %04X", mcbSegment + 1,
+                      unsigned(block.owner));
+        where = block.owner == owner.segment ? std::string() : text;
+    });
+    if (where.empty()) return;
+    char text[96];
+    std::snprintf(text, sizeof text, " at %04X:%04X lies %s, not in memory of its owner %04X", at.segment,
+                  at.offset, where.c_str(), owner.segment);
+    throw MachineFault("routine " + name + text);
 }
 
 // ---- INT 21h ------------------------------------------------------------------

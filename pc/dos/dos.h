@@ -159,6 +159,7 @@ private:
 
     // dos.cpp: the entry points and the dispatcher.
     void installKernelData();
+    void checkPlacement(FarPtr at, const RoutineOwner& owner, const std::string& name) const;
     void registerKernelRoutine(uint8_t vector, uint16_t slot, RoutineKind kind, Routine routine, std::string name);
     void int21(Cpu& cpu);
     bool fastFunction(Cpu& cpu);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "installer/hotkey_writer.h"
+#include "host/programs.h"
 #include "installer/install.h"
 #include "pc/bios/key_buffer.h"
 #include "pc/machine.h"
@@ -89,7 +90,7 @@ public:
         machine_ = std::make_unique<pc::Machine>(
             pc::MachineConfig{{}, pc::DriveFolders{floppy == Floppy::InDriveA ? a : fs::path(), {}, c}});
         pc::registerCommandInterpreter(machine_->dos);
-        registerInstaller(machine_->dos);
+        host::registerProgram(machine_->dos, "install");
         typist = std::make_unique<KeyTypist>(machine_->bios);
         machine_->board.setHost(typist.get());
         machine_->boot();

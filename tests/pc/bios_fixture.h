@@ -17,11 +17,18 @@ struct BiosFixture : ::testing::Test {
     Cpu& cpu = machine.board.cpu;
     Bios& bios = machine.bios;
 
-    // Program routines of the tests live here.
+    // Program routines of the tests live here, in a memory block owned by
+    // the test program's PSP, as a program's routines must.
     static constexpr uint16_t ProgramSegment = 0x3000;
+    static constexpr uint16_t ProgramPsp = 0x2FF0;
 
     BiosFixture() {
         machine.boot();
+        // DOS's memory up to the program, then the program's block.
+        MemoryArena& arena = machine.dos.arena();
+        const uint16_t below = uint16_t(ProgramPsp - 1 - (arena.firstMcb() + 1));
+        EXPECT_TRUE(arena.allocate(below, Mcb::SystemOwner, AllocationStrategy::FirstFit).ok());
+        EXPECT_EQ(arena.allocate(0x1010, ProgramPsp, AllocationStrategy::FirstFit).value, ProgramPsp);
         cpu.regs.ss = 0x2000;
         cpu.regs.sp = 0xFFFE;
         cpu.regs.cs = 0x1000;
@@ -58,7 +65,7 @@ struct BiosFixture : ::testing::Test {
 
     void programRoutine(uint16_t offset, const char* name, Routine body,
                         RoutineKind kind = RoutineKind::Interrupt) {
-        cpu.registerRoutine(FarPtr(ProgramSegment, offset), RoutineOwner{RoutineOwner::Kind::Program, 0x2FF0},
+        cpu.registerRoutine(FarPtr(ProgramSegment, offset), RoutineOwner{RoutineOwner::Kind::Program, ProgramPsp},
                             kind, std::move(body), name);
     }
 };

@@ -9,7 +9,7 @@
 
 #include "installer/hotkey_writer.h"
 #include "pc/shell/command.h"
-#include "resident/kelva.h"
+#include "host/programs.h"
 #include "resident/startup.h"
 #include "tests/textmode/program_fixture.h"
 
@@ -79,7 +79,7 @@ std::vector<std::string> rowsOf(const std::string& output) {
 struct KelvaPc : ::testing::Test {
     VirtualPc pc{lexavo::testing::currentTestName()};
     KelvaPc() {
-        registerKelva(pc.machine().dos);
+        host::registerProgram(pc.machine().dos, "kelva");
         pc.writeFile("kelva/kelva.exe", pc::Dos::programFileText("kelva"));
     }
     void installDictionary(const std::string& folder) {

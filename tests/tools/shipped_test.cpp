@@ -12,7 +12,7 @@
 
 #include "dictionary/store.h"
 #include "pc/dos/dos.h"
-#include "resident/kelva.h"
+#include "host/programs.h"
 #include "tests/textmode/program_fixture.h"
 #include "textmode/bios.h"
 #include "textmode/program.h"
@@ -217,7 +217,7 @@ TEST(DistributionDisk, HoldsTheProgramsTheDictionaryAndTheDefaultHotkeys) {
 
 TEST(DistributionDisk, KelvaStartsFromItsFilesCopiedToC) {
     testing::VirtualPc pc(uniqueName("kelva"));
-    registerKelva(pc.machine().dos);
+    host::registerProgram(pc.machine().dos, "kelva");
     fs::create_directories(pc.driveC() / "kelva");
     for (const auto& file : fs::directory_iterator(LEXAVO_DISK_DIR))
         fs::copy_file(file.path(), pc.driveC() / "kelva" / file.path().filename());

@@ -1,13 +1,18 @@
 // findWord per lookup through the virtual DOS (kelva's store: INT 21h 42h
-// and 3Fh on the index and tail files, DOS's sector buffers) against a plain
-// host bisection of the same files with one pread per index probe (and one
-// per tail), on 10,000 and 1,000,000 entries. The two run in the same
-// process, so their ratio is read straight off one report.
+// and 3Fh on the index and tail files, DOS's sector buffers) against the
+// floor: the same bisection over the same .ndx and .sfx mapped into host
+// memory, each probe decoding and comparing in place, code by code, and
+// touching the tail only when the head has not decided. On 10,000 and
+// 1,000,000 generated entries and on the shipped poreng (argument 0). Both
+// run in one process over the same keys, so their ratio (dos/floor) is read
+// straight off one report.
 //
-// The dictionaries are built once per build folder, into bench-cache/ there,
-// and reused by later runs.
+// The generated dictionaries are built once per build folder, into
+// bench-cache/ there, and reused by later runs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,8 +37,28 @@ namespace fs = std::filesystem;
 using namespace lexavo::dictionary;
 using lexavo::testing::bytesOf;
 
+// A file mapped read-only for the floor search.
+struct MappedFile {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    explicit MappedFile(const fs::path& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        struct stat st{};
+        if (fd < 0 || ::fstat(fd, &st) != 0) std::abort();
+        size = size_t(st.st_size);
+        void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        if (at == MAP_FAILED) std::abort();
+        data = static_cast<const uint8_t*>(at);
+    }
+    ~MappedFile() { ::munmap(const_cast<uint8_t*>(data), size); }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+};
+
 struct Dictionary {
-    std::string folder;               // under the cache: "d10000"
+    std::string name;                 // its folder under the cache, which is drive C:
+    fs::path folder;                  // holds poreng.ndx, .sfx, .sbs
     SubstitutionTable table;
     std::vector<std::string> keys;    // stored words looked up, in random order
 };
@@ -43,26 +68,102 @@ const fs::path& cacheFolder() {
     return folder;
 }
 
-// Builds the dictionary of `entries` words unless the cache has it.
+// ---- the floor ---------------------------------------------------------------
+
+// The index order between word and the entry's key as the search sees it
+// (at most 34 codes, decoded into 35 characters), decoded and compared in
+// place: no copy, no call, the tail reached only when the head ties.
+int compareInPlace(const SubstitutionTable& table, const uint8_t* word, const IndexEntry& entry,
+                   const MappedFile& tails) {
+    constexpr uint16_t MostCharacters = CodeBufferBytes - 1;
+    uint16_t at = 0;
+    auto codes = [&](const uint8_t* code, uint16_t most) -> int {
+        for (uint16_t k = 0; k < most && code[k] != 0; ++k) {
+            const uint8_t* text = table.slots[code[k]];
+            for (uint16_t c = 0; c < SlotTextBytes - 1 && text[c] != 0 && at < MostCharacters; ++c, ++at) {
+                const uint8_t l = word[at] >= 'a' && word[at] <= 'z' ? uint8_t(word[at] - 32) : word[at];
+                const uint8_t r = text[c] >= 'a' && text[c] <= 'z' ? uint8_t(text[c] - 32) : text[c];
+                if (l != r) return l < r ? -1 : 1;
+            }
+        }
+        return 2;   // undecided
+    };
+    int result = codes(entry.head, HeadCodes);
+    if (result != 2) return result;
+    const uint32_t tailOffset = unpack24(entry.tailOffset);
+    if (tailOffset != 0 && tailOffset < tails.size) {
+        // The tail as the search reads it: 29 bytes at most, fewer at the
+        // end of the file, a 0 byte after them.
+        uint8_t tail[TailReadBytes + 1] = {};
+        std::memcpy(tail, tails.data + tailOffset, std::min<size_t>(TailReadBytes, tails.size - tailOffset));
+        result = codes(tail, MaxTailCodes);
+        if (result != 2) return result;
+    }
+    return word[at] == 0 ? 0 : 1;
+}
+
+struct Floor {
+    MappedFile index, tails;
+    int32_t count;
+    explicit Floor(const fs::path& folder)
+        : index(folder / "poreng.ndx"), tails(folder / "poreng.sfx"), count(int32_t(index.size / IndexEntryBytes)) {}
+    const IndexEntry& entry(int32_t position) const {
+        return *reinterpret_cast<const IndexEntry*>(index.data + size_t(position) * IndexEntryBytes);
+    }
+    int32_t findWord(const SubstitutionTable& table, const uint8_t* word, uint16_t& found) const {
+        int32_t low = 0, high = count - 1;
+        while (low < high) {
+            const int32_t middle = low + (high - low) / 2;
+            if (compareInPlace(table, word, entry(middle), tails) > 0) low = middle + 1;
+            else high = middle;
+        }
+        found = compareInPlace(table, word, entry(high), tails) == 0 ? 1 : 0;
+        return high;
+    }
+};
+
+// The dictionary of `entries` generated words, built unless the cache has
+// it; 0 stands for the shipped poreng. The keys are stored words decoded.
 Dictionary& dictionary(size_t entries) {
     static std::map<size_t, Dictionary> built;
     auto found = built.find(entries);
     if (found != built.end()) return found->second;
     Dictionary& d = built[entries];
-    d.folder = "d" + std::to_string(entries);
-    const fs::path folder = cacheFolder() / d.folder;
-    const std::string sbs = lexavo::testing::testSubstitutionFile();
-    loadSubstitutionTable(d.table, bytesOf(sbs));
-    std::vector<std::string> words = lexavo::testing::testWords(entries);
-    const fs::path stamp = folder / "complete";
-    if (!fs::exists(stamp)) {
-        fs::create_directories(folder);
-        std::ofstream(folder / "poreng.sbs", std::ios::binary) << sbs;
-        lexavo::testing::buildDictionary(d.table, words, folder / "poreng");
-        std::ofstream(stamp) << entries << "\n";
+    d.name = entries == 0 ? "poreng" : "d" + std::to_string(entries);
+    d.folder = cacheFolder() / d.name;
+    if (entries == 0) {
+        fs::create_directories(d.folder);
+        for (const char* extension : {".ndx", ".sfx", ".rec", ".sbs"})
+            fs::copy_file(fs::path(LEXAVO_LANGUAGES_DIR) / "kelva" / (std::string("poreng") + extension),
+                          d.folder / (std::string("poreng") + extension), fs::copy_options::overwrite_existing);
+        std::ifstream in(d.folder / "poreng.sbs", std::ios::binary);
+        const std::vector<uint8_t> sbs{std::istreambuf_iterator<char>(in), {}};
+        loadSubstitutionTable(d.table, sbs);
+    } else {
+        const std::string sbs = lexavo::testing::testSubstitutionFile();
+        loadSubstitutionTable(d.table, bytesOf(sbs));
+        const fs::path stamp = d.folder / "complete";
+        if (!fs::exists(stamp)) {
+            fs::create_directories(d.folder);
+            std::ofstream(d.folder / "poreng.sbs", std::ios::binary) << sbs;
+            lexavo::testing::buildDictionary(d.table, lexavo::testing::testWords(entries), d.folder / "poreng");
+            std::ofstream(stamp) << entries << "\n";
+        }
     }
+    const Floor floor(d.folder);
     std::mt19937 random(2026);
-    for (int i = 0; i < 4096; ++i) d.keys.push_back(words[random() % words.size()]);
+    for (int i = 0; i < 4096; ++i) {
+        const IndexEntry& entry = floor.entry(int32_t(random() % uint32_t(floor.count - 1)));
+        uint8_t tail[TailReadBytes + 1] = {};
+        const uint32_t tailOffset = unpack24(entry.tailOffset);
+        if (tailOffset != 0 && tailOffset < floor.tails.size)
+            std::memcpy(tail, floor.tails.data + tailOffset,
+                        std::min<size_t>(TailReadBytes, floor.tails.size - tailOffset));
+        uint8_t codes[CodeBufferBytes], text[CodeBufferBytes];
+        entryKey(entry, tail, codes);
+        decodeCodes(d.table, std::span<const uint8_t>(codes, MaxWordCodes), text);
+        d.keys.emplace_back(reinterpret_cast<const char*>(text));
+    }
     return d;
 }
 
@@ -76,62 +177,20 @@ uint64_t readSyscalls() {
     return 0;
 }
 
-// ---- the host bisection -------------------------------------------------------
-
-struct HostFiles {
-    int index = -1, tails = -1;
-    explicit HostFiles(const fs::path& folder) {
-        index = ::open((folder / "poreng.ndx").c_str(), O_RDONLY);
-        tails = ::open((folder / "poreng.sfx").c_str(), O_RDONLY);
-        if (index < 0 || tails < 0) std::abort();
-    }
-    ~HostFiles() {
-        ::close(index);
-        ::close(tails);
-    }
-};
-
-int32_t hostFindWord(const HostFiles& files, const SubstitutionTable& table, int32_t count, const std::string& word,
-                     uint64_t& preads) {
-    auto compareAt = [&](int32_t position) {
-        IndexEntry entry{};
-        uint8_t tail[TailReadBytes + 1] = {};
-        ++preads;
-        if (::pread(files.index, &entry, sizeof entry, off_t(position) * IndexEntryBytes) != sizeof entry) std::abort();
-        const uint32_t tailOffset = unpack24(entry.tailOffset);
-        if (tailOffset != 0) {
-            ++preads;
-            if (::pread(files.tails, tail, TailReadBytes, off_t(tailOffset)) < 0) std::abort();
-        }
-        uint8_t codes[CodeBufferBytes], text[CodeBufferBytes];
-        entryKey(entry, tail, codes);
-        decodeCodes(table, std::span<const uint8_t>(codes, MaxWordCodes), text);
-        return compareWords(bytesOf(word), text);
-    };
-    int32_t low = 0, high = count - 1;
-    while (low < high) {
-        const int32_t middle = low + (high - low) / 2;
-        if (compareAt(middle) > 0) low = middle + 1;
-        else high = middle;
-    }
-    benchmark::DoNotOptimize(compareAt(high));
-    return high;
-}
-
-void BM_HostBisection(benchmark::State& state) {
+void BM_FloorInMemory(benchmark::State& state) {
     Dictionary& d = dictionary(size_t(state.range(0)));
-    HostFiles files(cacheFolder() / d.folder);
-    const int32_t count = int32_t(::lseek(files.index, 0, SEEK_END) / IndexEntryBytes);
-    uint64_t preads = 0;
+    const Floor floor(d.folder);
     size_t next = 0;
-    const uint64_t syscallsBefore = readSyscalls();
-    for (auto _ : state) benchmark::DoNotOptimize(hostFindWord(files, d.table, count, d.keys[next++ % d.keys.size()], preads));
-    const double lookups = double(state.iterations());
-    state.counters["syscalls/lookup"] = double(readSyscalls() - syscallsBefore) / lookups;
-    state.counters["preads/lookup"] = double(preads) / lookups;
+    for (auto _ : state) {
+        uint16_t found = 0;
+        benchmark::DoNotOptimize(
+            floor.findWord(d.table, reinterpret_cast<const uint8_t*>(d.keys[next++ % d.keys.size()].c_str()), found));
+        if (!found) std::abort();
+    }
+    state.counters["entries"] = double(floor.count);
 }
 
-BENCHMARK(BM_HostBisection)->Arg(10000)->Arg(1000000);
+BENCHMARK(BM_FloorInMemory)->Arg(10000)->Arg(0)->Arg(1000000);
 
 // ---- findWord through the virtual DOS ------------------------------------------
 
@@ -159,7 +218,7 @@ void BM_FindWordThroughDos(benchmark::State& state) {
         std::memset(static_cast<void*>(&p), 0, sizeof p);
         const char* names[] = {"ndx", "rec", "sfx", "sbs", "hlp", "grm", "kys"};
         for (int k = 0; k < 7; ++k)
-            std::snprintf(reinterpret_cast<char*>(p.paths.path[k]), PathBytes, "c:\\%s\\poreng.%s", d.folder.c_str(),
+            std::snprintf(reinterpret_cast<char*>(p.paths.path[k]), PathBytes, "c:\\%s\\poreng.%s", d.name.c_str(),
                           names[k]);
         loadSubstitutionTable(cpu, p.paths, p.store);
         openDictionary(cpu, p.paths, p.store);
@@ -197,27 +256,31 @@ void BM_FindWordThroughDos(benchmark::State& state) {
         state.counters["tails/lookup"] = double(traffic.tailReads) / Sample;
         state.counters["int21h/lookup"] = double(traffic.calls) / Sample;
 
-        // The ratio in one place: both bisections over the same keys, timed
-        // back to back here.
-        HostFiles files(cacheFolder() / d.folder);
-        uint64_t preads = 0;
+        // The ratio in one place: both searches over the same keys, timed
+        // back to back here, the best of five passes each.
+        const Floor floor(d.folder);
         auto timePerLookup = [&](auto&& lookUpOne) {
-            const auto start = std::chrono::steady_clock::now();
-            for (const std::string& key : d.keys) benchmark::DoNotOptimize(lookUpOne(key));
-            return double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-                              .count()) / double(d.keys.size());
+            double best = 1e300;
+            for (int pass = 0; pass < 5; ++pass) {
+                const auto start = std::chrono::steady_clock::now();
+                for (const std::string& key : d.keys) benchmark::DoNotOptimize(lookUpOne(key));
+                const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+                best = std::min(best, double(ns.count()) / double(d.keys.size()));
+            }
+            return best;
         };
         const double dosNs = timePerLookup(lookUp);
-        const double hostNs = timePerLookup([&](const std::string& key) {
-            return hostFindWord(files, d.table, count, key, preads);
+        const double floorNs = timePerLookup([&](const std::string& key) {
+            uint16_t found = 0;
+            return floor.findWord(d.table, reinterpret_cast<const uint8_t*>(key.c_str()), found);
         });
-        state.counters["host_ns/lookup"] = hostNs;
-        state.counters["dos/host"] = dosNs / hostNs;
+        state.counters["floor_ns/lookup"] = floorNs;
+        state.counters["dos/floor"] = dosNs / floorNs;
         closeDictionary(cpu, p.store);
     }});
     const pc::ProcessResult result = machine.runProgram("c:\\probe.com");
     if (result.loadError != pc::DosError::None) state.SkipWithError("probe.com did not load");
 }
-BENCHMARK(BM_FindWordThroughDos)->Arg(10000)->Arg(1000000);
+BENCHMARK(BM_FindWordThroughDos)->Arg(10000)->Arg(0)->Arg(1000000);
 
 }  // namespace

@@ -151,6 +151,68 @@ TEST(ShippedDictionaries, KelvasSearchFindsEveryPortugueseHeadword) {
     });
 }
 
+// kelva's search through the virtual DOS gives, for every stored word of
+// every language and for a word just short of it and just past it, the
+// position and found flag of a plain lower bound over the decoded words
+// (the end marker never compared while halving, only by the last test).
+// The shortened words end inside a stored word, often right where its
+// head ends and its tail begins; the case-changed ones must fold.
+TEST(ShippedDictionaries, KelvasSearchAgreesWithAPlainLowerBoundOnEveryStoredWord) {
+    for (const Language& language : languages) {
+        const DictionaryImage image = loadDictionary(built(language, ".sbs"), fs::path(LEXAVO_LANGUAGES_DIR) /
+                                                                                language.directory / language.stem);
+        const uint32_t count = image.entryCount();
+        std::vector<std::string> keys(count);
+        for (uint32_t position = 0; position < count; ++position) keys[position] = image.word(position);
+        auto reference = [&](const std::string& word, uint16_t& found) {
+            auto compare = [&](uint32_t position) {
+                return dict::compareWords(std::span(reinterpret_cast<const uint8_t*>(word.data()), word.size()),
+                                          std::span(reinterpret_cast<const uint8_t*>(keys[position].data()),
+                                                    keys[position].size()));
+            };
+            uint32_t low = 0, high = count - 1;
+            while (low < high) {
+                const uint32_t middle = (low + high) / 2;
+                if (compare(middle) > 0) low = middle + 1;
+                else high = middle;
+            }
+            found = compare(high) == 0 ? 1 : 0;
+            return int32_t(high);
+        };
+        std::vector<std::string> words;
+        for (uint32_t position = 0; position + 1 < count; ++position) {
+            const std::string& word = keys[position];
+            words.push_back(word);
+            std::string variant = word;
+            switch (position % 3) {
+            case 0: if (!variant.empty()) variant.pop_back(); break;
+            case 1: variant += '~'; break;
+            default:
+                for (char& c : variant) c = char(c >= 'a' && c <= 'z' ? c - 32 : c >= 'A' && c <= 'Z' ? c + 32 : c);
+            }
+            words.push_back(variant);
+        }
+        testing::VirtualPc pc(uniqueName(std::string("agree-") + language.stem));
+        fs::create_directories(pc.driveC() / language.directory);
+        runWithStore(pc, language, [&](textmode::Cpu& cpu, StoreProbe& probe) {
+            ASSERT_EQ(uint32_t(dict::entryCount(cpu, probe.store)), count);
+            size_t disagreements = 0;
+            for (const std::string& word : words) {
+                uint16_t found = 0, expectedFound = 0;
+                const int32_t at = dict::findWord(cpu, probe.store, int32_t(count),
+                                                  reinterpret_cast<const uint8_t*>(word.c_str()), found);
+                const int32_t expected = reference(word, expectedFound);
+                if (at == expected && found == expectedFound) continue;
+                if (++disagreements <= 5)
+                    ADD_FAILURE() << language.stem << ": \"" << CodePage(language.codePage).toUtf8(word) << "\" at "
+                                  << at << " found " << found << ", the plain search says " << expected << " found "
+                                  << expectedFound;
+            }
+            EXPECT_EQ(disagreements, 0u) << language.stem << ": of " << words.size() << " words";
+        });
+    }
+}
+
 // Accented Portuguese headwords make the whole way: from the UTF-8 source
 // through mkdict's files, kelva's search and decoding in the virtual PC,
 // onto the text screen as code page 860 bytes, and back to the same UTF-8.

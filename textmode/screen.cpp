@@ -34,9 +34,9 @@ void putCharacter(Cpu& cpu, uint16_t segment, uint16_t row, uint16_t column, uin
 
 }  // namespace
 
-uint16_t videoSegment(Cpu& cpu) {
-    return cpu.memory().readByte(FarPtr(BiosDataSegment, VideoModeOffset)) == MonochromeMode ? 0xB000 : 0xB800;
-}
+uint8_t videoMode(Cpu& cpu) { return cpu.memory().readByte(FarPtr(BiosDataSegment, VideoModeOffset)); }
+
+uint16_t videoSegment(Cpu& cpu) { return videoMode(cpu) == MonochromeMode ? 0xB000 : 0xB800; }
 
 uint8_t screenCharacter(Cpu& cpu, uint16_t offset) { return cpu.memory().readByte(FarPtr(videoSegment(cpu), offset)); }
 

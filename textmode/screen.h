@@ -25,7 +25,9 @@ struct ScreenSave {
 };
 static_assert(sizeof(ScreenSave) == 4000 && alignof(ScreenSave) == 1);
 
-// B000h when the BIOS video mode (0040:0049) is 7, else B800h.
+// The BIOS video mode byte (0040:0049).
+uint8_t videoMode(Cpu& cpu);
+// B000h when the video mode is 7, else B800h.
 uint16_t videoSegment(Cpu& cpu);
 
 // The character byte of the cell at offset (160 * row + 2 * column) of the

@@ -1,5 +1,6 @@
 #include "host/script_runner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -97,7 +98,11 @@ bool ScriptRunner::busy(pc::Board& board) {
     }
     if (settling_) {
         const pc::Clocks now = board.now();
-        if (board.keyboard.busy() || keyBufferCount(session_.machine().bios) > 0) quietSince_ = now;
+        // Keys still on their way, or the screen still changing: a program
+        // typed into by a resident one reads every key at once, so only the
+        // screen shows that typing goes on.
+        const bool moved = screenMoved();
+        if (moved || board.keyboard.busy() || keyBufferCount(session_.machine().bios) > 0) quietSince_ = now;
         if (now - quietSince_ >= SettleQuietTicks * TickClocks) {
             settling_ = false;
             return false;
@@ -110,6 +115,19 @@ bool ScriptRunner::busy(pc::Board& board) {
         return true;  // the timer's ticks bring the next call
     }
     return false;
+}
+
+bool ScriptRunner::screenMoved() {
+    const pc::Bios& bios = session_.machine().bios;
+    const std::span<const uint8_t> cells = bios.screenCells();
+    const pc::CursorPosition cursor = bios.cursor();
+    const bool moved =
+        cursor != lastCursor_ || !std::equal(cells.begin(), cells.end(), lastCells_.begin(), lastCells_.end());
+    if (moved) {
+        lastCells_.assign(cells.begin(), cells.end());
+        lastCursor_ = cursor;
+    }
+    return moved;
 }
 
 void ScriptRunner::waiting(pc::Board& board, pc::Clocks) {
@@ -187,6 +205,7 @@ void ScriptRunner::start(const Command& command, pc::Board& board) {
     case CommandKind::Settle:
         settling_ = true;
         settleStart_ = quietSince_ = board.now();
+        screenMoved();  // the screen as it is now is the quiet one
         return;
     case CommandKind::Screen:
         printScreen();

@@ -42,6 +42,9 @@ private:
     void printScreen();
     std::vector<std::string> screenRows() const;
     void wakeAt(pc::Board& board, pc::Clocks when);
+    // Whether the active page's cells or the cursor differ from the last
+    // look: a program (or a resident one typing into it) is still at work.
+    bool screenMoved();
 
     Session& session_;
     std::vector<Command> commands_;
@@ -56,6 +59,8 @@ private:
     pc::Clocks waitUntil_ = 0;
     bool settling_ = false;
     pc::Clocks settleStart_ = 0, quietSince_ = 0;
+    std::vector<uint8_t> lastCells_;
+    pc::CursorPosition lastCursor_{};
     pc::Clocks wakeScheduledAt_ = 0;
     const Command* current_ = nullptr;
 };

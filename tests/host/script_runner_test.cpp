@@ -8,6 +8,11 @@
 #include <sstream>
 
 #include "host/script_runner.h"
+#include "textmode/bios.h"
+#include "textmode/dos.h"
+#include "textmode/interrupts.h"
+#include "textmode/keyboard.h"
+#include "textmode/program.h"
 
 namespace host {
 namespace {
@@ -46,6 +51,51 @@ TEST(ScriptRunner, TypingWaitsForRoomInTheKeyboardBuffer) {
     EXPECT_EQ(runner.run(), 0) << out.str();
     EXPECT_EQ(received, text);
     EXPECT_TRUE(board.speaker.events().empty()) << "the BIOS beeped at a full buffer";
+}
+
+// A program that types into itself as a resident program types into the
+// foreground: its timer handler stores one key word a tick through INT 16h
+// 05h, and its main loop echoes each key as it comes.
+namespace feeder {
+namespace tm = lexavo::textmode;
+constexpr uint16_t DataOffset = 0x1000;
+constexpr uint16_t TimerEntry = 0x0800;
+constexpr int Keys = 60;
+struct Data {
+    tm::FarField previousTimer;
+    tm::Le16 stored;
+};
+static_assert(sizeof(Data) == 6);
+
+char keyAt(int i) { return char('a' + i % 26); }
+
+void timerInterrupt(tm::Cpu& cpu) {
+    Data& d = tm::dataArea<Data>(cpu, DataOffset);
+    tm::chainInterrupt(cpu, d.previousTimer);
+    if (d.stored < Keys && tm::storeKey(cpu, 0x1E, uint8_t(keyAt(d.stored))) == 0) ++d.stored;
+}
+
+void main(tm::Cpu& cpu) {
+    Data& d = tm::dataArea<Data>(cpu, DataOffset);
+    d = Data{};
+    tm::clearScreen(cpu);
+    d.previousTimer = tm::getVector(cpu, 0x08);
+    tm::setVector(cpu, 0x08, tm::installHandler(cpu, TimerEntry, timerInterrupt, "feeder timer"));
+    for (int i = 0; i < Keys; ++i) tm::teletype(cpu, tm::characterOf(tm::readKey(cpu)));
+    tm::setVector(cpu, 0x08, d.previousTimer);
+}
+}  // namespace feeder
+
+TEST(ScriptRunner, SettleWaitsForKeysTypedByAProgramOnePerTick) {
+    ScratchDrive drive;
+    std::ofstream(drive.folder / "feeder.exe") << pc::Dos::programFileText("feeder");
+    Session session({.drives = {.c = drive.folder}, .startCommand = "feeder"});
+    session.machine().dos.registerProgram({"feeder", feeder::main});
+    std::string typed;
+    for (int i = 0; i < feeder::Keys; ++i) typed += feeder::keyAt(i);
+    std::ostringstream out;
+    ScriptRunner runner(session, parseScript("settle\nexpect " + typed + "\n").commands, out);
+    EXPECT_EQ(runner.run(), 0) << out.str();
 }
 
 }  // namespace

@@ -29,4 +29,12 @@ uint8_t storeKey(Cpu& cpu, uint8_t scanCode, uint8_t character) {
 
 void setShiftFlags(Cpu& cpu, uint16_t value) { cpu.memory().writeWord(FarPtr(0x0040, 0x0017), value); }
 
+uint8_t shiftFlags(Cpu& cpu) { return cpu.memory().readByte(FarPtr(0x0040, 0x0017)); }
+
+KeyBufferEnds keyBufferEnds(Cpu& cpu) {
+    return {cpu.memory().readWord(FarPtr(0x0040, 0x001A)), cpu.memory().readWord(FarPtr(0x0040, 0x001C))};
+}
+
+void setKeyBufferTail(Cpu& cpu, uint16_t tail) { cpu.memory().writeWord(FarPtr(0x0040, 0x001C), tail); }
+
 }  // namespace lexavo::textmode

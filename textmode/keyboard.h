@@ -33,5 +33,17 @@ uint8_t storeKey(Cpu& cpu, uint8_t scanCode, uint8_t character);
 // leaves exactly Ctrl and left Shift down.
 inline constexpr uint16_t ShiftFlagsReleased = 0, ControlLeftShiftDown = 6;
 void setShiftFlags(Cpu& cpu, uint16_t value);
+// The shift-flag byte at 0040:0017.
+uint8_t shiftFlags(Cpu& cpu);
+
+// The BIOS keyboard buffer's head and tail (0040:001A and 001C, offsets in
+// segment 0040h): a resident program that lets the BIOS see a key event
+// and must keep the key from the foreground program puts the tail back.
+struct KeyBufferEnds {
+    uint16_t head;
+    uint16_t tail;
+};
+KeyBufferEnds keyBufferEnds(Cpu& cpu);
+void setKeyBufferTail(Cpu& cpu, uint16_t tail);
 
 }  // namespace lexavo::textmode

@@ -79,19 +79,19 @@ int32_t entryCount(Cpu& cpu, DictionaryStore& store) {
 }
 
 uint16_t readEntryKey(Cpu& cpu, DictionaryStore& store, int32_t position, uint8_t* codes) {
-    std::memset(&store.entryBuffer, 0, sizeof store.entryBuffer);
+    std::memset(&store.probeEntry, 0, sizeof store.probeEntry);
     const int16_t index = handleOf(store.indexFile);
     if (textmode::seekFile(cpu, index, int32_t(uint32_t(position) * IndexEntryBytes), SeekOrigin::Start) >= 0)
-        textmode::readFile(cpu, index, reinterpret_cast<uint8_t*>(&store.entryBuffer), IndexEntryBytes);
+        textmode::readFile(cpu, index, reinterpret_cast<uint8_t*>(&store.probeEntry), IndexEntryBytes);
 
     std::memset(store.tailBuffer, 0, sizeof store.tailBuffer);
-    const uint32_t tailOffset = unpack24(store.entryBuffer.tailOffset);
+    const uint32_t tailOffset = unpack24(store.probeEntry.tailOffset);
     if (tailOffset != 0) {
         const int16_t tails = handleOf(store.tailFile);
         if (textmode::seekFile(cpu, tails, int32_t(tailOffset), SeekOrigin::Start) >= 0)
             textmode::readFile(cpu, tails, store.tailBuffer, TailReadBytes);
     }
-    return entryKey(store.entryBuffer, store.tailBuffer, std::span<uint8_t>(codes, CodeBufferBytes));
+    return entryKey(store.probeEntry, store.tailBuffer, std::span<uint8_t>(codes, CodeBufferBytes));
 }
 
 namespace {

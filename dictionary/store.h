@@ -27,7 +27,7 @@ struct DictionaryStore {
     Le16 indexFile;     // the handles, 0FFFFh when the file could not be opened
     Le16 tailFile;
     Le16 recordFile;
-    IndexEntry entryBuffer;                  // the entry just read
+    IndexEntry probeEntry;                   // the entry just read by readEntryKey
     uint8_t tailBuffer[TailReadBytes + 1];   // a tail read, and its terminator
     uint8_t keyCodes[CodeBufferBytes];       // the stored word of a probe
     uint8_t keyText[CodeBufferBytes];        // ... decoded

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "dictionary/dictionary_paths.h"
+#include "dictionary/editing.h"
 #include "dictionary/store.h"
 #include "installer/hotkeyfile.h"
 #include "textmode/dos.h"
@@ -129,6 +130,7 @@ struct KelvaData {
     KeyFeed keyFeed;
     installer::Hotkeys hotkeys;
     dictionary::DictionaryStore dictionary;
+    dictionary::EditBuffers edit;   // entryBuffer, moveBuffer and the fields of the dictionary's dialogues
     ChoiceSlots choices;
     PopupGeometry geometry;
     ScreenSave screenSave;

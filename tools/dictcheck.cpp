@@ -28,7 +28,21 @@ public:
         const uint32_t count = image_.entryCount();
         if (count == 0) return problems_;
         std::string previousWord;
+        const dict::IndexEntry marker = dict::endMarker();
         for (uint32_t position = 0; position + 1 < count; ++position) {
+            // What an editing step cut short by a power failure leaves: an
+            // entry written twice, or the end marker or a moved entry
+            // standing before the last place.
+            const dict::IndexEntry entry = image_.entry(position);
+            if (std::memcmp(&entry, &marker, sizeof marker) == 0) {
+                add(entryName(position), "an end marker before the last entry");
+                continue;
+            }
+            if (position > 0) {
+                const dict::IndexEntry above = image_.entry(position - 1);
+                if (std::memcmp(&entry, &above, sizeof entry) == 0)
+                    add(entryName(position), "the same 11 bytes as the entry above it: one entry stands twice");
+            }
             const std::string word = checkEntry(position);
             if (position > 0 && dict::compareWords(bytesOf(previousWord), bytesOf(word)) > 0)
                 add(entryName(position), std::string("\"") + shown(word) + "\" sorts before \"" + shown(previousWord) +

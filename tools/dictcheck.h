@@ -15,10 +15,11 @@ struct DictionaryProblem {
     std::string what;
 };
 
-// Whole entries, the end marker last, heads and tails, offsets inside their
-// files, records ended by "*" with their translations' 0 bytes, lengths,
-// code 42, the table's slot 42, the order of the index, and the round trip
-// of every word and translation through the table.
+// Whole entries, the end marker last (and nowhere before it), no entry
+// twice in a row, heads and tails, offsets inside their files, records
+// ended by "*" with their translations' 0 bytes, lengths, code 42, the
+// table's slot 42, the order of the index, and the round trip of every word
+// and translation through the table.
 std::vector<DictionaryProblem> checkDictionary(const DictionaryImage& image, const CodePage& codePage);
 
 }  // namespace lexavo::tools

@@ -425,8 +425,15 @@ DosError DosFiles::write(uint16_t psp, uint16_t handle, FarPtr buffer, uint16_t 
     std::vector<uint8_t> bytes(count);
     memory.readBytes(buffer, bytes);
     const uint32_t position = sft(index).positionBytes;
-    DosError error = writeData(index, bytes.data(), count);
+    const uint32_t oldSize = open.file->sizeBytes();
+    const WriteFaults::Admitted admitted = writeFaults_.admit(open.drive, position, count, oldSize);
+    if (admitted.error != DosError::None) {
+        done = 0;
+        return admitted.error;
+    }
+    DosError error = count != 0 && admitted.count == 0 ? DosError::None : writeData(index, bytes.data(), admitted.count);
     done = uint16_t(sft(index).positionBytes - position);
+    if (writeFaults_.written(open.drive, oldSize, open.file->sizeBytes())) board_.powerOff();
     return error;
 }
 

@@ -45,6 +45,7 @@
 #include "pc/dos/host_file.h"
 #include "pc/dos/names.h"
 #include "pc/dos/sft.h"
+#include "pc/dos/write_faults.h"
 
 namespace pc {
 
@@ -88,6 +89,8 @@ public:
 
     int currentDrive() const { return currentDrive_; }
     const SectorBuffers& buffers() const { return buffers_; }
+    // Faults set by tests on the writes of files (write_faults.h).
+    WriteFaults& writeFaults() { return writeFaults_; }
 
 private:
     struct OpenFile {
@@ -177,6 +180,7 @@ private:
     std::vector<Search> searches_;
     size_t nextSearch_ = 0;
     std::vector<uint8_t> consoleLine_;  // what CON read but no read took yet
+    WriteFaults writeFaults_;
 };
 
 }  // namespace pc

@@ -61,6 +61,15 @@ int compareWords(std::span<const uint8_t> left, std::span<const uint8_t> right) 
     }
 }
 
+int comparePrefix(std::span<const uint8_t> word, std::span<const uint8_t> prefix) {
+    for (size_t i = 0; i < prefix.size() && prefix[i] != 0; ++i) {
+        const uint8_t l = i < word.size() ? orderValue(word[i]) : 0;
+        const uint8_t r = orderValue(prefix[i]);
+        if (l != r) return l < r ? -1 : 1;
+    }
+    return 0;
+}
+
 uint16_t trimmedLength(std::span<const uint8_t> text) {
     uint16_t length = codeLength(text);
     while (length > 0 && text[length - 1] == ' ') --length;

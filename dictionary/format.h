@@ -88,6 +88,12 @@ uint16_t entryKey(const IndexEntry& entry, std::span<const uint8_t> tail, std::s
 // zero or positive.
 int compareWords(std::span<const uint8_t> left, std::span<const uint8_t> right);
 
+// The same order between word and a text of which only the beginning,
+// `prefix`, is known: negative or positive when the prefix already decides
+// (a difference inside it, or word ending inside it), 0 when word begins
+// with all of prefix and what follows it decides.
+int comparePrefix(std::span<const uint8_t> word, std::span<const uint8_t> prefix);
+
 // The length of a text or CodeString without its trailing bytes of value 32.
 uint16_t trimmedLength(std::span<const uint8_t> text);
 

@@ -78,31 +78,55 @@ int32_t entryCount(Cpu& cpu, DictionaryStore& store) {
     return length < 0 ? 0 : length / IndexEntryBytes;
 }
 
-uint16_t readEntryKey(Cpu& cpu, DictionaryStore& store, int32_t position, uint8_t* codes) {
+namespace {
+
+// The 11 bytes of the entry at position into store.probeEntry, zeros when
+// they cannot be read.
+void readEntry(Cpu& cpu, DictionaryStore& store, int32_t position) {
     std::memset(&store.probeEntry, 0, sizeof store.probeEntry);
     const int16_t index = handleOf(store.indexFile);
     if (textmode::seekFile(cpu, index, int32_t(uint32_t(position) * IndexEntryBytes), SeekOrigin::Start) >= 0)
         textmode::readFile(cpu, index, reinterpret_cast<uint8_t*>(&store.probeEntry), IndexEntryBytes);
+}
 
+// The tail of the entry in store.probeEntry into store.tailBuffer, which
+// is cleared first and stays empty for an entry without a tail.
+void readTail(Cpu& cpu, DictionaryStore& store) {
     std::memset(store.tailBuffer, 0, sizeof store.tailBuffer);
     const uint32_t tailOffset = unpack24(store.probeEntry.tailOffset);
-    if (tailOffset != 0) {
-        const int16_t tails = handleOf(store.tailFile);
-        if (textmode::seekFile(cpu, tails, int32_t(tailOffset), SeekOrigin::Start) >= 0)
-            textmode::readFile(cpu, tails, store.tailBuffer, TailReadBytes);
-    }
+    if (tailOffset == 0) return;
+    const int16_t tails = handleOf(store.tailFile);
+    if (textmode::seekFile(cpu, tails, int32_t(tailOffset), SeekOrigin::Start) >= 0)
+        textmode::readFile(cpu, tails, store.tailBuffer, TailReadBytes);
+}
+
+}  // namespace
+
+uint16_t readEntryKey(Cpu& cpu, DictionaryStore& store, int32_t position, uint8_t* codes) {
+    readEntry(cpu, store, position);
+    readTail(cpu, store);
     return entryKey(store.probeEntry, store.tailBuffer, std::span<uint8_t>(codes, CodeBufferBytes));
 }
 
 namespace {
 
-// Reads and decodes the key at position into store.keyText, and compares
-// word with it.
+// Compares word with the key at position as if the whole key were read and
+// decoded, but reads the tail only when the decoded head leaves the answer
+// open: word agrees with all of it and the entry has a tail. The head
+// decodes to at most 20 characters, well inside what the search decodes,
+// so a difference there is the difference of the whole key.
 int compareWithEntry(Cpu& cpu, DictionaryStore& store, int32_t position, const uint8_t* word) {
-    readEntryKey(cpu, store, position, store.keyCodes);
-    decodeCodes(store.table, std::span<const uint8_t>(store.keyCodes, MaxWordCodes), store.keyText);
-    return compareWords(std::span<const uint8_t>(word, std::strlen(reinterpret_cast<const char*>(word))),
-                        store.keyText);
+    const std::span<const uint8_t> text(word, std::strlen(reinterpret_cast<const char*>(word)));
+    readEntry(cpu, store, position);
+    entryKey(store.probeEntry, {}, std::span<uint8_t>(store.keyCodes, CodeBufferBytes));
+    decodeCodes(store.table, std::span<const uint8_t>(store.keyCodes, HeadCodes), store.keyText);
+    if (const int order = comparePrefix(text, store.keyText); order != 0) return order;
+    if (unpack24(store.probeEntry.tailOffset) != 0) {
+        readTail(cpu, store);
+        entryKey(store.probeEntry, store.tailBuffer, std::span<uint8_t>(store.keyCodes, CodeBufferBytes));
+        decodeCodes(store.table, std::span<const uint8_t>(store.keyCodes, MaxWordCodes), store.keyText);
+    }
+    return compareWords(text, store.keyText);
 }
 
 }  // namespace

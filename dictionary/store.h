@@ -60,7 +60,9 @@ uint16_t readEntryKey(Cpu& cpu, DictionaryStore& store, int32_t position, uint8_
 // Lower-bound bisection of the index for word (a NUL-terminated text): the
 // first position whose decoded key is not below word in the index order,
 // found 1 when that key equals word. The last entry, the end marker, is only
-// read by the final equality test. A count below 1 (no index) gives
+// read by the final equality test. Each probe reads the entry's 11 bytes,
+// and its tail only when word agrees with all of the decoded head; nothing
+// is kept from one probe to the next. A count below 1 (no index) gives
 // position 0, found 0, without reading.
 int32_t findWord(Cpu& cpu, DictionaryStore& store, int32_t count, const uint8_t* word, uint16_t& found);
 

@@ -4,49 +4,120 @@
 
 namespace pc {
 
-std::optional<FarPtr> SectorBuffers::find(uint32_t fileId, uint32_t sector) {
-    for (size_t i = 0; i < labels_.size(); ++i) {
-        Label& label = labels_[i];
-        if (label.valid && label.fileId == fileId && label.sector == sector) {
-            label.lastUse = ++clock_;
-            ++hits_;
-            return at(i);
-        }
+SectorBuffers::SectorBuffers(FarPtr base) : base_(base) {
+    buckets_.fill(None);
+    // Buffer 0 is the first to be used.
+    for (int8_t i = 0; i < Count; ++i) makeNewest(i);
+}
+
+int8_t SectorBuffers::lookUp(uint32_t fileId, uint32_t sector) const {
+    for (int8_t i = buckets_[size_t(bucketOf(fileId, sector))]; i != None; i = labels_[size_t(i)].chain) {
+        const Label& label = labels_[size_t(i)];
+        if (label.fileId == fileId && label.sector == sector) return i;
     }
-    ++misses_;
-    return std::nullopt;
+    return None;
+}
+
+void SectorBuffers::hash(int8_t index) {
+    Label& label = labels_[size_t(index)];
+    int8_t& head = buckets_[size_t(bucketOf(label.fileId, label.sector))];
+    label.chain = head;
+    head = index;
+}
+
+void SectorBuffers::unhash(int8_t index) {
+    Label& label = labels_[size_t(index)];
+    int8_t* link = &buckets_[size_t(bucketOf(label.fileId, label.sector))];
+    while (*link != index) link = &labels_[size_t(*link)].chain;
+    *link = label.chain;
+    label.chain = None;
+}
+
+void SectorBuffers::unlink(int8_t index) {
+    Label& label = labels_[size_t(index)];
+    if (label.older != None) labels_[size_t(label.older)].newer = label.newer;
+    else if (oldest_ == index) oldest_ = label.newer;
+    if (label.newer != None) labels_[size_t(label.newer)].older = label.older;
+    else if (newest_ == index) newest_ = label.older;
+    label.older = label.newer = None;
+}
+
+void SectorBuffers::makeNewest(int8_t index) {
+    if (newest_ == index) return;
+    unlink(index);
+    Label& label = labels_[size_t(index)];
+    label.older = newest_;
+    if (newest_ != None) labels_[size_t(newest_)].newer = index;
+    newest_ = index;
+    if (oldest_ == None) oldest_ = index;
+}
+
+void SectorBuffers::makeOldest(int8_t index) {
+    if (oldest_ == index) return;
+    unlink(index);
+    Label& label = labels_[size_t(index)];
+    label.newer = oldest_;
+    if (oldest_ != None) labels_[size_t(oldest_)].older = index;
+    oldest_ = index;
+    if (newest_ == None) newest_ = index;
+}
+
+void SectorBuffers::forget(int8_t index) {
+    Label& label = labels_[size_t(index)];
+    if (label.valid) unhash(index);
+    label.valid = false;
+    label.reserved = false;
+    makeOldest(index);
+}
+
+std::optional<FarPtr> SectorBuffers::find(uint32_t fileId, uint32_t sector) {
+    const int8_t index = lookUp(fileId, sector);
+    if (index == None) {
+        ++misses_;
+        return std::nullopt;
+    }
+    makeNewest(index);
+    ++hits_;
+    return at(size_t(index));
 }
 
 FarPtr SectorBuffers::reserve() {
-    size_t victim = labels_.size();
-    for (size_t i = 0; i < labels_.size(); ++i) {
-        if (labels_[i].reserved) continue;
-        if (!labels_[i].valid) {
-            victim = i;
-            break;
-        }
-        if (victim == labels_.size() || labels_[i].lastUse < labels_[victim].lastUse) victim = i;
-    }
-    if (victim == labels_.size()) throw MachineFault("every sector buffer is being filled at once");
-    labels_[victim] = Label{false, true, 0, 0, ++clock_};
-    return at(victim);
+    // The buffers holding nothing stand at the old end of the use order.
+    int8_t victim = oldest_;
+    while (victim != None && labels_[size_t(victim)].reserved) victim = labels_[size_t(victim)].newer;
+    if (victim == None) throw MachineFault("every sector buffer is being filled at once");
+    Label& label = labels_[size_t(victim)];
+    if (label.valid) unhash(victim);
+    label.valid = false;
+    label.reserved = true;
+    makeNewest(victim);
+    return at(size_t(victim));
 }
 
 void SectorBuffers::label(FarPtr buffer, uint32_t fileId, uint32_t sector) {
     drop(fileId, sector);
-    labels_[indexOf(buffer)] = Label{true, false, fileId, sector, ++clock_};
+    const int8_t index = indexOf(buffer);
+    Label& label = labels_[size_t(index)];
+    if (label.valid) unhash(index);
+    label.valid = true;
+    label.reserved = false;
+    label.fileId = fileId;
+    label.sector = sector;
+    hash(index);
+    makeNewest(index);
 }
 
-void SectorBuffers::release(FarPtr buffer) { labels_[indexOf(buffer)] = Label{}; }
+void SectorBuffers::release(FarPtr buffer) { forget(indexOf(buffer)); }
 
 void SectorBuffers::dropFrom(uint32_t fileId, uint32_t firstSector) {
-    for (Label& label : labels_)
-        if (label.valid && label.fileId == fileId && label.sector >= firstSector) label.valid = false;
+    for (int8_t i = 0; i < Count; ++i) {
+        const Label& label = labels_[size_t(i)];
+        if (label.valid && label.fileId == fileId && label.sector >= firstSector) forget(i);
+    }
 }
 
 void SectorBuffers::drop(uint32_t fileId, uint32_t sector) {
-    for (Label& label : labels_)
-        if (label.valid && label.fileId == fileId && label.sector == sector) label.valid = false;
+    if (const int8_t index = lookUp(fileId, sector); index != None) forget(index);
 }
 
 }  // namespace pc

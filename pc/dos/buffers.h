@@ -7,6 +7,11 @@
 // A buffer being filled is reserved and holds nothing until it is
 // labelled, so whatever runs during its INT 13h (a resident hook, a timer
 // tick) never finds bytes under a label that has not yet got them.
+//
+// Every INT 21h read asks for a sector, so the look-up is a small hash of
+// (file, sector) with chains through the labels, and the use order is a
+// list from the least to the most recently used buffer: finding, reusing
+// and labelling cost the same with 30 buffers as with 3.
 #pragma once
 
 #include <array>
@@ -22,7 +27,7 @@ public:
     static constexpr int Count = 30;
     static constexpr uint16_t SectorBytes = 512;
 
-    explicit SectorBuffers(FarPtr base) : base_(base) {}
+    explicit SectorBuffers(FarPtr base);
 
     // The buffer holding the sector, if one does; counts as a use.
     std::optional<FarPtr> find(uint32_t fileId, uint32_t sector);
@@ -41,19 +46,36 @@ public:
     uint64_t misses() const { return misses_; }
 
 private:
+    static constexpr int Buckets = 64;
+    static constexpr int8_t None = -1;
     struct Label {
         bool valid = false;
         bool reserved = false;
         uint32_t fileId = 0;
         uint32_t sector = 0;
-        uint64_t lastUse = 0;
+        int8_t chain = None;   // the next valid label of its bucket
+        int8_t newer = None;   // the use order
+        int8_t older = None;
     };
     FarPtr at(size_t index) const { return base_.plusWrapped(uint16_t(index * SectorBytes)); }
-    size_t indexOf(FarPtr buffer) const { return size_t(buffer.offset - base_.offset) / SectorBytes; }
+    int8_t indexOf(FarPtr buffer) const { return int8_t((buffer.offset - base_.offset) / SectorBytes); }
+    static int bucketOf(uint32_t fileId, uint32_t sector) {
+        return int((fileId * 0x9E3779B1u ^ sector * 0x85EBCA6Bu) >> 26);
+    }
+    int8_t lookUp(uint32_t fileId, uint32_t sector) const;
+    void hash(int8_t index);
+    void unhash(int8_t index);
+    void unlink(int8_t index);
+    void makeNewest(int8_t index);
+    void makeOldest(int8_t index);
+    // The buffer holds nothing any more and is the first to be reused.
+    void forget(int8_t index);
 
     FarPtr base_;
     std::array<Label, Count> labels_{};
-    uint64_t clock_ = 0;
+    std::array<int8_t, Buckets> buckets_{};
+    int8_t oldest_ = None;
+    int8_t newest_ = None;
     uint64_t hits_ = 0;
     uint64_t misses_ = 0;
 };

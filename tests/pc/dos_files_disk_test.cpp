@@ -3,6 +3,10 @@
 // a drive without a disk that asks INT 24h.
 #include "tests/pc/dos_files_fixture.h"
 
+#include <algorithm>
+
+#include "pc/fault.h"
+
 namespace pc {
 namespace {
 
@@ -58,6 +62,61 @@ TEST_F(DosFilesFixture, AHookedDiskServiceSeesEverySectorThatMoves) {
     expected.replace(100, 3, "XYZ");
     expected += std::string(48, '\0') + std::string(512, 'Q');
     EXPECT_EQ(readHostFile(folderC / "big.dat"), expected);
+}
+
+// The buffers on their own: a sector is found under its own label only
+// (many files, many sectors, so the look-up's buckets are shared), the
+// least recently used buffer is reused first, a buffer that lost its
+// sector is reused before any that holds one, and a buffer being filled
+// is never handed out twice.
+TEST(SectorBuffers, FindReuseAndDrop) {
+    const FarPtr base(Dos::FileSystemSegment, DosFiles::BuffersOffset);
+    SectorBuffers buffers(base);
+    constexpr int Count = SectorBuffers::Count;
+    auto fill = [&](uint32_t file, uint32_t sector) {
+        const FarPtr at = buffers.reserve();
+        buffers.label(at, file, sector);
+        return at;
+    };
+    std::vector<FarPtr> held;
+    for (int i = 0; i < Count; ++i) held.push_back(fill(uint32_t(1 + i % 3), uint32_t(i * 5)));
+    for (int i = 0; i < Count; ++i) {
+        ASSERT_EQ(buffers.find(uint32_t(1 + i % 3), uint32_t(i * 5)), held[size_t(i)]) << i;
+        EXPECT_FALSE(buffers.find(uint32_t(1 + (i + 1) % 3), uint32_t(i * 5))) << i;
+    }
+    EXPECT_EQ(buffers.hits(), uint64_t(Count));
+    EXPECT_EQ(buffers.misses(), uint64_t(Count));
+
+    // Use all but the first again: the first is now the least recently used.
+    for (int i = 1; i < Count; ++i) buffers.find(uint32_t(1 + i % 3), uint32_t(i * 5));
+    EXPECT_EQ(fill(9, 0), held[0]);
+    EXPECT_FALSE(buffers.find(1, 0));
+    // Buffer 1 is now the oldest; dropping one of the newest puts it first.
+    buffers.drop(uint32_t(1 + 20 % 3), 100);
+    EXPECT_FALSE(buffers.find(uint32_t(1 + 20 % 3), 100));
+    EXPECT_EQ(fill(9, 1), held[20]);
+    // Dropping a file's sectors from one on forgets exactly those.
+    buffers.dropFrom(2, 50);
+    for (int i = 1; i < Count; ++i) {
+        if (i == 20) continue;
+        const bool kept = !(1 + i % 3 == 2 && i * 5 >= 50);
+        EXPECT_EQ(buffers.find(uint32_t(1 + i % 3), uint32_t(i * 5)).has_value(), kept) << i;
+    }
+    // Labelling a sector another buffer holds leaves one buffer holding it.
+    const FarPtr again = buffers.reserve();
+    buffers.label(again, 9, 0);
+    EXPECT_EQ(buffers.find(9, 0), again);
+    buffers.drop(9, 0);
+    EXPECT_FALSE(buffers.find(9, 0));
+
+    // While every buffer is being filled, none is handed out again.
+    std::vector<FarPtr> filling;
+    for (int i = 0; i < Count; ++i) filling.push_back(buffers.reserve());
+    std::sort(filling.begin(), filling.end(), [](FarPtr a, FarPtr b) { return a.offset < b.offset; });
+    EXPECT_EQ(std::unique(filling.begin(), filling.end()), filling.end());
+    EXPECT_THROW(buffers.reserve(), MachineFault);
+    buffers.release(filling[7]);
+    EXPECT_EQ(buffers.reserve(), filling[7]);
 }
 
 TEST_F(DosFilesFixture, TwoHandlesOnOneFileSeeEachOthersWrites) {

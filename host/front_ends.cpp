@@ -7,14 +7,14 @@
 
 namespace host {
 
-int runInteractive(const SessionOptions& options, Display display) {
+int runInteractive(const SessionOptions& options, Display display, Verbosity verbosity) {
     Session session(options);
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool haveDisplay = (x && *x) || (wayland && *wayland);
     try {
         if (display == Display::Terminal || !haveDisplay) return runTerminal(session);
-        return runWindow(session);
+        return runWindow(session, verbosity);
     } catch (const pc::MachineFault& fault) {
         std::cerr << "lexavo: machine fault: " << fault.what() << "\n";
         return 3;

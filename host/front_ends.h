@@ -7,11 +7,14 @@ namespace host {
 
 enum class Display : uint8_t { Automatic, Terminal };
 
-// Boots the session and runs it until the first process ends or the user
-// closes the window; returns the exit status.
-int runInteractive(const SessionOptions& options, Display display);
+enum class Verbosity : uint8_t { Quiet, Verbose };
 
-int runWindow(Session& session);
+// Boots the session and runs it until the first process ends or the user
+// closes the window; returns the exit status (3 when the first program
+// cannot start or the machine faults).
+int runInteractive(const SessionOptions& options, Display display, Verbosity verbosity);
+
+int runWindow(Session& session, Verbosity verbosity);
 int runTerminal(Session& session);
 
 }  // namespace host

@@ -1,11 +1,6 @@
-// lexavo: the virtual PC's front ends and the dictionary tools.
-//
-//   lexavo [run] [--tty] [OPTIONS]      the virtual PC in a window or the terminal
-//   lexavo script [OPTIONS] FILE        a script, headless, in virtual time
-//   lexavo mkdict|dictcheck|dictdump ARGS...
-//
-// OPTIONS: --drive a=DIR, --drive b=DIR, --drive c=DIR, --dos VERSION,
-// --codepage N, --start "PROGRAM ARGS".
+// lexavo: the virtual PC's front ends and the dictionary tools, one command
+// line for all of them (tools/command_line.h). `lexavo --help` lists the
+// commands; a line that starts with an option is a `run`.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -16,88 +11,96 @@
 #include "host/front_ends.h"
 #include "host/script_runner.h"
 #include "host/session.h"
-#include "tools/tools.h"
+#include "tools/command_line.h"
+#include "tools/input_file.h"
 
 namespace {
 
-int usage() {
-    std::cerr << "usage: lexavo [run] [--tty] [--drive a=DIR] [--drive c=DIR] [--dos VERSION] [--codepage N]\n"
-                 "              [--start \"PROGRAM ARGS\"]\n"
-                 "       lexavo script [same options] FILE\n"
-                 "       lexavo mkdict|dictcheck|dictdump ARGS...\n";
-    return 2;
-}
+using lexavo::tools::UsageErrorStatus;
 
-struct CommandLine {
+struct MachineLine {
     host::SessionOptions session;
+    std::vector<std::string> drives;  // "a=DIR"
+    std::string dosVersion;
     bool tty = false;
-    std::vector<std::string> positional;
-    std::string error;
+    bool verbose = false;
+    std::string script;
 };
 
-CommandLine parseOptions(const std::vector<std::string>& args) {
-    CommandLine line;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= args.size()) {
-                line.error = arg + " needs a value";
-                return "";
-            }
-            return args[++i];
-        };
-        if (arg == "--tty") {
-            line.tty = true;
-        } else if (arg == "--drive") {
-            const std::string spec = value();
-            if (spec.size() < 3 || spec[1] != '=') {
-                line.error = "--drive takes LETTER=FOLDER";
-                continue;
-            }
-            const char letter = char(std::tolower(uint8_t(spec[0])));
-            const std::filesystem::path folder = std::filesystem::absolute(spec.substr(2));
-            if (letter == 'a') line.session.drives.a = folder;
-            else if (letter == 'b') line.session.drives.b = folder;
-            else if (letter == 'c') line.session.drives.c = folder;
-            else line.error = "drives are A:, B: and C:";
-        } else if (arg == "--dos") {
-            const auto version = host::parseDosVersion(value());
-            if (version) line.session.dosVersion = *version;
-            else line.error = "--dos takes a version such as 3.30 or 5";
-        } else if (arg == "--codepage") {
-            const std::string number = value();
-            const int page = std::atoi(number.c_str());
-            if (page == 437 || page == 850 || page == 860 || page == 865 || page == 866) line.session.codePage = page;
-            else line.error = "code pages are 437, 850, 860, 865 and 866";
-        } else if (arg == "--start") {
-            line.session.startCommand = value();
-        } else if (arg.starts_with("--")) {
-            line.error = "unknown option " + arg;
-        } else {
-            line.positional.push_back(arg);
-        }
-    }
-    return line;
+// The options `run` and `script` share: drives, DOS version, code page and
+// the first program.
+void addMachineOptions(CLI::App& command, MachineLine& line, const char* drives) {
+    command.add_option("--drive", line.drives, std::string("a host folder behind a drive: ") + drives)
+        ->type_name("X=DIR")
+        ->expected(1)
+        ->check(
+            [drives](const std::string& value) -> std::string {
+                const bool letter = value.size() >= 3 && value[1] == '=' &&
+                                    std::string_view(drives).find(char(std::tolower(uint8_t(value[0])))) !=
+                                        std::string_view::npos;
+                return letter ? "" : "'" + value + "' names no drive; --drive takes " + drives;
+            },
+            "X=DIR");
+    command.add_option("--dos", line.dosVersion, "the version DOS reports: 3.30, 3.3, 5 (default 5.0)")
+        ->type_name("VERSION")
+        ->check(
+            [](const std::string& value) -> std::string {
+                return host::parseDosVersion(value) ? "" : "'" + value + "' is no DOS version (3.30, 5, ...)";
+            },
+            "VERSION");
+    command.add_option("--codepage", line.session.codePage, "the code page the machine starts in (default 437)")
+        ->type_name("N")
+        ->check(CLI::IsMember({437, 850, 860, 865, 866}));
+    command.add_option("--start", line.session.startCommand,
+                       "runs this program (from C:\\ unless a path is given) instead of the command interpreter")
+        ->type_name("\"PROGRAM ARGS\"");
 }
 
-int runScript(CommandLine line) {
-    if (line.positional.size() != 1) return usage();
-    std::ifstream file(line.positional[0], std::ios::binary);
-    if (!file) {
-        std::cerr << "lexavo: cannot read " << line.positional[0] << "\n";
-        return 2;
+// Fills the session from the parsed words; an error message when a drive's
+// folder cannot serve.
+std::string applyMachineLine(MachineLine& line) {
+    for (const std::string& drive : line.drives) {
+        const std::filesystem::path folder = std::filesystem::absolute(drive.substr(2));
+        switch (std::tolower(uint8_t(drive[0]))) {
+        case 'a': line.session.drives.a = folder; break;
+        case 'b': line.session.drives.b = folder; break;
+        default: line.session.drives.c = folder; break;
+        }
     }
+    if (!line.dosVersion.empty()) line.session.dosVersion = *host::parseDosVersion(line.dosVersion);
+    // A: or B: without a folder is a drive with no disk in it; C: is the
+    // fixed disk the machine starts from.
+    const std::filesystem::path& c = line.session.drives.c;
+    if (!c.empty() && !std::filesystem::is_directory(c))
+        return "the folder for C: (" + c.string() + ") " +
+               (std::filesystem::exists(c) ? "is not a folder" : "does not exist");
+    return {};
+}
+
+int runScript(MachineLine& line) {
+    if (const std::string reason = lexavo::tools::unreadableReason(line.script); !reason.empty()) {
+        std::cerr << "lexavo script: cannot read " << line.script << ": " << reason << "\n";
+        return UsageErrorStatus;
+    }
+    std::ifstream file(line.script, std::ios::binary);
     const std::string source{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) {
+        std::cerr << "lexavo script: cannot read " << line.script << "\n";
+        return UsageErrorStatus;
+    }
     host::ParsedScript script = host::parseScript(source);
     if (!script.errors.empty()) {
-        for (const std::string& error : script.errors) std::cerr << line.positional[0] << ": " << error << "\n";
-        return 2;
+        for (const std::string& error : script.errors) std::cerr << line.script << ": " << error << "\n";
+        return UsageErrorStatus;
     }
     // Without a C: folder the script gets a scratch one, gone afterwards.
     std::filesystem::path scratch;
     if (line.session.drives.c.empty()) {
         char pattern[] = "/tmp/lexavo-c-XXXXXX";
-        if (!mkdtemp(pattern)) return 2;
+        if (!mkdtemp(pattern)) {
+            std::perror("lexavo script: cannot make a scratch folder for C:");
+            return 1;
+        }
         scratch = line.session.drives.c = pattern;
     }
     int status;
@@ -114,19 +117,60 @@ int runScript(CommandLine line) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && (args[0] == "mkdict" || args[0] == "dictcheck" || args[0] == "dictdump"))
-        return lexavo::tools::runTool(args);
-    std::string mode = "run";
-    if (!args.empty() && (args[0] == "run" || args[0] == "script")) {
-        mode = args[0];
-        args.erase(args.begin());
-    }
-    CommandLine line = parseOptions(args);
-    if (!line.error.empty()) {
-        std::cerr << "lexavo: " << line.error << "\n";
-        return usage();
-    }
-    if (mode == "script") return runScript(std::move(line));
-    if (!line.positional.empty()) return usage();
-    return host::runInteractive(line.session, line.tty ? host::Display::Terminal : host::Display::Automatic);
+
+    CLI::App app;
+    lexavo::tools::describeProgram(app);
+    lexavo::tools::CommandActions actions;
+    MachineLine line;
+
+    CLI::App* run = app.add_subcommand("run", "boots the virtual PC in a window, or in the terminal with --tty or "
+                                              "when there is no display (the default command)");
+    addMachineOptions(*run, line, "a, b or c");
+    run->add_flag("--tty", line.tty, "in the terminal, not a window");
+    run->add_flag("--verbose", line.verbose, "says on standard error what the window could not have (sound)");
+    actions.push_back({run, [&] {
+                           if (const std::string error = applyMachineLine(line); !error.empty()) {
+                               std::cerr << "lexavo run: " << error << "\n";
+                               return UsageErrorStatus;
+                           }
+                           return host::runInteractive(line.session,
+                                                       line.tty ? host::Display::Terminal : host::Display::Automatic,
+                                                       line.verbose ? host::Verbosity::Verbose
+                                                                    : host::Verbosity::Quiet);
+                       }});
+
+    CLI::App* script = app.add_subcommand("script", "runs a script headless, in virtual time: status 0 when every "
+                                                    "expectation held, 1 when one failed, 2 for a script that does "
+                                                    "not parse, 3 for a machine fault");
+    addMachineOptions(*script, line, "a, b or c");
+    script->add_option("FILE", line.script, "the script")->required();
+    actions.push_back({script, [&] {
+                           if (const std::string error = applyMachineLine(line); !error.empty()) {
+                               std::cerr << "lexavo script: " << error << "\n";
+                               return UsageErrorStatus;
+                           }
+                           return runScript(line);
+                       }});
+
+    lexavo::tools::addToolCommands(app, actions);
+
+    std::string topic;
+    CLI::App* help = app.add_subcommand("help", "describes lexavo, or one of its commands");
+    help->add_option("COMMAND", topic, "the command to describe");
+    actions.push_back({help, [&] {
+                           if (topic.empty()) {
+                               // app.help() would describe the chosen command, help itself.
+                               std::cout << app.get_formatter()->make_help(&app, "", CLI::AppFormatMode::Normal);
+                               return 0;
+                           }
+                           const std::vector<std::string> helpLine = {topic, "--help"};
+                           return lexavo::tools::runCommandLine(app, actions, helpLine);
+                       }});
+
+    // The default command is run: `lexavo --tty` is `lexavo run --tty`.
+    const bool asksProgram = !args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "--version" ||
+                                               args[0] == "--help-all");
+    if (args.empty() || (args[0].starts_with("-") && !asksProgram)) args.insert(args.begin(), "run");
+    app.require_subcommand(1);
+    return lexavo::tools::runCommandLine(app, actions, args);
 }

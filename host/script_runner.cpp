@@ -42,9 +42,11 @@ int ScriptRunner::run() {
     pc.board.setHost(this);
     try {
         const bool stillOn = session_.runFirstProcess();
+        // A machine that cannot start its first program is at fault.
         if (!session_.startError().empty()) {
             out_ << "lexavo: " << session_.startError() << "\n";
-            ++failures_;
+            pc.board.setHost(nullptr);
+            return 3;
         }
         // The first process ended before the script did: the rest runs on
         // the machine as it stands, idling through its timer ticks.

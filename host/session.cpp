@@ -1,5 +1,6 @@
 #include "host/session.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "apps/wp/wp.h"
@@ -96,20 +97,20 @@ std::optional<std::filesystem::path> Session::hostFile(const std::string& dosPat
 
 std::optional<pc::DosVersion> parseDosVersion(const std::string& text) {
     const size_t dot = text.find('.');
-    try {
-        size_t used = 0;
-        const int major = std::stoi(text.substr(0, dot), &used);
-        if (used != (dot == std::string::npos ? text.size() : dot) || major < 2 || major > 9) return std::nullopt;
-        int minor = 0;
-        if (dot != std::string::npos) {
-            const std::string rest = text.substr(dot + 1);
-            minor = std::stoi(rest, &used);
-            if (used != rest.size() || minor < 0 || minor > 99) return std::nullopt;
-        }
-        return pc::DosVersion{uint8_t(major), uint8_t(minor)};
-    } catch (const std::exception&) {
+    const std::string majorDigits = text.substr(0, dot);
+    const std::string minorDigits = dot == std::string::npos ? "" : text.substr(dot + 1);
+    auto digitsOnly = [](const std::string& digits) {
+        return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (majorDigits.size() != 1 || !digitsOnly(majorDigits) || minorDigits.size() > 2 || !digitsOnly(minorDigits) ||
+        (dot != std::string::npos && minorDigits.empty()))
         return std::nullopt;
-    }
+    const int major = majorDigits[0] - '0';
+    if (major < 2) return std::nullopt;
+    // Digits after the point, as DOS writes its version: 3.3 is 3.30.
+    int minor = minorDigits.empty() ? 0 : std::stoi(minorDigits);
+    if (minorDigits.size() == 1) minor *= 10;
+    return pc::DosVersion{uint8_t(major), uint8_t(minor)};
 }
 
 }  // namespace host

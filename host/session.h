@@ -50,7 +50,8 @@ private:
     std::string startError_;
 };
 
-// "3.30" or "5" -> {3, 30}; nothing when it is not a version number.
+// "3.30", "3.3" or "5" -> {3, 30}, {3, 30}, {5, 0}; nothing when it is not
+// a version number.
 std::optional<pc::DosVersion> parseDosVersion(const std::string& text);
 
 }  // namespace host

@@ -2,6 +2,8 @@
 // (at most 60 times a second), key positions passed on as make and break
 // codes, and the speaker as a square wave.
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <iostream>
@@ -20,9 +22,49 @@ namespace {
 
 constexpr int SampleRate = 44100;
 
+// Standard error sent to /dev/null while it lives: the sound libraries
+// under SDL print their own lines when a machine has no sound card.
+class MutedStandardError {
+public:
+    MutedStandardError() : saved_(::dup(STDERR_FILENO)) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, STDERR_FILENO);
+            ::close(null);
+        }
+    }
+    ~MutedStandardError() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    MutedStandardError(const MutedStandardError&) = delete;
+    MutedStandardError& operator=(const MutedStandardError&) = delete;
+
+private:
+    int saved_;
+};
+
 class SpeakerSound : public pc::ToneSink {
 public:
-    SpeakerSound() {
+    // Without a sound device the PC runs silent; --verbose says so once.
+    explicit SpeakerSound(Verbosity verbosity) {
+        {
+            MutedStandardError muted;
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) open();
+        }
+        if (device_ == 0 && verbosity == Verbosity::Verbose)
+            std::cerr << "lexavo: no sound (" << SDL_GetError() << "); the speaker stays silent\n";
+    }
+    ~SpeakerSound() override {
+        if (device_ != 0) SDL_CloseAudioDevice(device_);
+    }
+    void toneChanged(const pc::ToneEvent& event) override {
+        frequencyHertz_.store(event.on ? event.frequencyHertz : 0.0);
+    }
+
+private:
+    void open() {
         SDL_AudioSpec want{}, have{};
         want.freq = SampleRate;
         want.format = AUDIO_S16SYS;
@@ -33,14 +75,7 @@ public:
         device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
     }
-    ~SpeakerSound() override {
-        if (device_ != 0) SDL_CloseAudioDevice(device_);
-    }
-    void toneChanged(const pc::ToneEvent& event) override {
-        frequencyHertz_.store(event.on ? event.frequencyHertz : 0.0);
-    }
 
-private:
     static void fill(void* self, Uint8* stream, int bytes) {
         auto& sound = *static_cast<SpeakerSound*>(self);
         auto* samples = reinterpret_cast<int16_t*>(stream);
@@ -159,20 +194,20 @@ private:
 
 struct SdlLibrary {
     bool ready;
-    SdlLibrary() : ready(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) == 0 || SDL_Init(SDL_INIT_VIDEO) == 0) {}
+    SdlLibrary() : ready(SDL_Init(SDL_INIT_VIDEO) == 0) {}
     ~SdlLibrary() { SDL_Quit(); }
 };
 
 }  // namespace
 
-int runWindow(Session& session) {
+int runWindow(Session& session, Verbosity verbosity) {
     SdlLibrary sdl;
     if (!sdl.ready) {
         std::cerr << "lexavo: no window (" << SDL_GetError() << "), using the terminal\n";
         return runTerminal(session);
     }
     Window window(session);
-    SpeakerSound sound;
+    SpeakerSound sound(verbosity);
     pc::Machine& pc = session.machine();
     InteractiveLink link(pc, window, window);
     pc.board.setHost(&link);

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev zlib1g-dev
+  libsdl2-dev zlib1g-dev libcli11-dev
   xvfb xdotool x11-utils tmux
   console-setup-linux
   hunspell hunspell-pt-pt hunspell-tools

@@ -1,6 +1,7 @@
 #include "tools/codepage.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
@@ -79,5 +80,17 @@ std::optional<int> knownCodePageOfStem(std::string_view stem) {
 }
 
 int codePageOfStem(std::string_view stem) { return knownCodePageOfStem(stem).value_or(437); }
+
+ChosenCodePage chooseCodePage(std::optional<int> given, std::initializer_list<std::string_view> namedFiles) {
+    if (given) return {*given, "--codepage"};
+    for (const std::string_view file : namedFiles) {
+        const std::filesystem::path path(file);
+        if (const auto page = knownCodePageOfStem(path.stem().string()))
+            return {*page, "the language of " + path.filename().string()};
+    }
+    return {437, "the default: no language in the name of " +
+                     (namedFiles.size() == 0 ? std::string("the files") : std::filesystem::path(*namedFiles.begin()).filename().string()) +
+                     "; --codepage names another"};
+}
 
 }  // namespace lexavo::tools

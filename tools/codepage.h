@@ -5,6 +5,7 @@
 
 #include <iconv.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,5 +42,17 @@ private:
 // file stem (poreng, daneng, engspa, gereng, ruseng); 437 for other stems.
 std::optional<int> knownCodePageOfStem(std::string_view stem);
 int codePageOfStem(std::string_view stem);
+
+// The code page a command works in, and where it came from, for the first
+// line of its output: "--codepage", "the language of poreng.sbs", or the
+// default when the file names no language.
+struct ChosenCodePage {
+    int number;
+    std::string source;
+    std::string described() const { return "code page " + std::to_string(number) + " (" + source + ")"; }
+};
+// From --codepage when given, else from the language of the first of
+// `namedFiles` whose name names one, else 437.
+ChosenCodePage chooseCodePage(std::optional<int> given, std::initializer_list<std::string_view> namedFiles);
 
 }  // namespace lexavo::tools

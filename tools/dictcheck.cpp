@@ -20,7 +20,8 @@ std::span<const uint8_t> bytesOf(const std::string& text) {
 
 class Checker {
 public:
-    Checker(const DictionaryImage& image, const CodePage& codePage) : image_(image), codePage_(codePage) {}
+    Checker(const DictionaryImage& image, const CodePage& codePage, size_t keepAtMost)
+        : image_(image), codePage_(codePage), keepAtMost_(keepAtMost) {}
 
     std::vector<DictionaryProblem> run() {
         checkTable();
@@ -52,8 +53,15 @@ public:
         return problems_;
     }
 
+    size_t total() const { return problems_.size() + notKept_; }
+
 private:
-    void add(std::string where, std::string what) { problems_.push_back({std::move(where), std::move(what)}); }
+    // A broken file can have a problem in every entry: only the first ones
+    // are kept, the rest counted.
+    void add(std::string where, std::string what) {
+        if (problems_.size() < keepAtMost_) problems_.push_back({std::move(where), std::move(what)});
+        else ++notKept_;
+    }
     std::string shown(const std::string& text) const { return codePage_.toUtf8(text); }
     static std::string entryName(uint32_t position) { return "entry " + std::to_string(position); }
 
@@ -178,53 +186,80 @@ private:
 
     const DictionaryImage& image_;
     const CodePage& codePage_;
+    size_t keepAtMost_;
     std::vector<DictionaryProblem> problems_;
+    size_t notKept_ = 0;
     std::set<uint32_t> checkedRecords_;
 };
 
 }  // namespace
 
 std::vector<DictionaryProblem> checkDictionary(const DictionaryImage& image, const CodePage& codePage) {
-    return Checker(image, codePage).run();
+    return Checker(image, codePage, SIZE_MAX).run();
+}
+
+DictionaryReport checkDictionary(const DictionaryImage& image, const CodePage& codePage, size_t keepAtMost) {
+    Checker checker(image, codePage, keepAtMost);
+    DictionaryReport report;
+    report.first = checker.run();
+    report.total = checker.total();
+    return report;
 }
 
 namespace {
 
-// The shared frame of the commands on a built dictionary: arguments
-// TABLE.sbs STEM, the code page of the stem's language unless given, the
-// files read whole, errors reported under the command's name.
+// The shared frame of the commands on a built dictionary: TABLE.sbs STEM,
+// or STEM alone with STEM.sbs as the table; the code page from --codepage
+// or the table's language; the files read whole; errors reported under the
+// command's name.
 template <class Body>
-int onDictionary(std::span<const std::string> args, const char* name, Body body) {
-    const Options options(args);
-    if (!options.errors.empty() || options.paths.size() != 2) {
-        std::cerr << "usage: " << name << " [--codepage N] TABLE.sbs STEM\n";
-        return 2;
-    }
+int onDictionary(const Options& options, Body body) {
     try {
-        const std::filesystem::path stem = options.paths[1];
-        const CodePage codePage(options.codePageOr(codePageOfStem(stem.stem().string())));
-        return body(loadDictionary(options.paths[0], stem), codePage, stem.string());
+        const std::filesystem::path stem = options.paths.back();
+        const std::filesystem::path table = options.paths.size() == 2 ? std::filesystem::path(options.paths[0])
+                                                                      : withExtension(stem, ".sbs");
+        const ChosenCodePage chosen = chooseCodePage(options.codePage, {table.string()});
+        const CodePage codePage(chosen.number);
+        return body(loadDictionary(table, stem), codePage, chosen, stem.string());
     } catch (const std::exception& error) {
-        std::cerr << name << ": " << error.what() << '\n';
+        std::cerr << options.command << ": " << error.what() << '\n';
         return 1;
     }
 }
 
+std::string problemCount(size_t count) { return std::to_string(count) + (count == 1 ? " problem" : " problems"); }
+
 }  // namespace
 
-int runDictcheck(std::span<const std::string> args) {
-    return onDictionary(args, "dictcheck", [](const DictionaryImage& image, const CodePage& codePage, const std::string& stem) {
-        const std::vector<DictionaryProblem> problems = checkDictionary(image, codePage);
-        for (const DictionaryProblem& problem : problems)
+int dictcheckCommand(const Options& options) {
+    return onDictionary(options, [](const DictionaryImage& image, const CodePage& codePage, const ChosenCodePage& chosen,
+                                    const std::string& stem) {
+        std::cout << stem << ": " << chosen.described() << '\n';
+        const DictionaryReport report = checkDictionary(image, codePage, MostProblemsShown);
+        for (const DictionaryProblem& problem : report.first)
             std::cout << stem << ": " << problem.where << ": " << problem.what << '\n';
-        std::cout << stem << ": " << image.entryCount() << " entries checked, " << problems.size()
-                  << (problems.size() == 1 ? " problem\n" : " problems\n");
-        return problems.empty() ? 0 : 1;
+        if (report.total > report.first.size())
+            std::cout << stem << ": " << report.total - report.first.size() << " more not shown\n";
+        // The same count as mkdict's: the end marker apart.
+        const uint32_t count = image.entryCount();
+        std::cout << stem << ": " << (count == 0 ? 0 : count - 1) << " entries and the end marker checked, "
+                  << problemCount(report.total) << '\n';
+        return report.total == 0 ? 0 : 1;
     });
 }
 
-int runDictdump(std::span<const std::string> args) {
-    return onDictionary(args, "dictdump", [](const DictionaryImage& image, const CodePage& codePage, const std::string&) {
+// What dictcheck rejects would dump as junk, or read past a record.
+int dictdumpCommand(const Options& options) {
+    return onDictionary(options, [&](const DictionaryImage& image, const CodePage& codePage, const ChosenCodePage& chosen,
+                                     const std::string& stem) {
+        const DictionaryReport report = checkDictionary(image, codePage, 1);
+        if (report.total != 0) {
+            std::cerr << options.command << ": " << stem << " is damaged, " << problemCount(report.total)
+                      << " (dictcheck lists them), the first: " << report.first[0].where << ": " << report.first[0].what
+                      << "; nothing dumped\n";
+            return 1;
+        }
+        std::cout << "# " << chosen.described() << '\n';
         for (uint32_t position = 0; position + 1 < image.entryCount(); ++position) {
             std::cout << codePage.toUtf8(image.word(position));
             for (const std::string& translation : image.translations(position))
@@ -235,8 +270,11 @@ int runDictdump(std::span<const std::string> args) {
     });
 }
 
-int runUnknownWords(std::span<const std::string> args) {
-    return onDictionary(args, "unknownwords", [](const DictionaryImage& image, const CodePage& codePage, const std::string&) {
+int unknownWordsCommand(const Options& options) {
+    return onDictionary(options, [&](const DictionaryImage& image, const CodePage& codePage, const ChosenCodePage& chosen,
+                                     const std::string&) {
+        // Standard output is the list of words alone.
+        std::cerr << options.command << ": " << chosen.described() << '\n';
         std::string word;
         while (std::getline(std::cin, word)) {
             if (word.empty()) continue;

@@ -22,4 +22,15 @@ struct DictionaryProblem {
 // and translation through the table.
 std::vector<DictionaryProblem> checkDictionary(const DictionaryImage& image, const CodePage& codePage);
 
+// The same check keeping only the first `keepAtMost` problems, and the
+// count of all of them: bounded memory on a file that is broken throughout.
+struct DictionaryReport {
+    std::vector<DictionaryProblem> first;
+    size_t total = 0;
+};
+DictionaryReport checkDictionary(const DictionaryImage& image, const CodePage& codePage, size_t keepAtMost);
+
+// What dictcheck prints before it only counts.
+inline constexpr size_t MostProblemsShown = 100;
+
 }  // namespace lexavo::tools

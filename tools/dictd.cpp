@@ -10,6 +10,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "tools/options.h"
+
 namespace lexavo::tools {
 
 namespace {
@@ -207,25 +209,14 @@ std::vector<SourceEntry> selectEntries(std::vector<SourceEntry> entries, const S
     return kept;
 }
 
-int runDictdToSource(std::span<const std::string> args) {
-    bool invert = false;
+int dictdToSourceCommand(const Options& options) {
+    const bool invert = options.has("--invert");
     SelectionLimits limits;
-    std::vector<std::string> paths;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--invert") invert = true;
-        else if (arg == "--single-words") limits.singleWords = true;
-        else if (arg == "--max-headword" && i + 1 < args.size()) limits.headwordCharacters = std::stoul(args[++i]);
-        else if (arg == "--max-translations" && i + 1 < args.size()) limits.translations = std::stoul(args[++i]);
-        else if (arg == "--max-translation-length" && i + 1 < args.size())
-            limits.storableCharacters = std::stoul(args[++i]);
-        else paths.push_back(arg);
-    }
-    if (paths.size() != 3) {
-        std::cerr << "usage: dictd2src [--invert] [--single-words] [--max-headword CHARS] "
-                     "[--max-translations N] [--max-translation-length CHARS] INDEX DATA OUTPUT\n";
-        return 2;
-    }
+    limits.singleWords = options.has("--single-words");
+    limits.headwordCharacters = options.maxHeadword.value_or(SIZE_MAX);
+    limits.translations = options.maxTranslations.value_or(SIZE_MAX);
+    limits.storableCharacters = options.maxTranslationLength.value_or(SIZE_MAX);
+    const std::vector<std::string>& paths = options.paths;
     try {
         std::vector<SourceEntry> entries;
         for (const DictdArticle& article : readDictd(paths[0], paths[1])) entries.push_back(parseArticle(article));
@@ -241,7 +232,7 @@ int runDictdToSource(std::span<const std::string> args) {
         std::cout << paths[2] << ": " << entries.size() << " headwords\n";
         return 0;
     } catch (const std::exception& error) {
-        std::cerr << "dictd2src: " << error.what() << '\n';
+        std::cerr << options.command << ": " << error.what() << '\n';
         return 1;
     }
 }

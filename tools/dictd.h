@@ -46,7 +46,4 @@ struct SelectionLimits {
 };
 std::vector<SourceEntry> selectEntries(std::vector<SourceEntry> entries, const SelectionLimits& limits);
 
-// lexavo-tools dictd2src [--invert] INDEX DATA OUTPUT: writes a source file.
-int runDictdToSource(std::span<const std::string> args);
-
 }  // namespace lexavo::tools

@@ -1,9 +1,12 @@
 #include "tools/dictionary_image.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "tools/input_file.h"
 
 namespace lexavo::tools {
 
@@ -17,16 +20,31 @@ std::span<const uint8_t> asBytes(const std::string& text) {
 
 }  // namespace
 
+std::string substitutionFileProblem(std::span<const uint8_t> bytes) {
+    if (bytes.empty()) return "the file is empty";
+    size_t line = 1, length = 0;
+    for (const uint8_t byte : bytes) {
+        if (byte == 26) break;  // Ctrl-Z ends a DOS text file
+        if (byte == 0) return "line " + std::to_string(line) + " holds a 0 byte";
+        if (byte == '\n') {
+            if (++line > 255) break;
+            length = 0;
+        } else if (byte != '\r' && ++length > 4) {
+            return "line " + std::to_string(line) + " is longer than 4 characters";
+        }
+    }
+    return {};
+}
+
 Bytes readFileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path.string());
+    std::ifstream in = openInputFile(path);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void writeFileBytes(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
+    if (!out) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
 }
 
 std::filesystem::path withExtension(const std::filesystem::path& stem, const char* extension) {
@@ -37,6 +55,8 @@ std::filesystem::path withExtension(const std::filesystem::path& stem, const cha
 
 dict::SubstitutionTable loadTableFile(const std::filesystem::path& path) {
     const Bytes bytes = readFileBytes(path);
+    if (const std::string problem = substitutionFileProblem(bytes); !problem.empty())
+        throw std::runtime_error(path.string() + " is not a substitution table: " + problem);
     dict::SubstitutionTable table{};
     dict::loadSubstitutionTable(table, bytes);
     return table;

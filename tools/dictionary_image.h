@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,12 @@ Bytes readFileBytes(const std::filesystem::path& path);
 void writeFileBytes(const std::filesystem::path& path, const Bytes& bytes);
 std::filesystem::path withExtension(const std::filesystem::path& stem, const char* extension);
 
+// Throws, naming the file and the reason, when it cannot be read or is no
+// substitution table (empty, a 0 byte, a line longer than a slot's four
+// characters: the loader would cut it without a word).
 dictionary::SubstitutionTable loadTableFile(const std::filesystem::path& path);
+// Why these bytes are no substitution table file, or empty when they are one.
+std::string substitutionFileProblem(std::span<const uint8_t> bytes);
 
 // Codes of a text through the table, and the text of codes, with room for
 // anything (the 34-code limit is the callers' to check).

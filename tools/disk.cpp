@@ -11,6 +11,8 @@
 #include "pc/dos/dos.h"
 #include "tools/codepage.h"
 #include "tools/dictionary_image.h"
+#include "tools/input_file.h"
+#include "tools/options.h"
 
 namespace lexavo::tools {
 
@@ -23,8 +25,7 @@ void writeText(const fs::path& path, const std::string& text) {
 }
 
 std::string manualBytes(const fs::path& source) {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + source.string());
+    std::ifstream in = openInputFile(source);
     const CodePage codePage(437);
     std::string result;
     std::string line;
@@ -40,11 +41,8 @@ std::string manualBytes(const fs::path& source) {
 
 }  // namespace
 
-int runMakeDisk(std::span<const std::string> args) {
-    if (args.size() != 3) {
-        std::cerr << "usage: makedisk DISKDIR DICTIONARYDIR MANUAL.txt\n";
-        return 2;
-    }
+int makeDiskCommand(const Options& options) {
+    const std::vector<std::string>& args = options.paths;
     try {
         const fs::path disk = args[0];
         const fs::path dictionary = args[1];
@@ -65,7 +63,7 @@ int runMakeDisk(std::span<const std::string> args) {
         writeText(disk / "manual.doc", manualBytes(args[2]));
         return 0;
     } catch (const std::exception& error) {
-        std::cerr << "makedisk: " << error.what() << '\n';
+        std::cerr << options.command << ": " << error.what() << '\n';
         return 1;
     }
 }

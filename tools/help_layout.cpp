@@ -1,12 +1,15 @@
 #include "tools/help_layout.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
 
+#include "tools/input_file.h"
 #include "tools/options.h"
 #include "tools/tools.h"
 
@@ -314,20 +317,15 @@ HelpLayout layOutHelp(std::string_view source, const CodePage& codePage) {
 
 namespace lexavo::tools {
 
-int runHelpLayout(std::span<const std::string> args) {
-    Options options(args);
-    if (options.paths.size() < 2) {
-        std::cerr << "usage: helplayout [--codepage N] [--draft] SOURCE... OUTPUT\n";
-        return 2;
-    }
+int helpLayoutCommand(const Options& options) {
     std::string text;
     std::vector<std::pair<size_t, std::string>> firstLines;  // where each source starts in the whole text
     for (size_t i = 0; i + 1 < options.paths.size(); ++i) {
-        std::ifstream in(options.paths[i], std::ios::binary);
-        if (!in) {
-            std::cerr << "helplayout: cannot open " << options.paths[i] << '\n';
+        if (const std::string reason = unreadableReason(options.paths[i]); !reason.empty()) {
+            std::cerr << options.command << ": cannot open " << options.paths[i] << ": " << reason << '\n';
             return 1;
         }
+        std::ifstream in(options.paths[i], std::ios::binary);
         firstLines.emplace_back(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1, options.paths[i]);
         std::stringstream file;
         file << in.rdbuf();
@@ -352,7 +350,7 @@ int runHelpLayout(std::span<const std::string> args) {
     std::ofstream out(output, std::ios::binary);
     out << layout.bytes;
     if (!out) {
-        std::cerr << "helplayout: cannot write " << output << '\n';
+        std::cerr << options.command << ": cannot write " << output << ": " << std::strerror(errno) << '\n';
         return 1;
     }
     return layout.problems.empty() ? 0 : 1;

@@ -184,8 +184,6 @@ size_t gzipSize(const std::string& text) {
     return size;
 }
 
-std::string stemName(const std::filesystem::path& path) { return path.stem().string(); }
-
 std::string percent(size_t part, size_t whole) {
     if (whole == 0) return "-";
     const long tenths = static_cast<long>((part * 1000 + whole / 2) / whole);
@@ -207,10 +205,14 @@ std::string plainText(const std::vector<SourceEntry>& entries, const std::vector
 int makeTable(const Options& options) {
     const std::filesystem::path output = options.paths[1];
     // A table file named for no language takes the page of its source's name.
-    const CodePage codePage(options.codePageOr(
-        knownCodePageOfStem(stemName(output)).value_or(codePageOfStem(stemName(options.paths[0])))));
+    const ChosenCodePage chosen = chooseCodePage(options.codePage, {options.paths[1], options.paths[0]});
+    const CodePage codePage(chosen.number);
     const std::vector<SourceEntry> entries = readSource(options.paths[0]);
     const std::vector<FormEntry> forms = options.forms ? readForms(*options.forms) : std::vector<FormEntry>{};
+    if (entries.empty() && forms.empty()) {
+        std::cerr << options.command << ": " << options.paths[0] << " holds no entry; no table written\n";
+        return 1;
+    }
     TableCorpus corpus;
     for (const SourceEntry& entry : entries) {
         if (auto word = codePage.fromUtf8(entry.headword)) corpus.words.push_back(*word);
@@ -233,7 +235,7 @@ int makeTable(const Options& options) {
             stored += encodeWithTable(table, text).size();
         }
     for (const std::string& slot : made.slots) groups += slot.size() > 1 ? 1 : 0;
-    std::cout << output.string() << ": code page " << codePage.number() << ", " << groups
+    std::cout << output.string() << ": " << chosen.described() << ", " << groups
               << " groups of 2-4 characters; corpus of " << plain
               << " bytes stored in " << stored << " codes (" << percent(stored, plain) << "), gzip -9 of the plain text "
               << gzipSize(plainText(entries, forms, codePage)) << " bytes\n";
@@ -243,7 +245,10 @@ int makeTable(const Options& options) {
 int buildFiles(const Options& options) {
     const auto started = std::chrono::steady_clock::now();
     const std::filesystem::path stem = options.paths[2];
-    const CodePage codePage(options.codePageOr(codePageOfStem(stemName(stem))));
+    // The table was made for the dictionary's language; the output's name
+    // says nothing about the text.
+    const ChosenCodePage chosen = chooseCodePage(options.codePage, {options.paths[1]});
+    const CodePage codePage(chosen.number);
     const std::vector<SourceEntry> entries = readSource(options.paths[0]);
     const std::vector<FormEntry> forms = options.forms ? readForms(*options.forms) : std::vector<FormEntry>{};
     const dict::SubstitutionTable table = loadTableFile(options.paths[1]);
@@ -252,12 +257,20 @@ int buildFiles(const Options& options) {
     if (options.problems) {
         std::ofstream list(*options.problems, std::ios::binary | std::ios::trunc);
         for (const std::string& problem : built.problems) list << problem << '\n';
+        if (!list) throw std::runtime_error("cannot write " + *options.problems);
     } else {
         for (const std::string& problem : built.problems) std::cerr << problem << '\n';
     }
     if (!built.usable) {
         for (const std::string& problem : built.problems)
-            if (problem.rfind(".sfx", 0) == 0 || problem.rfind(".rec", 0) == 0) std::cerr << "mkdict: " << problem << '\n';
+            if (problem.rfind(".sfx", 0) == 0 || problem.rfind(".rec", 0) == 0)
+                std::cerr << options.command << ": " << problem << '\n';
+        return 1;
+    }
+    // An index of nothing but its end marker is no dictionary.
+    if (built.figures.headwords + built.figures.forms == 0) {
+        std::cerr << options.command << ": " << options.paths[0] << ": no entry could be stored (" << entries.size()
+                  << " in the source, " << built.problems.size() << " left out); no dictionary written\n";
         return 1;
     }
     writeFileBytes(withExtension(stem, ".ndx"), built.index);
@@ -267,9 +280,9 @@ int buildFiles(const Options& options) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const size_t plain = f.plainWordBytes + f.plainTranslationBytes;
     const size_t files = built.index.size() + built.tails.size() + built.records.size();
-    std::cout << stem.string() << ": code page " << codePage.number() << ", "
+    std::cout << stem.string() << ": " << chosen.described() << ", "
               << built.index.size() / dict::IndexEntryBytes - 1 << " entries (" << f.headwords
-              << " words, " << f.forms << " forms), " << f.translations << " translations; .ndx "
+              << " words, " << f.forms << " forms) and the end marker, " << f.translations << " translations; .ndx "
               << built.index.size() << ", .sfx " << built.tails.size() << ", .rec " << built.records.size()
               << " bytes\n"
               << stem.string() << ": words " << f.plainWordBytes << " bytes in " << f.storedWordCodes << " codes ("
@@ -284,19 +297,17 @@ int buildFiles(const Options& options) {
 
 }  // namespace
 
-int runMkdict(std::span<const std::string> args) {
-    const Options options(args);
+int mkdictCommand(const Options& options) {
     const bool table = options.has("--make-table");
-    if (!options.errors.empty() || options.paths.size() != (table ? 2u : 3u)) {
-        for (const std::string& error : options.errors) std::cerr << "mkdict: " << error << '\n';
-        std::cerr << "usage: mkdict [--codepage N] [--forms FORMS] [--problems FILE] [--quiet] SOURCE TABLE.sbs OUTSTEM\n"
-                     "       mkdict --make-table [--codepage N] [--forms FORMS] SOURCE OUT.sbs\n";
+    if (options.paths.size() != (table ? 2u : 3u)) {
+        std::cerr << options.command << ": "
+                  << (table ? "--make-table takes SOURCE OUT.sbs\n" : "takes SOURCE TABLE.sbs OUTSTEM\n");
         return 2;
     }
     try {
         return table ? makeTable(options) : buildFiles(options);
     } catch (const std::exception& error) {
-        std::cerr << "mkdict: " << error.what() << '\n';
+        std::cerr << options.command << ": " << error.what() << '\n';
         return 1;
     }
 }

@@ -3,23 +3,22 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tools/input_file.h"
+
 namespace lexavo::tools {
 
 namespace {
 
-std::ifstream openForReading(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path.string());
-    return in;
-}
-
 // Calls take(line, number) for every line that is not blank or a comment.
 template <class Take>
 void forEachLine(const std::filesystem::path& path, Take take) {
-    std::ifstream in = openForReading(path);
+    std::ifstream in = openInputFile(path);
     std::string line;
     for (size_t number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // A text file holds no 0 byte; one that does is some other file.
+        if (line.find('\0') != std::string::npos)
+            throw std::runtime_error(path.string() + ":" + std::to_string(number) + ": a 0 byte; this is not a text file");
         if (line.empty() || line[0] == '#') continue;
         take(line, number);
     }

@@ -1,7 +1,8 @@
 // The host-side dictionary tools, as commands. Each takes the arguments that
-// follow its command name, writes its report to standard output and errors
-// to standard error, and returns the process exit status (0 success, 1 a
-// problem found or a failure, 2 a usage error).
+// follow its command name (parsed by tools/command_line.h), writes its
+// report to standard output and errors to standard error ("lexavo mkdict:
+// ..."), and returns the process exit status (0 success, 1 a problem found
+// or a failure, 2 a usage error).
 //
 //   mkdict [--codepage N] [--forms FORMS] [--problems FILE] [--quiet]
 //          SOURCE TABLE.sbs OUTSTEM
@@ -9,20 +10,23 @@
 //       it cannot store (on standard error, or in FILE) and prints figures.
 //   mkdict --make-table [--codepage N] [--forms FORMS] SOURCE OUT.sbs
 //       makes a substitution table from the source's words.
-//   dictcheck TABLE.sbs STEM    verifies a dictionary; 0 only when clean.
-//   dictdump [--codepage N] TABLE.sbs STEM   every entry as UTF-8 lines.
+//   dictcheck [TABLE.sbs] STEM  verifies a dictionary; 0 only when clean;
+//       the first 100 problems and the count of the rest.
+//   dictdump [--codepage N] [TABLE.sbs] STEM   every entry as UTF-8 lines,
+//       refused (status 1) for a dictionary dictcheck rejects.
 //   dictd2src [--invert] INDEX DATA OUTPUT   FreeDict dictd to source.
 //   helplayout [--codepage N] SOURCE... OUTPUT  lays out a help or grammar
 //       text (the sources one after the other); refuses what the viewer
 //       cannot show.
 //   makedisk DISKDIR DICTIONARYDIR MANUAL.txt   the distribution disk.
-//   unknownwords [--codepage N] TABLE.sbs STEM
+//   unknownwords [--codepage N] [TABLE.sbs] STEM
 //       reads UTF-8 words, one a line, and prints those the search does not
 //       find: the spell checker's view of a text.
 //
-// The code page defaults to the one of the stem's language (860 poreng,
-// 865 daneng, 866 ruseng, 437 otherwise); mkdict --make-table takes the
-// table's name, or the source's when the table is named for no language.
+// Without a table, STEM.sbs is the table. The code page is --codepage's, or
+// the one of the table's language (860 poreng, 865 daneng, 866 ruseng, 437
+// otherwise; mkdict --make-table takes the source's when the table is named
+// for no language); the first line of the output says which.
 #pragma once
 
 #include <span>

@@ -163,6 +163,7 @@ TEST(Mkdict, CommandWritesFilesThatDictdumpGivesBackAsUtf8) {
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(runDictdump(check), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "# code page 860 (the language of poreng.sbs)\n"
               "ação\taction\tlawsuit\nações\taction\tlawsuit\ncoração\theart\nõ\tthe letter o with tilde\n");
 }
 

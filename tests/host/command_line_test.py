@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""The lexavo command line as a user meets it: each line of the table runs
+lexavo once and gives the exit status and the first line of what it printed
+(standard error for a refusal, standard output otherwise). Help and version
+go to standard output with status 0; a bad word is named, status 2; a bad
+input file for a tool is refused with its reason, status 1; a program that
+cannot start is a machine fault, status 3."""
+import os
+import subprocess
+import sys
+import tempfile
+
+lexavo = sys.argv[1]
+work = tempfile.mkdtemp()
+
+
+def path(name):
+    return os.path.join(work, name)
+
+
+def write(name, data):
+    with open(path(name), "wb") as f:
+        f.write(data)
+    return path(name)
+
+
+def run(args, stdin=None):
+    done = subprocess.run([lexavo] + args, capture_output=True, timeout=60, input=stdin)
+    return done.returncode, done.stdout.decode("utf-8", "replace"), done.stderr.decode("utf-8", "replace")
+
+
+def first_line(text):
+    return text.splitlines()[0] if text.strip() else ""
+
+
+failures = []
+
+
+def check(what, ok, detail):
+    if not ok:
+        failures.append(what + ": " + detail)
+
+
+# Fixtures: a small Portuguese dictionary built by the tools themselves,
+# and the bad inputs a user may hand them.
+os.mkdir(path("folder"))
+os.mkdir(path("out"))
+source = write("poreng.txt", "ação\taction\ncoração\theart\n".encode())
+write("empty.txt", b"")
+write("garbage.bin", bytes(range(256)) * 4)
+write("garbage.sbs", b"this is a letter, not a table; its first line is long\n")
+write("ok.lxs", b"settle\n")
+write("bad.lxs", b"frobnicate 3\n")
+status, out, err = run(["mkdict", "--make-table", source, path("poreng.sbs")])
+assert status == 0, err
+status, out, err = run(["mkdict", "--quiet", source, path("poreng.sbs"), path("poreng")])
+assert status == 0, err
+built_line = out
+unreadable = write("unreadable.txt", b"a\tb\n")
+os.chmod(unreadable, 0)
+unreadable_reason = "Permission denied" if os.geteuid() != 0 else None
+# A dictionary broken in every entry: each record offset points past .rec.
+for extension in (".ndx", ".sfx", ".rec"):
+    with open(path("poreng") + extension, "rb") as f:
+        data = f.read()
+    if extension == ".ndx":
+        entries = [bytearray(data[i:i + 11]) for i in range(0, len(data), 11)]
+        marker = entries.pop()
+        broken = []
+        for entry in entries:
+            entry[8:11] = b"\xff\xff\x7f"
+            broken += [bytes(entry)] * 150
+        data = b"".join(broken) + bytes(marker)
+    write("broken" + extension, data)
+os.link(path("poreng.sbs"), path("broken.sbs"))
+
+S, O = "stderr", "stdout"
+cases = [
+    # arguments, status, where, the first line starts with
+    (["--help"], 0, O, "Lexavo 3.0"),
+    (["-h"], 0, O, "Lexavo 3.0"),
+    (["help"], 0, O, "Lexavo 3.0"),
+    (["help", "script"], 0, O, "runs a script headless"),
+    (["mkdict", "--help"], 0, O, "builds STEM.ndx"),
+    (["run", "--help"], 0, O, "boots the virtual PC"),
+    (["--version"], 0, O, "lexavo 3.0"),
+    (["frobnicate"], 2, S, "lexavo: 'frobnicate' is no command"),
+    (["--frobnicate"], 2, S, "lexavo run: The following argument was not expected: --frobnicate"),
+    (["run", "--codepage", "123"], 2, S, "lexavo run: --codepage: 123 not in"),
+    (["run", "--drive", "d=" + work], 2, S, "lexavo run: --drive: 'd=" + work + "' names no drive"),
+    (["run", "--dos", "3.x"], 2, S, "lexavo run: --dos: '3.x' is no DOS version"),
+    (["script"], 2, S, "lexavo script: FILE is required"),
+    (["script", path("folder")], 2, S, "lexavo script: cannot read " + path("folder") + ": a folder, not a file"),
+    (["script", path("missing.lxs")], 2, S, "lexavo script: cannot read " + path("missing.lxs") + ": No such file"),
+    (["script", path("bad.lxs")], 2, S, path("bad.lxs") + ": line 1"),
+    (["script", "--drive", "c=" + path("nowhere"), path("ok.lxs")], 2, S,
+     "lexavo script: the folder for C: (" + path("nowhere") + ") does not exist"),
+    (["script", "--drive", "c=" + source, path("ok.lxs")], 2, S,
+     "lexavo script: the folder for C: (" + source + ") is not a folder"),
+    (["script", "--start", "nothing.exe", path("ok.lxs")], 3, O, "lexavo: cannot start C:\\nothing.exe"),
+    (["mkdict", source], 2, S, "lexavo mkdict: TABLE.sbs is required"),
+    (["mkdict", source, path("poreng.sbs")], 2, S, "lexavo mkdict: takes SOURCE TABLE.sbs OUTSTEM"),
+    (["mkdict", "--codepage", "abc", source, path("poreng.sbs"), path("out/x")], 2, S, "lexavo mkdict: --codepage"),
+    (["mkdict", "--forms", path("folder"), source, path("poreng.sbs"), path("out/x")], 2, S,
+     "lexavo mkdict: --forms: cannot open " + path("folder") + ": a folder, not a file"),
+    (["mkdict", "--forms", path("missing.frm"), source, path("poreng.sbs"), path("out/x")], 2, S,
+     "lexavo mkdict: --forms: cannot open " + path("missing.frm") + ": No such file"),
+    (["mkdict", path("folder"), path("poreng.sbs"), path("out/x")], 1, S,
+     "lexavo mkdict: cannot open " + path("folder") + ": a folder, not a file"),
+    (["mkdict", path("empty.txt"), path("poreng.sbs"), path("out/x")], 1, S,
+     "lexavo mkdict: " + path("empty.txt") + ": no entry could be stored"),
+    (["mkdict", path("garbage.bin"), path("poreng.sbs"), path("out/x")], 1, S,
+     "lexavo mkdict: " + path("garbage.bin") + ":1: a 0 byte"),
+    (["mkdict", source, path("garbage.sbs"), path("out/x")], 1, S,
+     "lexavo mkdict: " + path("garbage.sbs") + " is not a substitution table: line 1 is longer than 4 characters"),
+    (["mkdict", source, path("folder"), path("out/x")], 1, S, "lexavo mkdict: cannot open " + path("folder")),
+    (["mkdict", "--make-table", path("empty.txt"), path("out/x.sbs")], 1, S,
+     "lexavo mkdict: " + path("empty.txt") + " holds no entry"),
+    (["dictcheck", path("poreng")], 0, O, path("poreng") + ": code page 860 (the language of poreng.sbs)"),
+    (["dictcheck", "--codepage", "850", path("poreng.sbs"), path("poreng")], 0, O,
+     path("poreng") + ": code page 850 (--codepage)"),
+    (["dictcheck", path("missing")], 1, S, "lexavo dictcheck: cannot open " + path("missing.sbs") + ": No such file"),
+    (["dictcheck", path("garbage.sbs"), path("poreng")], 1, S, "lexavo dictcheck: " + path("garbage.sbs") + " is not"),
+    (["dictcheck", path("broken")], 1, O,
+     path("broken") + ": code page 437 (the default: no language in the name of broken.sbs; --codepage names another)"),
+    (["dictdump", path("poreng")], 0, O, "# code page 860 (the language of poreng.sbs)"),
+    (["dictdump", path("broken")], 1, S, "lexavo dictdump: " + path("broken") + " is damaged"),
+    (["dictdump", path("poreng.sbs"), path("poreng"), path("extra")], 2, S,
+     "lexavo dictdump: The following argument was not expected: " + path("extra")),
+    (["makedisk", path("out")], 2, S, "lexavo makedisk: DICTIONARYDIR is required"),
+    (["dictd2src", "--max-headword", "-3", "a", "b", "c"], 2, S, "lexavo dictd2src: --max-headword"),
+]
+if unreadable_reason:
+    cases.append((["mkdict", unreadable, path("poreng.sbs"), path("out/x")], 1, S,
+                  "lexavo mkdict: cannot open " + unreadable + ": " + unreadable_reason))
+
+for args, status, where, start in cases:
+    got, out, err = run(args)
+    line = first_line(out if where == O else err)
+    shown = " ".join(a.replace(work, "W") for a in args)
+    check(shown, got == status, "exit status %d, expected %d (stderr: %s)" % (got, status, first_line(err)))
+    check(shown, line.startswith(start), "first line %r, expected it to start with %r" % (line, start))
+
+# The usage names every command and the B: drive.
+_, usage, _ = run(["--help"])
+for command in ("run", "script", "mkdict", "dictcheck", "dictdump", "dictd2src", "helplayout", "makedisk",
+                "unknownwords"):
+    check("--help", ("\n  " + command + " ") in usage, "does not list " + command)
+_, run_usage, _ = run(["run", "--help"])
+check("run --help", "a, b or c" in run_usage and "--drive" in run_usage, "does not show --drive b=")
+
+# mkdict and dictcheck count the entries the same way.
+_, checked, _ = run(["dictcheck", path("poreng")])
+check("entry counts", "2 entries (2 words, 0 forms) and the end marker" in built_line, built_line)
+check("entry counts", "2 entries and the end marker checked, 0 problems" in checked, checked)
+
+# A dictionary broken throughout: the first 100 problems and the count of
+# the rest, not one line each.
+_, broken, _ = run(["dictcheck", path("broken")])
+lines = broken.splitlines()
+check("bounded dictcheck", len(lines) == 103, "%d lines" % len(lines))
+check("bounded dictcheck", lines[-2].endswith(": 200 more not shown"), lines[-2] if len(lines) > 1 else broken)
+check("bounded dictcheck", lines[-1].endswith("300 entries and the end marker checked, 300 problems"), lines[-1])
+
+for failure in failures:
+    print("FAILED:", failure)
+subprocess.run(["chmod", "-R", "u+rwx", work])
+subprocess.run(["rm", "-rf", work])
+sys.exit(1 if failures else 0)

@@ -15,6 +15,7 @@
 #include "dictionary/editing.h"
 #include "dictionary/store.h"
 #include "installer/hotkeyfile.h"
+#include "popups/help_viewer.h"
 #include "textmode/dos.h"
 #include "textmode/machine_types.h"
 #include "textmode/program.h"
@@ -133,6 +134,7 @@ struct KelvaData {
     dictionary::EditBuffers edit;   // entryBuffer, moveBuffer and the fields of the dictionary's dialogues
     ChoiceSlots choices;
     PopupGeometry geometry;
+    popups::HelpViewer help;
     ScreenSave screenSave;
     installer::HotkeyReadBuffers hotkeyBuffers;
     textmode::ConsoleStaging console;

@@ -119,6 +119,7 @@ void initializeDataArea(KelvaData& data) {
     data.dictionary.indexFile = 0xFFFF;
     data.dictionary.tailFile = 0xFFFF;
     data.dictionary.recordFile = 0xFFFF;
+    data.help.file = 0xFFFF;
 }
 
 void startKelva(Cpu& cpu) {

@@ -108,11 +108,11 @@ void KelvaHarness::waiting(pc::Board& board, pc::Clocks) {
     if (!buffer.empty() || board.keyboard.busy()) return;
     while (next_ < script_.size()) {
         ScriptStep& step = script_[next_++];
-        if (auto* lookAt = std::get_if<std::function<void()>>(&step.step)) {
-            (*lookAt)();
+        if (step.look) {
+            step.look();
             continue;
         }
-        type(board, std::get<uint16_t>(step.step));
+        type(board, step.keyWord);
         idleSeen_ = false;
         return;
     }

@@ -38,7 +38,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "pc/board.h"
@@ -51,9 +50,10 @@ using HarnessAction = std::function<void(pc::Cpu&, resident::KelvaData&)>;
 
 // One step of a key script: a key word to type, or a look at the machine.
 struct ScriptStep {
-    ScriptStep(uint16_t keyWord) : step(keyWord) {}
-    explicit ScriptStep(std::function<void()> look) : step(std::move(look)) {}
-    std::variant<uint16_t, std::function<void()>> step;
+    ScriptStep(uint16_t word) : keyWord(word) {}
+    explicit ScriptStep(std::function<void()> callback) : look(std::move(callback)) {}
+    uint16_t keyWord = 0;
+    std::function<void()> look;   // when set, the step is a look
 };
 inline ScriptStep look(std::function<void()> callback) { return ScriptStep(std::move(callback)); }
 using KeyScript = std::vector<ScriptStep>;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "resident/key_feeder.h"
 #include "textmode/bios.h"
 #include "textmode/dos.h"
 #include "textmode/program.h"
@@ -111,11 +112,11 @@ void initializeDataArea(KelvaData& data) {
     std::memcpy(data.resident.residentSignature, ResidentSignature, SignatureBytes);
     data.settings.wordTranslation = 1;
     data.settings.language = Portuguese;
-    data.keyFeed.leftMargin = 10;
-    data.keyFeed.rightMargin = 70;
-    data.keyFeed.erasePace = 2;
-    data.keyFeed.cuePace = 3;
-    data.keyFeed.firstCharPace = 2;
+    data.keyFeed.leftMargin = DefaultLeftMargin;
+    data.keyFeed.rightMargin = DefaultRightMargin;
+    data.keyFeed.erasePace = ErasePaceTicks;
+    data.keyFeed.cuePace = CuePaceTicks;
+    data.keyFeed.firstCharPace = FirstCharPaceTicks;
     data.dictionary.indexFile = 0xFFFF;
     data.dictionary.tailFile = 0xFFFF;
     data.dictionary.recordFile = 0xFFFF;

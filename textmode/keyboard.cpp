@@ -10,13 +10,14 @@ uint16_t readKey(Cpu& cpu) {
     return cpu.regs.ax;
 }
 
+uint8_t keyReady(Cpu& cpu) {
+    cpu.regs.ax = 0x0100;
+    cpu.interrupt(0x16);
+    return cpu.regs.zero() ? 0 : 1;
+}
+
 void flushKeys(Cpu& cpu) {
-    for (;;) {
-        cpu.regs.ax = 0x0100;
-        cpu.interrupt(0x16);
-        if (cpu.regs.zero()) return;
-        readKey(cpu);
-    }
+    while (keyReady(cpu) != 0) readKey(cpu);
 }
 
 uint8_t storeKey(Cpu& cpu, uint8_t scanCode, uint8_t character) {

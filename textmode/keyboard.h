@@ -22,6 +22,8 @@ inline constexpr uint8_t characterOf(uint16_t keyWord) { return uint8_t(keyWord)
 
 // INT 16h 00h: waits for a key and takes it.
 uint16_t readKey(Cpu& cpu);
+// INT 16h 01h: 1 when a key waits in the BIOS buffer, else 0. Takes nothing.
+uint8_t keyReady(Cpu& cpu);
 // Takes keys from the BIOS buffer until it is empty (INT 16h 01h, 00h).
 void flushKeys(Cpu& cpu);
 // INT 16h 05h: the key word at the tail of the BIOS buffer. Returns the

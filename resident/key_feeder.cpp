@@ -1,0 +1,131 @@
+#include "resident/key_feeder.h"
+
+#include "textmode/bios.h"
+#include "textmode/keyboard.h"
+
+namespace lexavo::resident {
+
+namespace {
+
+namespace tm = textmode;
+
+// Stores one key word; false when the BIOS buffer was full and refused it.
+bool send(Cpu& cpu, uint16_t keyWord) {
+    return tm::storeKey(cpu, tm::scanCodeOf(keyWord), tm::characterOf(keyWord)) == 0;
+}
+
+// A counter that counts down: true on the call that brings it to 0, which
+// reloads it.
+bool fires(uint8_t& counter, uint8_t reload) {
+    if (counter > 1) {
+        --counter;
+        return false;
+    }
+    counter = reload;
+    return true;
+}
+
+// A key refused by a full buffer goes again on the next tick: the counter
+// that fired for it is left to fire once more.
+void retryNextTick(uint8_t& counter) { counter = 1; }
+
+bool typeOneCharacter(Cpu& cpu, KeyFeed& f) {
+    if (f.typeIndex >= sizeof f.text || !send(cpu, f.text[f.typeIndex])) return false;
+    ++f.typeIndex;
+    --f.typeCount;
+    return true;
+}
+
+// Phase 1. The cursor is read before the next right arrow goes, and only
+// once the application has taken the arrow before, so every reading shows
+// where the arrows sent so far have led and no arrow is sent past the wrap.
+// walkStartRow holds the start row plus one, so that 0 goes on meaning
+// "none recorded" for a walk that starts on row 0.
+void endWalk(KeyFeed& f) {
+    f.marginWalk = 0;
+    f.walkStartRow = 0;
+}
+
+void walkToMargin(Cpu& cpu, KeyFeed& f) {
+    if (tm::keyReady(cpu) != 0) return;
+    uint16_t row = 0, column = 0;
+    tm::getCursor(cpu, row, column);
+    if (f.walkStartRow == 0) {
+        f.walkStartRow = uint16_t(row + 1);
+        f.walkLastColumn = column;
+    } else if (uint16_t(row + 1) > f.walkStartRow) {
+        // Wrapped to a lower row: the column before is the last one of a line.
+        f.rightMargin = uint8_t(f.walkLastColumn + 1);
+        f.leftMargin = uint8_t(column);
+        endWalk(f);
+        return;
+    } else if (row == f.walkRow && column == f.walkColumn) {
+        // The arrow did not move the cursor: this application does not wrap
+        // here. The margins stay; the arrows that moved it are taken back.
+        if (f.walkSteps != 0) --f.walkSteps;
+        endWalk(f);
+        return;
+    } else {
+        f.walkLastColumn = column;
+    }
+    f.walkRow = row;
+    f.walkColumn = column;
+    if (f.walkSteps >= MarginWalkLimit) {
+        endWalk(f);
+        return;
+    }
+    if (send(cpu, RightArrowKey)) ++f.walkSteps;
+}
+
+void erase(Cpu& cpu, KeyFeed& f) {
+    uint8_t* count = f.deleteCount != 0 ? &f.deleteCount : f.backspaceCount != 0 ? &f.backspaceCount : nullptr;
+    if (count != nullptr && fires(f.erasePace, ErasePaceTicks)) {
+        if (send(cpu, count == &f.deleteCount ? DeleteKey : BackspaceKey)) --*count;
+        else retryNextTick(f.erasePace);
+    }
+    if (f.deleteCount == 0 && f.backspaceCount == 0) {
+        f.firstCharDelay = 1;
+        f.erasing = 0;
+    }
+}
+
+void type(Cpu& cpu, KeyFeed& f, const Settings& settings) {
+    if (f.firstCharDelay != 0) {
+        if (!fires(f.firstCharPace, FirstCharPaceTicks)) return;
+        if (typeOneCharacter(cpu, f)) f.firstCharDelay = 0;
+        else retryNextTick(f.firstCharPace);
+    } else if (settings.documentTranslation != 0) {
+        if (fires(f.erasePace, DocumentTypePaceTicks) && !typeOneCharacter(cpu, f)) retryNextTick(f.erasePace);
+    } else {
+        for (uint8_t i = 0; i < CharactersPerTick && f.typeCount != 0; ++i)
+            if (!typeOneCharacter(cpu, f)) break;
+    }
+}
+
+// Phase 5. The next word's pop-up is cued by raising the pop-up request
+// itself, so it follows whatever translation hotkey the user defined; the
+// shift flags are left to the keyboard, which keeps them true.
+void idle(Cpu& cpu, KelvaData& d) {
+    KeyFeed& f = d.keyFeed;
+    f.typeIndex = 0;
+    if (d.settings.documentTranslation == 0 || f.setupActive != 0 || f.translationActive != 0) return;
+    if (f.nextWordSteps != 0) {
+        if (send(cpu, RightArrowKey)) --f.nextWordSteps;
+    } else if (fires(f.cuePace, CuePaceTicks)) {
+        d.requests.popupPending = 1;
+    }
+}
+
+}  // namespace
+
+void feedKeys(Cpu& cpu, KelvaData& d) {
+    KeyFeed& f = d.keyFeed;
+    if (f.marginWalk != 0 && f.setupActive == 0) walkToMargin(cpu, f);
+    else if (f.walkSteps != 0 && f.marginWalk == 0) {
+        if (send(cpu, LeftArrowKey)) --f.walkSteps;
+    } else if (f.erasing != 0) erase(cpu, f);
+    else if (f.typeCount != 0) type(cpu, f, d.settings);
+    else idle(cpu, d);
+}
+
+}  // namespace lexavo::resident

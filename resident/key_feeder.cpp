@@ -1,6 +1,7 @@
 #include "resident/key_feeder.h"
 
 #include "textmode/bios.h"
+#include "textmode/interrupts.h"
 #include "textmode/keyboard.h"
 
 namespace lexavo::resident {
@@ -116,9 +117,7 @@ void idle(Cpu& cpu, KelvaData& d) {
     }
 }
 
-}  // namespace
-
-void feedKeys(Cpu& cpu, KelvaData& d) {
+void feedOneTick(Cpu& cpu, KelvaData& d) {
     KeyFeed& f = d.keyFeed;
     if (f.marginWalk != 0 && f.setupActive == 0) walkToMargin(cpu, f);
     else if (f.walkSteps != 0 && f.marginWalk == 0) {
@@ -126,6 +125,19 @@ void feedKeys(Cpu& cpu, KelvaData& d) {
     } else if (f.erasing != 0) erase(cpu, f);
     else if (f.typeCount != 0) type(cpu, f, d.settings);
     else idle(cpu, d);
+}
+
+}  // namespace
+
+// The timer handler calls this after a pop-up of the same tick has returned
+// with interrupts enabled; a further tick arriving inside one of the BIOS
+// calls below would run a second feeder over the same record. With IF clear
+// for the whole call, that tick waits until the call is over.
+void feedKeys(Cpu& cpu, KelvaData& d) {
+    const bool enabled = tm::interruptsEnabled(cpu);
+    tm::disableInterrupts(cpu);
+    feedOneTick(cpu, d);
+    if (enabled) tm::enableInterrupts(cpu);
 }
 
 }  // namespace lexavo::resident

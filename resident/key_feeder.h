@@ -35,7 +35,9 @@ inline constexpr uint16_t RightArrowKey = 0x4D00, LeftArrowKey = 0x4B00, DeleteK
 
 // One tick's work: at most one phase, at most two keys and one cursor read,
 // no DOS call. A key that the full BIOS buffer refuses is offered again on
-// a later tick.
+// a later tick. Interrupts stay disabled for the whole call, so a tick
+// arriving meanwhile cannot start a second, nested call; IF is left as the
+// caller had it.
 void feedKeys(Cpu& cpu, KelvaData& d);
 
 }  // namespace lexavo::resident

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pc/bios/key_buffer.h"
 #include "resident/data_area.h"
@@ -15,6 +16,7 @@
 #include "resident/startup.h"
 #include "tests/textmode/program_fixture.h"
 #include "textmode/bios.h"
+#include "textmode/interrupts.h"
 
 namespace lexavo::resident {
 namespace {
@@ -269,6 +271,43 @@ TEST_F(KeyFeederTest, AKeyTheFullBufferRefusesGoesAgainLater) {
         EXPECT_EQ(r.keys, c.expected) << c.name;
         EXPECT_EQ(r.feed.typeCount, 0) << c.name;
     }
+}
+
+// A tick that arrives inside one of the feeder's BIOS calls must not run a
+// second feeder over the same record: the calls are made with IF clear,
+// whatever the caller had, and the caller gets its IF back.
+TEST_F(KeyFeederTest, TheFeedersBiosCallsRunWithInterruptsDisabled) {
+    std::vector<bool> enabledAtCall;
+    pc::Cpu& c = pc.cpu();
+    const pc::FarPtr bios = c.vector(0x16);
+    const pc::FarPtr watch(0xC800, 0x0020);
+    c.registerRoutine(watch, pc::RoutineOwner{}, pc::RoutineKind::InterruptStatus,
+                      [&, bios](pc::Cpu& cpu) {
+                          const uint16_t frameFlags =
+                              pc.memory().readWord(pc::FarPtr(cpu.regs.ss, uint16_t(cpu.regs.sp + 4)));
+                          enabledAtCall.push_back((frameFlags & pc::InterruptFlag) != 0);
+                          cpu.callInterruptHandler(bios);
+                      },
+                      "test watch on INT 16h");
+    c.setVector(0x16, watch);
+    bool enabledAfter = false, disabledStays = false;
+    pc.program("feeder", "feeder.com", [&](Cpu& cpu) {
+        KelvaData& d = dataArea(cpu);
+        initializeDataArea(d);
+        requestTyping(d.keyFeed, "abc");
+        textmode::enableInterrupts(cpu);
+        feedKeys(cpu, d);
+        enabledAfter = textmode::interruptsEnabled(cpu);
+        textmode::disableInterrupts(cpu);
+        feedKeys(cpu, d);
+        disabledStays = !textmode::interruptsEnabled(cpu);
+        textmode::enableInterrupts(cpu);
+    });
+    ASSERT_EQ(pc.run("c:\\feeder.com").loadError, pc::DosError::None);
+    ASSERT_EQ(enabledAtCall.size(), 3u) << "three characters stored over two calls";
+    for (const bool enabled : enabledAtCall) EXPECT_FALSE(enabled);
+    EXPECT_TRUE(enabledAfter);
+    EXPECT_TRUE(disabledStays);
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ struct Settings {
     Le16 language;   // 0 Danish, 1 Spanish, 2 German, 3 Portuguese, 4 Russian
 };
 static_assert(sizeof(Settings) == 6 && alignof(Settings) == 1);
-inline constexpr uint16_t Portuguese = 3;
+inline constexpr uint16_t Danish = 0, Spanish = 1, German = 2, Portuguese = 3, Russian = 4;
+inline constexpr uint16_t LanguageCount = 5;
 
 struct PopupRequests {
     Le16 popupPending;
@@ -116,6 +117,15 @@ static_assert(sizeof(PopupGeometry) == 8 && alignof(PopupGeometry) == 1);
 // restoreScreen.
 using textmode::ScreenSave;
 
+// What the setup window keeps while it has the dictionary closed: the
+// language in use when it closed it, put back when the one chosen cannot
+// be used.
+struct SetupSave {
+    uint8_t paths[6][dictionary::PathBytes];   // index to grammar, as DictionaryPaths
+    Le16 language;
+};
+static_assert(sizeof(SetupSave) == 242 && alignof(SetupSave) == 1);
+
 // Start-up's own buffers: the command tail split into its arguments.
 inline constexpr uint16_t CommandTailBytes = 128;
 struct StartupBuffers {
@@ -139,6 +149,7 @@ struct KelvaData {
     installer::HotkeyReadBuffers hotkeyBuffers;
     textmode::ConsoleStaging console;
     StartupBuffers startup;
+    SetupSave setupSave;
 };
 static_assert(textmode::PcStruct<KelvaData>);
 static_assert(offsetof(KelvaData, resident) == 0);

@@ -38,4 +38,6 @@ KeyBufferEnds keyBufferEnds(Cpu& cpu) {
 
 void setKeyBufferTail(Cpu& cpu, uint16_t tail) { cpu.memory().writeWord(FarPtr(0x0040, 0x001C), tail); }
 
+void releaseShiftKeys(Cpu& cpu) { setShiftFlags(cpu, uint16_t(shiftFlags(cpu) & LockStates)); }
+
 }  // namespace lexavo::textmode

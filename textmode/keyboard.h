@@ -48,4 +48,12 @@ struct KeyBufferEnds {
 KeyBufferEnds keyBufferEnds(Cpu& cpu);
 void setKeyBufferTail(Cpu& cpu, uint16_t tail);
 
+// Scroll Lock, Num Lock, Caps Lock and Insert: states the user switched,
+// not keys held.
+inline constexpr uint16_t LockStates = 0x00F0;
+// Marks every shift key released (both bytes' held bits) and keeps the lock
+// and insert states: a pop-up whose hotkey's releases never reached the
+// BIOS leaves no key held behind, and the user's Caps Lock stays as it was.
+void releaseShiftKeys(Cpu& cpu);
+
 }  // namespace lexavo::textmode

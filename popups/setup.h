@@ -1,0 +1,34 @@
+// The setup window: the five run-time options of Settings, changed with the
+// digit keys 1 to 5 until Esc. Options 1, 2 and 4 are modes that exclude
+// one another, option 3 belongs to spell checking, and option 5 switches
+// the whole dictionary to another language pair by installing one of five
+// fixed path sets. Nothing is written to disk: the options last until the
+// program leaves memory.
+#pragma once
+
+#include <cstdint>
+
+#include "dictionary/dictionary_paths.h"
+#include "textmode/machine_types.h"
+
+namespace lexavo::popups {
+
+using textmode::Cpu;
+
+// The six files a language switch installs, in the order of the path
+// buffers: index, records, tails, substitution table, help, grammar. The
+// hotkey file stays where start-up found it.
+inline constexpr uint16_t LanguageFileCount = 6;
+// The fixed path set of a language 0 to 4.
+const char* const* languagePaths(uint16_t language);
+
+// The language a press of key 5 tries after `language`: Danish, Spanish,
+// Russian, Portuguese, German, and Danish again. A value outside 0 to 4
+// does not move.
+uint16_t nextLanguage(uint16_t language);
+
+// Runs the window until Esc; works on Settings, DictionaryPaths, the
+// dictionary store and KeyFeed of the data area.
+void setupWindow(Cpu& cpu);
+
+}  // namespace lexavo::popups

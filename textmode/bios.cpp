@@ -37,6 +37,13 @@ void teletype(Cpu& cpu, uint8_t character) {
     cpu.interrupt(0x10);
 }
 
+void waitMicroseconds(Cpu& cpu, uint32_t microseconds) {
+    cpu.regs.ax = 0x8600;
+    cpu.regs.cx = uint16_t(microseconds >> 16);
+    cpu.regs.dx = uint16_t(microseconds);
+    cpu.interrupt(0x15);
+}
+
 void clearScreen(Cpu& cpu) {
     blankWindow(cpu, 0, 0, ScreenRows - 1, ScreenColumns - 1, NormalAttribute);
     setCursor(cpu, 0, 0);

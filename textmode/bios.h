@@ -25,6 +25,11 @@ void getCursor(Cpu& cpu, uint16_t& row, uint16_t& column, uint8_t page = 0);
 void teletype(Cpu& cpu, uint8_t character);
 inline constexpr uint8_t Bell = 0x07;
 // The whole screen blanked and the cursor at the top left corner.
+// INT 15h 86h: lets about `microseconds` pass with interrupts enabled, the
+// machine idle meanwhile (a program's way to wait for something other than
+// a key).
+void waitMicroseconds(Cpu& cpu, uint32_t microseconds);
+
 void clearScreen(Cpu& cpu);
 
 }  // namespace lexavo::textmode

@@ -159,6 +159,11 @@ uint8_t dosMajorVersion(Cpu& cpu) {
     return cpu.regs.al();
 }
 
+uint16_t displayCodePage(Cpu& cpu) {
+    call(cpu, 0x6601);
+    return cpu.regs.carry() ? 437 : cpu.regs.bx;
+}
+
 FarPtr getVector(Cpu& cpu, uint8_t vector) {
     const uint16_t savedEs = cpu.regs.es;
     call(cpu, uint16_t(0x3500 | vector));

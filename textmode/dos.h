@@ -65,6 +65,8 @@ int16_t resizeMemory(Cpu& cpu, uint16_t segment, uint16_t paragraphs);
 
 // 30h: the major version.
 uint8_t dosMajorVersion(Cpu& cpu);
+// INT 21h 6601h: the display code page DOS has selected (chcp).
+uint16_t displayCodePage(Cpu& cpu);
 // 35h / 25h.
 FarPtr getVector(Cpu& cpu, uint8_t vector);
 void setVector(Cpu& cpu, uint8_t vector, FarPtr handler);

@@ -28,6 +28,26 @@ uint8_t storeKey(Cpu& cpu, uint8_t scanCode, uint8_t character) {
     return cpu.regs.al();
 }
 
+bool peekEnhancedKey(Cpu& cpu, uint16_t& keyWord) {
+    cpu.regs.ax = 0x1100;
+    cpu.interrupt(0x16);
+    if (cpu.regs.zero()) return false;
+    keyWord = cpu.regs.ax;
+    return true;
+}
+
+uint16_t readEnhancedKey(Cpu& cpu) {
+    cpu.regs.ax = 0x1000;
+    cpu.interrupt(0x16);
+    return cpu.regs.ax;
+}
+
+uint8_t shiftState(Cpu& cpu) {
+    cpu.regs.ax = 0x0200;
+    cpu.interrupt(0x16);
+    return cpu.regs.al();
+}
+
 void setShiftFlags(Cpu& cpu, uint16_t value) { cpu.memory().writeWord(FarPtr(0x0040, 0x0017), value); }
 
 uint8_t shiftFlags(Cpu& cpu) { return cpu.memory().readByte(FarPtr(0x0040, 0x0017)); }

@@ -26,6 +26,15 @@ uint16_t readKey(Cpu& cpu);
 uint8_t keyReady(Cpu& cpu);
 // Takes keys from the BIOS buffer until it is empty (INT 16h 01h, 00h).
 void flushKeys(Cpu& cpu);
+// INT 16h 11h: the next key word of the enhanced keyboard (F11, F12 and the
+// grey keys kept apart) without taking it; false when the buffer is empty.
+bool peekEnhancedKey(Cpu& cpu, uint16_t& keyWord);
+// INT 16h 10h: waits for an enhanced key word and takes it.
+uint16_t readEnhancedKey(Cpu& cpu);
+// INT 16h 02h: the shift flags (bit 0 right Shift, 1 left Shift, 2 Ctrl,
+// 3 Alt).
+uint8_t shiftState(Cpu& cpu);
+
 // INT 16h 05h: the key word at the tail of the BIOS buffer. Returns the
 // BIOS status: 0 stored, 1 the buffer was full.
 uint8_t storeKey(Cpu& cpu, uint8_t scanCode, uint8_t character);

@@ -27,13 +27,18 @@ FarPtr farAddressOf(Cpu& cpu, const void* inOwnSegment) {
 }
 
 void runOnOwnStack(Cpu& cpu, uint16_t stackTop, void (*body)(Cpu&)) {
-    const uint16_t savedSs = cpu.regs.ss;
-    const uint16_t savedSp = cpu.regs.sp;
+    const OwnStack stack(cpu, stackTop);
+    body(cpu);
+}
+
+OwnStack::OwnStack(Cpu& cpu, uint16_t stackTop) : cpu_(cpu), savedSs_(cpu.regs.ss), savedSp_(cpu.regs.sp) {
     cpu.regs.ss = ownSegment(cpu);
     cpu.regs.sp = stackTop;
-    body(cpu);
-    cpu.regs.ss = savedSs;
-    cpu.regs.sp = savedSp;
+}
+
+OwnStack::~OwnStack() {
+    cpu_.regs.ss = savedSs_;
+    cpu_.regs.sp = savedSp_;
 }
 
 uint16_t readCommandTail(Cpu& cpu, uint8_t* out, uint16_t capacity) {

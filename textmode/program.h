@@ -39,6 +39,22 @@ FarPtr farAddressOf(Cpu& cpu, const void* inOwnSegment);
 // the program's own image.
 void runOnOwnStack(Cpu& cpu, uint16_t stackTop, void (*body)(Cpu&));
 
+// The same switch for a program whose body is not a plain function (one
+// that keeps host state of its own, such as the terminal bridge): SS:SP is
+// at stackTop of the own segment while the object lives, and the caller's
+// stack comes back when it goes, however the body is left.
+class OwnStack {
+public:
+    OwnStack(Cpu& cpu, uint16_t stackTop);
+    ~OwnStack();
+    OwnStack(const OwnStack&) = delete;
+    OwnStack& operator=(const OwnStack&) = delete;
+
+private:
+    Cpu& cpu_;
+    uint16_t savedSs_, savedSp_;
+};
+
 // Copies the command tail from the PSP (INT 21h 62h) into out, at most
 // capacity - 1 bytes, NUL-terminated, without the closing CR. Returns the
 // length.

@@ -123,6 +123,17 @@ void Bios::systemService(Cpu& cpu) {
     case 0x4F:  // keyboard intercept: CF set keeps the scan code
         cpu.setFrameFlag(CarryFlag, true);
         return;
+    case 0x86: {  // wait CX:DX microseconds with interrupts enabled
+        const uint64_t microseconds = uint64_t(r.cx) << 16 | r.dx;
+        const Clocks until = board_.now() + microseconds * PitClocksPerSecond / 1000000;
+        cpu.sti();
+        // An event at the deadline, so the idle steps stop there rather than
+        // at the next tick.
+        board_.scheduler.at(until, [] {});
+        while (board_.now() < until) board_.idle();
+        cpu.setFrameFlag(CarryFlag, false);
+        return;
+    }
     case 0x90:  // device busy / interrupt complete: nothing to schedule
     case 0x91:
         r.setAh(0);

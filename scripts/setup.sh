@@ -5,8 +5,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev zlib1g-dev libcli11-dev
-  xvfb xdotool x11-utils tmux
+  libsdl2-dev zlib1g-dev libcli11-dev libvterm-dev
+  xvfb xdotool x11-utils tmux nano vim
   console-setup-linux
   hunspell hunspell-pt-pt hunspell-tools
   dict-freedict-por-eng dict-freedict-dan-eng dict-freedict-eng-spa

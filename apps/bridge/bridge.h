@@ -1,0 +1,74 @@
+// The terminal bridge: a program of the virtual PC whose screen is a real
+// terminal program's screen and whose keyboard is that program's input.
+//
+// It starts the program in a pseudo-terminal of 80x25, keeps the terminal's
+// screen with libvterm, copies every change into video memory (characters
+// as bytes of the display code page, colours as attributes) with the BIOS
+// cursor on the terminal's cursor, and turns every key word it reads through
+// INT 16h into the bytes a terminal sends. So a resident program of the PC
+// reads the word at the cursor from that screen, and the keys it feeds reach
+// the real program like the user's own.
+//
+// Before the terminal program starts, the bridge can run one command line
+// of the PC through the command interpreter (the resident program's start,
+// "c:\kelva\kelva c:\kelva"). When the terminal program ends, the bridge
+// ends with its exit status.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "textmode/machine_types.h"
+
+namespace apps {
+
+// What only the host knows: the characters of the PC's code pages.
+class BridgeCharacters {
+public:
+    virtual ~BridgeCharacters() = default;
+    virtual char32_t character(int codePage, uint8_t byte) const = 0;
+    virtual std::optional<uint8_t> byteFor(int codePage, char32_t character) const = 0;
+};
+
+struct BridgeCommand {
+    std::vector<std::string> argv;   // the terminal program and its arguments
+    std::string firstCommand;        // a PC command line run before it; empty for none
+};
+
+struct BridgeOutcome {
+    bool started = false;
+    bool finished = false;  // the program ended (the PC may be switched off before)
+    int exitStatus = 127;   // the program's status; 127 when it could not start
+    std::string error;      // why it could not start
+};
+
+// The byte that stands on the screen for a character the code page lacks
+// (and for which no plainer form of it exists there): the small square, a
+// character of every supported page that is neither a letter nor
+// punctuation, so a word that holds it is cut there rather than misread.
+inline constexpr uint8_t MissingCharacterByte = 0xFE;
+
+// The bridge program's body, for the host to register under a name.
+void runBridge(lexavo::textmode::Cpu& cpu, const BridgeCommand& command, const BridgeCharacters& characters,
+               BridgeOutcome& outcome);
+
+// ---- the pieces, for tests ---------------------------------------------------
+
+// A terminal colour as the text-mode attribute's colour number (0-15).
+// index: the 256-colour palette index, or -1 for an RGB colour given in
+// red, green and blue.
+uint8_t attributeColour(int index, uint8_t red, uint8_t green, uint8_t blue);
+
+// A plainer form of a character: a letter without its accent, a typographic
+// quote or dash as the ASCII one; 0 when there is none.
+char32_t plainerForm(char32_t character);
+
+// The terminal's bytes for a key word of the enhanced BIOS keyboard (scan
+// code high, character low) with the shift flags of INT 16h 02h, the
+// character as Unicode (0 when the key has none). Empty for a key a terminal
+// has no bytes for.
+std::string terminalBytesForKey(uint16_t keyWord, uint8_t shiftFlags, char32_t character);
+
+}  // namespace apps

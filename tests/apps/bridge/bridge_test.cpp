@@ -1,0 +1,93 @@
+// The terminal bridge's translations: key words into the bytes a terminal
+// sends, terminal colours into text-mode colours, characters a code page
+// lacks into a plainer form.
+#include <gtest/gtest.h>
+
+#include "apps/bridge/bridge.h"
+
+namespace apps {
+namespace {
+
+constexpr uint8_t NoShift = 0, Shift = 0x02, Ctrl = 0x04, Alt = 0x08;
+
+TEST(BridgeKeys, KeyWordsBecomeTheBytesATerminalSends) {
+    struct Case {
+        const char* what;
+        uint16_t keyWord;
+        uint8_t shift;
+        char32_t character;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a letter", 0x1E61, NoShift, U'a', "a"},
+        {"a capital", 0x1E41, Shift, U'A', "A"},
+        {"ç from code page 860 (87h)", 0x0087, NoShift, U'ç', "\xC3\xA7"},
+        {"ã typed by the key feeder with no scan code", 0x0084, NoShift, U'ã', "\xC3\xA3"},
+        {"Enter", 0x1C0D, NoShift, 0, "\r"},
+        {"keypad Enter", 0xE00D, NoShift, 0, "\r"},
+        {"Backspace", 0x0E08, NoShift, 0, "\x7F"},
+        {"Tab", 0x0F09, NoShift, 0, "\t"},
+        {"Shift + Tab", 0x0F00, Shift, 0, "\x1B[Z"},
+        {"Esc", 0x011B, NoShift, 0, "\x1B"},
+        {"Delete", 0x5300, NoShift, 0, "\x1B[3~"},
+        {"grey Delete", 0x53E0, NoShift, 0, "\x1B[3~"},
+        {"Up", 0x4800, NoShift, 0, "\x1B[A"},
+        {"Down", 0x5000, NoShift, 0, "\x1B[B"},
+        {"Right", 0x4D00, NoShift, 0, "\x1B[C"},
+        {"Left", 0x4B00, NoShift, 0, "\x1B[D"},
+        {"Home", 0x4700, NoShift, 0, "\x1B[H"},
+        {"End", 0x4F00, NoShift, 0, "\x1B[F"},
+        {"PgUp", 0x4900, NoShift, 0, "\x1B[5~"},
+        {"PgDn", 0x5100, NoShift, 0, "\x1B[6~"},
+        {"Insert", 0x5200, NoShift, 0, "\x1B[2~"},
+        {"Ctrl + Right", 0x7400, Ctrl, 0, "\x1B[1;5C"},
+        {"Ctrl + Home", 0x7700, Ctrl, 0, "\x1B[1;5H"},
+        {"Shift + Up", 0x4800, Shift, 0, "\x1B[1;2A"},
+        {"Alt + Left", 0x9B00, Alt, 0, "\x1B[1;3D"},
+        {"F1", 0x3B00, NoShift, 0, "\x1BOP"},
+        {"F5", 0x3F00, NoShift, 0, "\x1B[15~"},
+        {"F10", 0x4400, NoShift, 0, "\x1B[21~"},
+        {"F11", 0x8500, NoShift, 0, "\x1B[23~"},
+        {"F12", 0x8600, NoShift, 0, "\x1B[24~"},
+        {"Shift + F3", 0x5600, Shift, 0, "\x1B[1;2R"},
+        {"Ctrl + O", 0x180F, Ctrl, 0, "\x0F"},
+        {"Ctrl + X", 0x2D18, Ctrl, 0, "\x18"},
+        {"Ctrl + [", 0x1A1B, Ctrl, 0, "\x1B"},
+        {"Alt + x", 0x2D00, Alt, 0, "\x1Bx"},
+        {"Alt + 3", 0x7A00, Alt, 0, "\x1B" "3"},
+        {"a key with no terminal bytes (Alt + keypad 5)", 0x9C00, Alt, 0, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(terminalBytesForKey(c.keyWord, c.shift, c.character), c.bytes) << c.what;
+}
+
+TEST(BridgeColours, TerminalColoursTakeTheNearestTextModeColour) {
+    struct Case {
+        int index;
+        uint8_t red, green, blue;
+        uint8_t colour;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0},   {1, 0, 0, 0, 4},   {2, 0, 0, 0, 2},    {3, 0, 0, 0, 6},  {4, 0, 0, 0, 1},
+        {7, 0, 0, 0, 7},   {9, 0, 0, 0, 12},  {12, 0, 0, 0, 9},   {15, 0, 0, 0, 15},
+        {196, 0, 0, 0, 4},   // the cube's pure red: nearer the dark red than the light
+        {231, 0, 0, 0, 15},  // the cube's white
+        {232, 0, 0, 0, 0},   // the darkest grey
+        {-1, 250, 250, 250, 15}, {-1, 0, 0, 160, 1}, {-1, 170, 85, 0, 6},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(attributeColour(c.index, c.red, c.green, c.blue), c.colour) << "index " << c.index;
+}
+
+TEST(BridgeCharacters, WhatAPageLacksTakesAPlainerForm) {
+    struct Case {
+        char32_t character, plain;
+    };
+    const Case cases[] = {
+        {U'ł', U'l'}, {U'Ő', U'O'}, {U'ş', U's'}, {U'ý', U'y'}, {U'Ø', U'O'}, {U'—', U'-'},
+        {U'“', U'"'}, {U'’', U'\''}, {U'…', U'.'}, {0x00A0, U' '}, {U'€', 0}, {U'中', 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plainerForm(c.character), c.plain) << uint32_t(c.character);
+}
+
+}  // namespace
+}  // namespace apps

@@ -13,6 +13,8 @@ enum class Verbosity : uint8_t { Quiet, Verbose };
 // closes the window; returns the exit status (3 when the first program
 // cannot start or the machine faults).
 int runInteractive(const SessionOptions& options, Display display, Verbosity verbosity);
+// The same for a session the caller has set up (programs of its own added).
+int runInteractive(Session& session, Display display, Verbosity verbosity);
 
 int runWindow(Session& session, Verbosity verbosity);
 int runTerminal(Session& session);

@@ -1,6 +1,18 @@
+<<<<<<< HEAD
 // lexavo: the virtual PC's front ends and the dictionary tools, one command
 // line for all of them (tools/command_line.h). `lexavo --help` lists the
 // commands; a line that starts with an option is a `run`.
+=======
+// lexavo: the virtual PC's front ends and the dictionary tools.
+//
+//   lexavo [run] [--tty] [OPTIONS]      the virtual PC in a window or the terminal
+//   lexavo script [OPTIONS] FILE        a script, headless, in virtual time
+//   lexavo mkdict|dictcheck|dictdump ARGS...
+//
+// OPTIONS: --drive a=DIR, --drive b=DIR, --drive c=DIR, --dos VERSION,
+// --codepage N, --start "PROGRAM ARGS".
+#include <algorithm>
+>>>>>>> dc8e9bd (lexavo attach -- PROGRAM: the virtual PC with the bridge as its foreground program after kelva's start; scripts may run in wall-clock time for programs that answer in real time)
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -8,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "host/attach.h"
 #include "host/front_ends.h"
 #include "host/script_runner.h"
 #include "host/session.h"
@@ -117,6 +130,7 @@ int runScript(MachineLine& line) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+<<<<<<< HEAD
 
     CLI::App app;
     lexavo::tools::describeProgram(app);
@@ -173,4 +187,44 @@ int main(int argc, char** argv) {
     if (args.empty() || (args[0].starts_with("-") && !asksProgram)) args.insert(args.begin(), "run");
     app.require_subcommand(1);
     return lexavo::tools::runCommandLine(app, actions, args);
+=======
+    if (!args.empty() && (args[0] == "mkdict" || args[0] == "dictcheck" || args[0] == "dictdump"))
+        return lexavo::tools::runTool(args);
+    if (!args.empty() && args[0] == "attach") {
+        // lexavo attach [run options] [--script FILE] -- PROGRAM ARGS...
+        const auto dashes = std::find(args.begin(), args.end(), "--");
+        std::vector<std::string> before(args.begin() + 1, dashes);
+        host::AttachOptions attach;
+        if (dashes != args.end()) attach.program.assign(dashes + 1, args.end());
+        for (auto it = before.begin(); it != before.end();) {
+            if (*it == "--script" && it + 1 != before.end()) {
+                attach.script = *(it + 1);
+                it = before.erase(it, it + 2);
+            } else {
+                ++it;
+            }
+        }
+        CommandLine line = parseOptions(before);
+        if (!line.error.empty() || !line.positional.empty()) {
+            std::cerr << "lexavo: " << (line.error.empty() ? "attach takes its program after --" : line.error) << "\n";
+            return 2;
+        }
+        attach.session = line.session;
+        attach.display = line.tty ? host::Display::Terminal : host::Display::Automatic;
+        return host::runAttach(std::move(attach), std::cout, std::cerr);
+    }
+    std::string mode = "run";
+    if (!args.empty() && (args[0] == "run" || args[0] == "script")) {
+        mode = args[0];
+        args.erase(args.begin());
+    }
+    CommandLine line = parseOptions(args);
+    if (!line.error.empty()) {
+        std::cerr << "lexavo: " << line.error << "\n";
+        return usage();
+    }
+    if (mode == "script") return runScript(std::move(line));
+    if (!line.positional.empty()) return usage();
+    return host::runInteractive(line.session, line.tty ? host::Display::Terminal : host::Display::Automatic);
+>>>>>>> dc8e9bd (lexavo attach -- PROGRAM: the virtual PC with the bridge as its foreground program after kelva's start; scripts may run in wall-clock time for programs that answer in real time)
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "host/font.h"
 #include "host/render.h"
@@ -34,8 +35,8 @@ int keyBufferCount(const pc::Bios& bios) {
     return ((uint16_t(data.keyBufferTail) - uint16_t(data.keyBufferHead)) % size + size) % size / 2;
 }
 
-ScriptRunner::ScriptRunner(Session& session, std::vector<Command> commands, std::ostream& out)
-    : session_(session), commands_(std::move(commands)), out_(out), charset_(session.codePage()) {}
+ScriptRunner::ScriptRunner(Session& session, std::vector<Command> commands, std::ostream& out, Pacing pacing)
+    : session_(session), pacing_(pacing), commands_(std::move(commands)), out_(out), charset_(session.codePage()) {}
 
 int ScriptRunner::run() {
     pc::Machine& pc = session_.machine();
@@ -138,6 +139,9 @@ void ScriptRunner::waiting(pc::Board& board, pc::Clocks) {
         ended_ = true;
         board.powerOff();
     }
+    if (pacing_ == Pacing::WallClock)
+        if (const auto next = board.scheduler.nextTime())
+            std::this_thread::sleep_until(wallClock_.due(*next, board.now()));
 }
 
 bool ScriptRunner::advance(pc::Board& board) {

@@ -11,6 +11,7 @@
 #include "host/screen_charset.h"
 #include "host/script.h"
 #include "host/session.h"
+#include "host/wall_clock.h"
 
 namespace host {
 
@@ -22,7 +23,13 @@ public:
     static constexpr int SettleQuietTicks = 10;
     static constexpr int SettleLimitTicks = 5000;
 
-    ScriptRunner(Session& session, std::vector<Command> commands, std::ostream& out);
+    // Virtual: time jumps to the next event, so a whole run takes
+    // milliseconds. WallClock: virtual time runs at its real rate, for a
+    // machine that talks to something outside it (a terminal program),
+    // which answers in real time.
+    enum class Pacing : uint8_t { Virtual, WallClock };
+
+    ScriptRunner(Session& session, std::vector<Command> commands, std::ostream& out, Pacing pacing = Pacing::Virtual);
 
     void waiting(pc::Board& board, pc::Clocks nextEvent) override;
 
@@ -47,6 +54,8 @@ private:
     bool screenMoved();
 
     Session& session_;
+    Pacing pacing_;
+    WallClock wallClock_;
     std::vector<Command> commands_;
     std::ostream& out_;
     ScreenCharset charset_;

@@ -33,12 +33,13 @@ Session::~Session() = default;
 // missing is harmless, and a user may still delete or replace them.
 void Session::placeSystemFiles() {
     if (options_.drives.c.empty()) return;
-    for (const SystemFile& file : systemFiles(machine_->dos)) {
-        const std::filesystem::path target = options_.drives.c / file.hostName;
-        if (hostFile(std::string("C:\\") + file.hostName)) continue;
-        std::ofstream out(target, std::ios::binary);
-        out << pc::Dos::programFileText(file.program);
-    }
+    for (const SystemFile& file : systemFiles(machine_->dos)) placeProgramFile(file.hostName, file.program);
+}
+
+void Session::placeProgramFile(const std::string& hostName, const std::string& program) {
+    if (options_.drives.c.empty() || hostFile(std::string("C:\\") + hostName)) return;
+    std::ofstream out(options_.drives.c / hostName, std::ios::binary);
+    out << pc::Dos::programFileText(program);
 }
 
 bool Session::runFirstProcess() {

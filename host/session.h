@@ -39,6 +39,10 @@ public:
     // Where the first process failed to start, for the report.
     const std::string& startError() const { return startError_; }
 
+    // Writes C:\hostName naming a registered program, unless a file of that
+    // name is there already.
+    void placeProgramFile(const std::string& hostName, const std::string& program);
+
     // The host file behind a DOS path ("C:\LETTER.TXT"), if it exists.
     std::optional<std::filesystem::path> hostFile(const std::string& dosPath) const;
 

@@ -1,18 +1,6 @@
-<<<<<<< HEAD
 // lexavo: the virtual PC's front ends and the dictionary tools, one command
 // line for all of them (tools/command_line.h). `lexavo --help` lists the
 // commands; a line that starts with an option is a `run`.
-=======
-// lexavo: the virtual PC's front ends and the dictionary tools.
-//
-//   lexavo [run] [--tty] [OPTIONS]      the virtual PC in a window or the terminal
-//   lexavo script [OPTIONS] FILE        a script, headless, in virtual time
-//   lexavo mkdict|dictcheck|dictdump ARGS...
-//
-// OPTIONS: --drive a=DIR, --drive b=DIR, --drive c=DIR, --dos VERSION,
-// --codepage N, --start "PROGRAM ARGS".
-#include <algorithm>
->>>>>>> dc8e9bd (lexavo attach -- PROGRAM: the virtual PC with the bridge as its foreground program after kelva's start; scripts may run in wall-clock time for programs that answer in real time)
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -130,7 +118,6 @@ int runScript(MachineLine& line) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-<<<<<<< HEAD
 
     CLI::App app;
     lexavo::tools::describeProgram(app);
@@ -166,6 +153,28 @@ int main(int argc, char** argv) {
                            return runScript(line);
                        }});
 
+    host::AttachOptions attachLine;
+    std::string attachScript;
+    CLI::App* attach = app.add_subcommand(
+        "attach", "boots the virtual PC with kelva resident and a real terminal program as its foreground program: "
+                  "lexavo attach [options] -- PROGRAM ARGS...; the status is the program's (127 when it cannot start)");
+    addMachineOptions(*attach, line, "a, b or c");
+    attach->add_flag("--tty", line.tty, "in the terminal, not a window");
+    attach->add_option("--script", attachScript,
+                       "runs this script instead of a front end, in wall-clock time (the program answers in real time)")
+        ->type_name("FILE");
+    attach->add_option("PROGRAM", attachLine.program, "the program and its arguments, after --")->required();
+    actions.push_back({attach, [&] {
+                           if (const std::string error = applyMachineLine(line); !error.empty()) {
+                               std::cerr << "lexavo attach: " << error << "\n";
+                               return UsageErrorStatus;
+                           }
+                           attachLine.session = line.session;
+                           attachLine.display = line.tty ? host::Display::Terminal : host::Display::Automatic;
+                           attachLine.script = attachScript;
+                           return host::runAttach(std::move(attachLine), std::cout, std::cerr);
+                       }});
+
     lexavo::tools::addToolCommands(app, actions);
 
     std::string topic;
@@ -187,44 +196,4 @@ int main(int argc, char** argv) {
     if (args.empty() || (args[0].starts_with("-") && !asksProgram)) args.insert(args.begin(), "run");
     app.require_subcommand(1);
     return lexavo::tools::runCommandLine(app, actions, args);
-=======
-    if (!args.empty() && (args[0] == "mkdict" || args[0] == "dictcheck" || args[0] == "dictdump"))
-        return lexavo::tools::runTool(args);
-    if (!args.empty() && args[0] == "attach") {
-        // lexavo attach [run options] [--script FILE] -- PROGRAM ARGS...
-        const auto dashes = std::find(args.begin(), args.end(), "--");
-        std::vector<std::string> before(args.begin() + 1, dashes);
-        host::AttachOptions attach;
-        if (dashes != args.end()) attach.program.assign(dashes + 1, args.end());
-        for (auto it = before.begin(); it != before.end();) {
-            if (*it == "--script" && it + 1 != before.end()) {
-                attach.script = *(it + 1);
-                it = before.erase(it, it + 2);
-            } else {
-                ++it;
-            }
-        }
-        CommandLine line = parseOptions(before);
-        if (!line.error.empty() || !line.positional.empty()) {
-            std::cerr << "lexavo: " << (line.error.empty() ? "attach takes its program after --" : line.error) << "\n";
-            return 2;
-        }
-        attach.session = line.session;
-        attach.display = line.tty ? host::Display::Terminal : host::Display::Automatic;
-        return host::runAttach(std::move(attach), std::cout, std::cerr);
-    }
-    std::string mode = "run";
-    if (!args.empty() && (args[0] == "run" || args[0] == "script")) {
-        mode = args[0];
-        args.erase(args.begin());
-    }
-    CommandLine line = parseOptions(args);
-    if (!line.error.empty()) {
-        std::cerr << "lexavo: " << line.error << "\n";
-        return usage();
-    }
-    if (mode == "script") return runScript(std::move(line));
-    if (!line.positional.empty()) return usage();
-    return host::runInteractive(line.session, line.tty ? host::Display::Terminal : host::Display::Automatic);
->>>>>>> dc8e9bd (lexavo attach -- PROGRAM: the virtual PC with the bridge as its foreground program after kelva's start; scripts may run in wall-clock time for programs that answer in real time)
 }

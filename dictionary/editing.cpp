@@ -142,6 +142,10 @@ int16_t appendBytes(Cpu& cpu, DictionaryStore& store, DictionaryFile file, const
     return textmode::writeFile(cpu, handleOf(field), bytes, count) == int16_t(count) ? EditDone : WriteFailed;
 }
 
+int16_t reopenFile(Cpu& cpu, const DictionaryPaths& paths, DictionaryStore& store, DictionaryFile file) {
+    return reopenForReadWrite(cpu, paths, store, file);
+}
+
 int16_t endAppend(Cpu& cpu, const DictionaryPaths& paths, DictionaryStore& store, DictionaryFile file) {
     return reopenForReadWrite(cpu, paths, store, file);
 }
@@ -272,6 +276,40 @@ int16_t deleteEntry(Cpu& cpu, const DictionaryPaths& paths, DictionaryStore& sto
         result != EditDone)
         return result;
     return cutIndex(cpu, paths, store, count - 1);
+}
+
+uint8_t readRecordByte(Cpu& cpu, DictionaryStore& store, EditBuffers& edit) {
+    if (textmode::readFile(cpu, handleOf(store.recordFile), &edit.recordByte, 1) != 1) edit.recordByte = RecordEnd;
+    return edit.recordByte;
+}
+
+uint16_t readTranslation(Cpu& cpu, DictionaryStore& store, EditBuffers& edit) {
+    uint16_t n = 0;
+    for (;;) {
+        const uint8_t b = readRecordByte(cpu, store, edit);
+        if (b == RecordEnd) return 0;   // wherever it stands, even inside a translation
+        if (b == 0) break;
+        if (n < MaxWordCodes) edit.recordBytes[n++] = b;
+    }
+    edit.recordBytes[n] = 0;
+    return uint16_t(n + 1);
+}
+
+int16_t copyRecord(Cpu& cpu, const DictionaryPaths& paths, DictionaryStore& store, EditBuffers& edit,
+                   uint32_t offset, int16_t skip) {
+    int32_t at = int32_t(offset);
+    int16_t copied = 0;
+    for (int16_t number = 0;; ++number) {
+        if (textmode::seekFile(cpu, handleOf(store.recordFile), at, SeekOrigin::Start) < 0) return WriteFailed;
+        const uint16_t bytes = readTranslation(cpu, store, edit);
+        if (bytes == 0) return copied;
+        at = textmode::seekFile(cpu, handleOf(store.recordFile), 0, SeekOrigin::Current);
+        if (number == skip) continue;
+        if (const int16_t r = appendToFile(cpu, paths, store, DictionaryFile::Records, edit.recordBytes, bytes);
+            r != EditDone)
+            return r;
+        ++copied;
+    }
 }
 
 }  // namespace lexavo::dictionary

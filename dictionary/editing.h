@@ -39,10 +39,12 @@ struct EditBuffers {
     uint8_t wordCodes[CodeBufferBytes];   // the CodeString of the word being written
     uint8_t fieldText[CodeBufferBytes];   // what the user typed into a field
     uint8_t fieldCodes[CodeBufferBytes];  // ... encoded
-    uint8_t recordBytes[CodeBufferBytes + 2];   // one translation of a record with its 0 byte, or "*"
+    uint8_t recordBytes[CodeBufferBytes];   // one translation of a record with its 0 byte, or "*"
+    uint8_t recordByte;                     // the byte just read from a record
+    uint8_t wordText[CodeBufferBytes];      // the word being looked up
+    uint8_t countField[5];                  // the adding dialogue's count: four characters and the 0 byte
 };
 static_assert(alignof(EditBuffers) == 1);
-static_assert(sizeof(EditBuffers) == 2 * IndexEntryBytes + MoveBufferBytes + 3 * CodeBufferBytes + CodeBufferBytes + 2);
 
 // Results of the writers: 0, or one of these.
 inline constexpr int16_t EditDone = 0;
@@ -67,6 +69,10 @@ int16_t beginAppend(Cpu& cpu, const DictionaryPaths& paths, DictionaryStore& sto
                     uint32_t reserveBytes);
 int16_t appendBytes(Cpu& cpu, DictionaryStore& store, DictionaryFile file, const uint8_t* bytes, uint16_t count);
 int16_t endAppend(Cpu& cpu, const DictionaryPaths& paths, DictionaryStore& store, DictionaryFile file);
+
+// Closes the file and opens it again for reading and writing, as after
+// every change of it.
+int16_t reopenFile(Cpu& cpu, const DictionaryPaths& paths, DictionaryStore& store, DictionaryFile file);
 
 // Cuts the index to `entries` entries and reopens it.
 int16_t cutIndex(Cpu& cpu, const DictionaryPaths& paths, DictionaryStore& store, int32_t entries);
@@ -114,6 +120,23 @@ int16_t changeEntryWord(Cpu& cpu, const DictionaryPaths& paths, DictionaryStore&
 // loses its last 11 bytes. The end marker and positions past it are refused.
 int16_t deleteEntry(Cpu& cpu, const DictionaryPaths& paths, DictionaryStore& store, EditBuffers& edit,
                     int32_t position);
+
+// The next byte of the record file at its position, into edit.recordByte;
+// the end of the file reads as the record's "*", so a damaged record ends
+// there.
+uint8_t readRecordByte(Cpu& cpu, DictionaryStore& store, EditBuffers& edit);
+
+// Reads the translation that starts at the record file's position into
+// edit.recordBytes (its codes, cut to 34, and the 0 byte). Returns its
+// length with the 0 byte, or 0 when the record ends before its 0 byte.
+uint16_t readTranslation(Cpu& cpu, DictionaryStore& store, EditBuffers& edit);
+
+// Appends the translations of the record at offset to the record file, all
+// but the one numbered skip (from 0; -1 keeps all), one append each. The
+// caller ends the new record. Returns the translations copied, or a
+// writer's result below 0.
+int16_t copyRecord(Cpu& cpu, const DictionaryPaths& paths, DictionaryStore& store, EditBuffers& edit,
+                   uint32_t offset, int16_t skip);
 
 // Reads the entry at position into entry; WriteFailed when it cannot be read whole.
 int16_t readEntry(Cpu& cpu, DictionaryStore& store, int32_t position, IndexEntry& entry);

@@ -1,0 +1,56 @@
+// Changing and deleting the highlighted entry of the word list. Both ask
+// first; a change keeps the entry's record and moves it to the place of
+// its new word, a deletion moves the entries after it down and shortens
+// the index. An empty change keeps the old word, and the end marker can be
+// neither changed nor deleted (the writers refuse it).
+#include <cstring>
+
+#include "dictionary/dialogue.h"
+#include "dictionary/editing.h"
+#include "dictionary/windows.h"
+#include "popups/window.h"
+#include "textmode/keyboard.h"
+#include "textmode/line_editor.h"
+#include "textmode/screen.h"
+
+namespace lexavo::dictionary {
+
+using namespace dialogue;
+
+namespace {
+
+bool confirmed(Cpu& cpu, const char* question) {
+    popups::clearMessageLine(cpu);
+    popups::putWindowText(cpu, question, popups::MessageLineRow, 9);
+    const uint16_t answer = textmode::readKey(cpu);
+    popups::clearMessageLine(cpu);
+    if (isYes(answer)) return true;
+    popups::clearMessageLine(cpu);
+    return false;
+}
+
+}  // namespace
+
+void changeWord(Cpu& cpu, uint8_t rowOffset, int32_t position) {
+    if (!confirmed(cpu, " Are you sure? (y/n)  ")) return;
+    resident::KelvaData& d = data(cpu);
+    const resident::PopupGeometry& g = d.geometry;
+    popups::putWindowText(cpu, " Please type in the change. ", popups::MessageLineRow, 7);
+    const uint16_t row = uint16_t(g.top + rowOffset);
+    textmode::fillAttribute(cpu, g.textAttr, row, uint16_t(g.left + ListColumn), row,
+                            uint16_t(g.left + ListColumn + ListWidth - 1));
+    std::memset(d.edit.fieldText, 0, sizeof d.edit.fieldText);
+    textmode::editLine(cpu, d.edit.fieldText, g.textAttr, row, uint16_t(g.left + ListColumn), MaxWordCodes, 0);
+    reportEditResult(cpu, changeEntryWord(cpu, d.paths, d.dictionary, d.edit, position));
+    popups::clearMessageLine(cpu);
+}
+
+void deleteWord(Cpu& cpu, int32_t position) {
+    if (!confirmed(cpu, " Delete this word? (y/n)  ")) return;
+    resident::KelvaData& d = data(cpu);
+    popups::putWindowText(cpu, " Sorting the dictionary...", popups::MessageLineRow, 4);
+    reportEditResult(cpu, deleteEntry(cpu, d.paths, d.dictionary, d.edit, position));
+    popups::clearMessageLine(cpu);
+}
+
+}  // namespace lexavo::dictionary

@@ -1,0 +1,189 @@
+// The translation lookup and the chooser: the translations of a word's
+// record, five to a page and ten pages at most, read a byte at a time from
+// the record file.
+//
+// Deleting a translation (F4) writes the word a record of its own without
+// it, at the end of the record file, and points the word's entry there: a
+// record may be shared by several entries (the inflected forms of a word
+// share their base word's record), and the other forms keep all of their
+// translations, as they keep them when translations are added to one form.
+// The old record stays as dead space, as it does when translations are
+// added. On a row that lists nothing F4 changes nothing.
+#include <cstring>
+
+#include "dictionary/dialogue.h"
+#include "dictionary/editing.h"
+#include "dictionary/store.h"
+#include "dictionary/windows.h"
+#include "popups/window.h"
+#include "textmode/bios.h"
+#include "textmode/dos.h"
+#include "textmode/keyboard.h"
+
+namespace lexavo::dictionary {
+
+using namespace dialogue;
+namespace key = textmode::keys;
+
+namespace {
+
+constexpr uint8_t EmptyText[] = "";
+constexpr uint16_t PageCount = 10;
+
+int16_t recordHandle(resident::KelvaData& d) { return int16_t(uint16_t(d.dictionary.recordFile)); }
+
+int32_t recordPosition(Cpu& cpu, resident::KelvaData& d) {
+    return textmode::seekFile(cpu, recordHandle(d), 0, textmode::SeekOrigin::Current);
+}
+
+void putChooserTexts(Cpu& cpu, const uint8_t* word) {
+    popups::putWindowText(cpu, " CHOOSE Translation \xCD", 2, 10);
+    popups::clearWordLine(cpu);
+    putWindowBytes(cpu, word, popups::WordLineRow, ListColumn);
+    popups::putWindowText(cpu, "F4-Delete", popups::HintFirstRow, 30);
+    popups::putWindowText(cpu, "F3-Add", popups::HintFirstRow, 16);
+}
+
+// The word's record again without its translation numbered `number` (from
+// 0), and the entry at position pointed at it.
+int16_t deleteTranslation(Cpu& cpu, int32_t position, int16_t number) {
+    resident::KelvaData& d = data(cpu);
+    EditBuffers& edit = d.edit;
+    if (readEntry(cpu, d.dictionary, position, edit.entryBuffer) != EditDone) return WriteFailed;
+    const int32_t newRecord = fileLength(cpu, d.dictionary.recordFile);
+    if (newRecord < 0) return WriteFailed;
+    const int16_t copied =
+        copyRecord(cpu, d.paths, d.dictionary, edit, unpack24(edit.entryBuffer.recordOffset), number);
+    if (copied < 0) return copied;
+    edit.recordBytes[0] = RecordEnd;
+    if (const int16_t r = appendToFile(cpu, d.paths, d.dictionary, DictionaryFile::Records, edit.recordBytes, 1);
+        r != EditDone)
+        return r;
+    pack24(uint32_t(newRecord), edit.entryBuffer.recordOffset);
+    return writeEntry(cpu, d.dictionary, position, edit.entryBuffer);
+}
+
+}  // namespace
+
+void lookUpWord(Cpu& cpu, const uint8_t* word, uint8_t* out) {
+    resident::KelvaData& d = data(cpu);
+    uint8_t* text = d.edit.wordText;
+    std::memset(text, 0, CodeBufferBytes);
+    std::strncpy(reinterpret_cast<char*>(text), reinterpret_cast<const char*>(word), MaxWordCodes);
+    text[trimmedLength(std::span<const uint8_t>(text, MaxWordCodes))] = 0;
+    const int32_t count = entryCount(cpu, d.dictionary);
+    uint16_t found = 0;
+    const int32_t position = findWord(cpu, d.dictionary, count, text, found);
+    const uint8_t* result = found ? chooseTranslation(cpu, position, text)
+                                  : addTranslations(cpu, text, count, position, WordKind::New);
+    std::strncpy(reinterpret_cast<char*>(out), reinterpret_cast<const char*>(result), MaxWordCodes);
+    out[MaxWordCodes] = 0;
+}
+
+const uint8_t* chooseTranslation(Cpu& cpu, int32_t position, const uint8_t* word) {
+    resident::KelvaData& d = data(cpu);
+    EditBuffers& edit = d.edit;
+    int32_t pageStarts[PageCount + 1] = {};
+    int32_t itemStarts[6] = {};
+    uint16_t page = 1;
+    uint16_t row = 0;
+    bool wrongKey = false;
+    bool firstKey = true;
+
+    for (;;) {
+        std::memset(&d.choices, 0, sizeof d.choices);
+        readEntry(cpu, d.dictionary, position, edit.entryBuffer);
+        pageStarts[1] = int32_t(unpack24(edit.entryBuffer.recordOffset));
+        textmode::setCursor(cpu, textmode::HiddenCursorRow, textmode::HiddenCursorColumn);
+        putChooserTexts(cpu, word);
+        putRowNumbers(cpu);
+
+        textmode::seekFile(cpu, recordHandle(d), pageStarts[page], textmode::SeekOrigin::Start);
+        uint16_t listed = 0;
+        for (uint16_t n = 0; n < 5; ++n) {
+            itemStarts[n] = recordPosition(cpu, d);
+            if (readTranslation(cpu, d.dictionary, edit) == 0) break;
+            decodeCodes(d.dictionary.table, std::span<const uint8_t>(edit.recordBytes, MaxWordCodes),
+                        std::span<uint8_t>(d.choices.text[n], sizeof d.choices.text[0]));
+            putWindowBytes(cpu, d.choices.text[n], uint16_t(popups::ListFirstRow + n), ListColumn);
+            ++listed;
+        }
+        bool more = false;
+        if (listed == 5) {
+            itemStarts[5] = recordPosition(cpu, d);
+            more = readRecordByte(cpu, d.dictionary, edit) != RecordEnd;
+            textmode::seekFile(cpu, recordHandle(d), itemStarts[5], textmode::SeekOrigin::Start);
+        }
+        if (page == 1 && more)
+            popups::putWindowText(cpu, "     PgDn-More", popups::HintLastRow, 25);
+        else if (page > 1 && !more)
+            popups::putWindowText(cpu, "     PgUp-More", popups::HintLastRow, 25);
+        else if (page > 1 && more)
+            popups::putWindowText(cpu, "PgDn/PgUp-More", popups::HintLastRow, 25);
+        markListRow(cpu, row);
+        popups::putWindowText(cpu, wrongKey ? "Wrong number! Please try again." : " Please choose a number (1-5). ",
+                              popups::MessageLineRow, 4);
+        wrongKey = false;
+
+        uint16_t keyWord = key::Enter;
+        if (!(d.settings.documentTranslation && d.choices.text[1][0] == 0 && firstKey)) {
+            firstKey = false;
+            keyWord = textmode::readKey(cpu);
+        }
+        if (const uint16_t n = digitOf(keyWord)) return d.choices.text[n - 1];
+        switch (keyWord) {
+        case key::Escape:
+            return EmptyText;
+        case key::Enter:
+            return d.choices.text[row];
+        case key::F1:
+        case key::F2:
+            showHelp(cpu, keyWord == key::F1 ? HelpText::Help : HelpText::Grammar);
+            putChooserTexts(cpu, word);
+            break;
+        case keys::F3:
+            page = 1;
+            addTranslations(cpu, word, 0, position, WordKind::Existing);
+            popups::putWindowText(cpu, "F1-Help", popups::HintLastRow, 16);
+            popups::putWindowText(cpu, "F2-Grammar", popups::HintFirstRow, 1);
+            break;
+        case keys::F4: {
+            const int16_t number = int16_t((page - 1) * 5 + row);
+            const bool hasTranslation = row < listed;
+            page = 1;
+            popups::clearMessageLine(cpu);
+            popups::putWindowText(cpu, " Are you sure? (y/n)  ", popups::MessageLineRow, 9);
+            const uint16_t answer = textmode::readKey(cpu);
+            popups::clearMessageLine(cpu);
+            if (isYes(answer) && hasTranslation) reportEditResult(cpu, deleteTranslation(cpu, position, number));
+            break;
+        }
+        case key::F10:
+            return reinterpret_cast<const uint8_t*>(RestartMarker);
+        case key::Up:
+            unmarkListRow(cpu, row);
+            if (row > 0) --row;
+            break;
+        case key::Down:
+            unmarkListRow(cpu, row);
+            if (row < 4) ++row;
+            break;
+        case key::PageUp:
+            if (page > 1) --page;
+            break;
+        case key::PageDown:
+            if (page < PageCount && more) {
+                pageStarts[page + 1] = itemStarts[5];
+                ++page;
+            }
+            break;
+        default:
+            wrongKey = true;
+            break;
+        }
+        popups::clearListArea(cpu);
+        popups::putWindowText(cpu, "              ", popups::HintLastRow, 25);
+    }
+}
+
+}  // namespace lexavo::dictionary

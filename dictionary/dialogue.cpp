@@ -1,0 +1,73 @@
+#include "dictionary/dialogue.h"
+
+#include <cstring>
+
+#include "dictionary/editing.h"
+#include "popups/window.h"
+#include "textmode/keyboard.h"
+#include "textmode/screen.h"
+
+namespace lexavo::dictionary::dialogue {
+
+void putWindowBytes(Cpu& cpu, const uint8_t* text, uint16_t row, uint16_t column) {
+    popups::putWindowText(cpu, reinterpret_cast<const char*>(text), row, column);
+}
+
+void putWindowNumber(Cpu& cpu, int32_t number, uint16_t row, uint16_t column) {
+    char digits[12];
+    char* at = digits + sizeof digits - 1;
+    *at = 0;
+    const bool negative = number < 0;
+    uint32_t value = negative ? uint32_t(-int64_t(number)) : uint32_t(number);
+    do {
+        *--at = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (negative) *--at = '-';
+    popups::putWindowText(cpu, at, row, column);
+}
+
+namespace {
+void fillListRow(Cpu& cpu, uint16_t row, uint16_t attribute) {
+    const resident::PopupGeometry& g = data(cpu).geometry;
+    const uint16_t screenRow = uint16_t(g.top + popups::ListFirstRow + row);
+    textmode::fillAttribute(cpu, attribute, screenRow, uint16_t(g.left + ListColumn), screenRow,
+                            uint16_t(g.left + ListColumn + ListWidth - 1));
+}
+}  // namespace
+
+void markListRow(Cpu& cpu, uint16_t row) { fillListRow(cpu, row, data(cpu).geometry.markAttr); }
+void unmarkListRow(Cpu& cpu, uint16_t row) { fillListRow(cpu, row, data(cpu).geometry.textAttr); }
+
+void putRowNumbers(Cpu& cpu) {
+    static constexpr const char* Numbers[] = {"1-", "2-", "3-", "4-", "5-"};
+    for (uint16_t n = 0; n < 5; ++n) popups::putWindowText(cpu, Numbers[n], uint16_t(popups::ListFirstRow + n), 1);
+}
+
+uint16_t digitOf(uint16_t keyWord) {
+    return keyWord >= keys::Digit1 && keyWord <= keys::Digit5 && (keyWord >> 8) == (keyWord & 0xFF) - '0' + 1
+               ? uint16_t((keyWord & 0xFF) - '0')
+               : 0;
+}
+
+bool isYes(uint16_t keyWord) { return keyWord == keys::SmallY || keyWord == keys::CapitalY; }
+
+void showHelp(Cpu& cpu, HelpText text) {
+    (void)text;
+    popups::clearPopupWindow(cpu);
+    popups::drawWordPhraseWindow(cpu);
+}
+
+void reportEditResult(Cpu& cpu, int16_t result) {
+    const char* text = result == WriteFailed ? " Disk error! Dictionary not changed. "
+                       : result == FilesFull ? " The dictionary files are full. "
+                                             : nullptr;
+    if (!text) return;
+    popups::clearMessageLine(cpu);
+    popups::putWindowText(cpu, text, popups::MessageLineRow,
+                          uint16_t(popups::InsideFirstColumn + (popups::InsideWidth - std::strlen(text)) / 2));
+    textmode::readKey(cpu);
+    popups::clearMessageLine(cpu);
+}
+
+}  // namespace lexavo::dictionary::dialogue

@@ -1,0 +1,50 @@
+// What the dictionary's windows share: writing into the pop-up window,
+// the highlight, the key words they answer, and the messages of a failed
+// change.
+#pragma once
+
+#include <cstdint>
+
+#include "resident/data_area.h"
+#include "textmode/machine_types.h"
+
+namespace lexavo::dictionary::dialogue {
+
+using textmode::Cpu;
+
+namespace keys {
+inline constexpr uint16_t Digit1 = 0x0231, Digit5 = 0x0635;
+inline constexpr uint16_t SmallY = 0x1579, CapitalY = 0x1559;
+inline constexpr uint16_t F3 = 0x3D00, F4 = 0x3E00, F5 = 0x3F00;
+}  // namespace keys
+
+inline constexpr uint8_t DoubleLine = 205;   // the title's horizontal line
+inline constexpr uint16_t ListColumn = 3, ListWidth = 36;
+
+inline resident::KelvaData& data(Cpu& cpu) { return resident::dataArea(cpu); }
+
+// Bytes of the data area (a word, a slot) at (row, column) of the window.
+void putWindowBytes(Cpu& cpu, const uint8_t* text, uint16_t row, uint16_t column);
+// A number in decimal at (row, column) of the window.
+void putWindowNumber(Cpu& cpu, int32_t number, uint16_t row, uint16_t column);
+// The list row (0 to 4) in the mark or the text attribute, columns 3 to 38.
+void markListRow(Cpu& cpu, uint16_t row);
+void unmarkListRow(Cpu& cpu, uint16_t row);
+// "1-" to "5-" down the list's left edge.
+void putRowNumbers(Cpu& cpu);
+
+// A digit key of the main keyboard: 1 to 5, else 0.
+uint16_t digitOf(uint16_t keyWord);
+bool isYes(uint16_t keyWord);
+
+// F1 and F2 of every dictionary window: the help or grammar text in the
+// pop-up window, then the translation pop-up's window drawn again for the
+// caller to write its own texts into.
+enum class HelpText : uint8_t { Help, Grammar };
+void showHelp(Cpu& cpu, HelpText text);
+
+// A writer's result that is not EditDone, told on the message line until
+// the user presses a key.
+void reportEditResult(Cpu& cpu, int16_t result);
+
+}  // namespace lexavo::dictionary::dialogue

@@ -1,0 +1,197 @@
+// The word list: five index entries to a page from the place where the word
+// stands or would stand, picked by number or with the highlight; F3 adds
+// the word, F4 changes the highlighted entry (or stops a document walk), F5
+// deletes it.
+//
+// Where the list differs from a plain reading of its keys:
+// - count and found are taken again after every change of the index, so the
+//   list never runs onto the end marker and F3 cannot add a word twice;
+// - F3 adds only the word that is not in the dictionary, at the place the
+//   search gives it at that moment, never at the row the list shows;
+// - F4 and F5 act on the highlighted entry itself (not on the first of the
+//   entries with an equal key), and on a row that lists nothing they do
+//   nothing.
+#include <cstring>
+
+#include "dictionary/dialogue.h"
+#include "dictionary/editing.h"
+#include "dictionary/store.h"
+#include "dictionary/windows.h"
+#include "popups/window.h"
+#include "textmode/bios.h"
+#include "textmode/keyboard.h"
+
+namespace lexavo::dictionary {
+
+using namespace dialogue;
+namespace key = textmode::keys;
+
+namespace {
+
+constexpr uint8_t EmptyText[] = "";
+
+struct WordList {
+    uint8_t* word;
+    int32_t count = 0;
+    uint16_t found = 0;
+    int32_t first = 0;
+    uint16_t row = 0;
+    uint16_t pass = 1;
+    bool wrongKey = false;
+};
+
+uint8_t* slot(Cpu& cpu, uint16_t n) { return data(cpu).choices.text[n]; }
+
+void copyWord(uint8_t* word, const uint8_t* text) {
+    std::strncpy(reinterpret_cast<char*>(word), reinterpret_cast<const char*>(text), MaxWordCodes);
+    word[MaxWordCodes] = 0;
+}
+
+void putWordLine(Cpu& cpu, const uint8_t* word) {
+    popups::clearWordLine(cpu);
+    putWindowBytes(cpu, word, popups::WordLineRow, ListColumn);
+}
+
+void putTitle(Cpu& cpu) {
+    popups::putWindowText(cpu, " CHOOSE Word/Phrase \xCD", 2, 10);
+}
+
+// The search again, after the index changed: the list keeps its first row.
+void refresh(Cpu& cpu, WordList& list) {
+    resident::KelvaData& d = data(cpu);
+    list.count = entryCount(cpu, d.dictionary);
+    findWord(cpu, d.dictionary, list.count, list.word, list.found);
+    if (list.first > list.count - 1) list.first = list.count > 0 ? list.count - 1 : 0;
+}
+
+// Lists the entries from first on into the slots and the window; the end
+// marker, the last entry, is never listed.
+void listEntries(Cpu& cpu, WordList& list) {
+    resident::KelvaData& d = data(cpu);
+    std::memset(&d.choices, 0, sizeof d.choices);
+    for (uint16_t n = 1; n <= 5 && list.first + n < list.count; ++n) {
+        readEntryKey(cpu, d.dictionary, list.first + n - 1, d.dictionary.keyCodes);
+        decodeCodes(d.dictionary.table, std::span<const uint8_t>(d.dictionary.keyCodes, MaxWordCodes),
+                    std::span<uint8_t>(d.choices.text[n - 1], sizeof d.choices.text[0]));
+        putWindowBytes(cpu, d.choices.text[n - 1], uint16_t(popups::ListFirstRow + n - 1), ListColumn);
+    }
+}
+
+}  // namespace
+
+const uint8_t* browseWords(Cpu& cpu, uint8_t* word) {
+    resident::KelvaData& d = data(cpu);
+    WordList list{word};
+    list.count = entryCount(cpu, d.dictionary);
+    list.first = findWord(cpu, d.dictionary, list.count, word, list.found);
+
+    for (;;) {
+        const bool cue = d.settings.spellChecking && d.requests.spellCheckRequested;
+        textmode::setCursor(cpu, textmode::HiddenCursorRow, textmode::HiddenCursorColumn);
+        putTitle(cpu);
+        putWordLine(cpu, word);
+        putRowNumbers(cpu);
+        popups::putWindowText(cpu, "F1-Help", popups::HintLastRow, 16);
+        if (cue) {
+            textmode::flushKeys(cpu);
+            popups::putWindowText(cpu, "Space-Exit", popups::HintLastRow, 1);
+        } else {
+            if (d.settings.documentTranslation)
+                popups::putWindowText(cpu, "F4-Stop", popups::HintFirstRow, 30);
+            else if (list.found)
+                popups::putWindowText(cpu, "F4-Change", popups::HintFirstRow, 30);
+            popups::putWindowText(cpu, "F2-Grammar", popups::HintFirstRow, 1);
+            popups::putWindowText(cpu, "ESC-Exit", popups::HintLastRow, 1);
+        }
+        listEntries(cpu, list);
+        if (cue) putWordLine(cpu, slot(cpu, 0));
+        popups::putWindowText(cpu, "PgDn/PgUp-More", popups::HintLastRow, 25);
+        markListRow(cpu, list.row);
+        popups::putWindowText(cpu, list.wrongKey ? "Wrong number! Please try again." : " Please choose a number (1-5). ",
+                              popups::MessageLineRow, 4);
+        list.wrongKey = false;
+        if (!list.found && list.pass == 1) {
+            popups::clearMessageLine(cpu);
+            if (cue) {
+                popups::putWindowText(cpu, " Please choose a number (1-5). ", popups::MessageLineRow, 4);
+            } else {
+                popups::putWindowText(cpu, " Press F3 to add translations! ", popups::MessageLineRow, 4);
+                popups::putWindowText(cpu, "F3-Add", popups::HintFirstRow, 16);
+            }
+        } else {
+            copyWord(word, slot(cpu, list.row));
+            putWordLine(cpu, word);
+        }
+
+        const uint16_t keyWord = textmode::readKey(cpu);
+        const bool listed = slot(cpu, list.row)[0] != 0;
+        if (const uint16_t n = digitOf(keyWord)) return slot(cpu, uint16_t(n - 1));
+        switch (keyWord) {
+        case key::Enter:
+            return slot(cpu, list.row);
+        case key::Escape:
+            if (!d.settings.spellChecking) return EmptyText;
+            break;
+        case key::Space:
+            if (d.settings.spellChecking) return EmptyText;
+            break;
+        case key::F1:
+            showHelp(cpu, HelpText::Help);
+            break;
+        case key::F2:
+            if (!cue) showHelp(cpu, HelpText::Grammar);
+            break;
+        case keys::F3:
+            if (!cue && trimmedLength(std::span<const uint8_t>(word, MaxWordCodes + 1)) != 0) {
+                list.count = entryCount(cpu, d.dictionary);
+                const int32_t place = findWord(cpu, d.dictionary, list.count, word, list.found);
+                if (!list.found) addTranslations(cpu, word, list.count, place, WordKind::New);
+                refresh(cpu, list);
+                if (list.pass == 1) list.first = findWord(cpu, d.dictionary, list.count, word, list.found);
+            }
+            break;
+        case keys::F4:
+            if (d.settings.documentTranslation) {
+                d.settings.documentTranslation = 0;
+                d.settings.wordTranslation = 1;
+                return EmptyText;
+            }
+            if (d.settings.wordTranslation && list.found && listed) {
+                changeWord(cpu, uint8_t(list.row + popups::ListFirstRow), list.first + list.row);
+                refresh(cpu, list);
+            }
+            break;
+        case keys::F5:
+            if (d.settings.wordTranslation && listed) {
+                deleteWord(cpu, list.first + list.row);
+                refresh(cpu, list);
+            }
+            break;
+        case key::Up:
+            unmarkListRow(cpu, list.row);
+            if (list.row > 0) --list.row;
+            else if (list.first > 0) --list.first;
+            break;
+        case key::Down:
+            unmarkListRow(cpu, list.row);
+            if (list.row < 4) ++list.row;
+            else if (list.first < list.count - 1) ++list.first;
+            break;
+        case key::PageUp:
+            if (list.first >= 5) list.first -= 5;
+            break;
+        case key::PageDown:
+            if (list.first + 5 < list.count) list.first += 5;
+            break;
+        default:
+            list.wrongKey = true;
+            break;
+        }
+        copyWord(word, slot(cpu, list.row));
+        popups::clearListArea(cpu);
+        popups::clearHintLines(cpu);
+        ++list.pass;
+    }
+}
+
+}  // namespace lexavo::dictionary

@@ -1,0 +1,447 @@
+// The dictionary's windows in the virtual PC, opened from the harness
+// program on a kelva data area and driven by key scripts: the screens
+// compared as rows of text, the chosen texts, and the dictionary files
+// after each change, read back on the host and checked by dictcheck.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dictionary/windows.h"
+#include "popups/window.h"
+#include "tests/dictionary/dictionary_builder.h"
+#include "tests/support/kelva_harness.h"
+#include "tests/support/screen_text.h"
+#include "textmode/keyboard.h"
+#include "tools/codepage.h"
+#include "tools/dictcheck.h"
+
+namespace lexavo::dictionary {
+namespace {
+
+using lexavo::testing::bytesOf;
+using lexavo::testing::HarnessRun;
+using lexavo::testing::KelvaHarness;
+using lexavo::testing::KeyScript;
+using lexavo::testing::look;
+using lexavo::testing::picture;
+using lexavo::testing::ScreenText;
+using resident::KelvaData;
+namespace key = textmode::keys;
+
+constexpr uint16_t Digit(int n) { return uint16_t((n + 1) << 8 | ('0' + n)); }
+constexpr uint16_t Letter(char c) {
+    // The scan codes of the letters used in the scripts below.
+    const char* row1 = "qwertyuiop";
+    const char* row2 = "asdfghjkl";
+    const char* row3 = "zxcvbnm";
+    for (int i = 0; row1[i]; ++i)
+        if (row1[i] == c) return uint16_t((0x10 + i) << 8 | c);
+    for (int i = 0; row2[i]; ++i)
+        if (row2[i] == c) return uint16_t((0x1E + i) << 8 | c);
+    for (int i = 0; row3[i]; ++i)
+        if (row3[i] == c) return uint16_t((0x2C + i) << 8 | c);
+    return uint16_t(c == ' ' ? 0x3920 : c == '-' ? 0x0C2D : 0);
+}
+constexpr uint16_t F3 = 0x3D00, F4 = 0x3E00, F5 = 0x3F00, Y = 0x1579, N = 0x316E;
+
+KeyScript typed(const std::string& text) {
+    KeyScript keys;
+    for (char c : text) keys.emplace_back(Letter(c));
+    return keys;
+}
+KeyScript operator+(KeyScript a, const KeyScript& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct WindowsTest : ::testing::Test {
+    lexavo::testing::VirtualPc pc{lexavo::testing::currentTestName()};
+    KelvaHarness harness{pc};
+    SubstitutionTable table{};
+    lexavo::testing::BuiltDictionary built;
+    const tools::CodePage codePage{860};
+    std::string result;   // what the last window returned
+
+    void SetUp() override {
+        const std::string sbs = lexavo::testing::testSubstitutionFile();
+        pc.writeFile("dict/poreng.sbs", sbs);
+        loadSubstitutionTable(table, bytesOf(sbs));
+    }
+    void build(const std::vector<std::string>& words) {
+        built = lexavo::testing::buildDictionary(table, words, pc.driveC() / "dict" / "poreng");
+    }
+
+    ScreenText screen() { return ScreenText(pc.memory(), 0xB800); }
+    std::vector<std::string> window() { return screen().rows(0, 0, 14, 40); }
+    std::string windowRow(int row) { return screen().text(row, 0, 40); }
+
+    // The window drawn as the translation pop-up draws it, then body.
+    HarnessRun inWindow(const std::function<void(Cpu&, KelvaData&)>& body, KeyScript script) {
+        harness.addAction("window", [&](Cpu& cpu, KelvaData& data) {
+            popups::setPopupColours(cpu);
+            popups::clearPopupWindow(cpu);
+            popups::drawWordPhraseWindow(cpu);
+            body(cpu, data);
+        });
+        return harness.run("window", std::move(script), "c:\\dict");
+    }
+    HarnessRun browse(const std::string& word, KeyScript script, const std::function<void(KelvaData&)>& settings = {}) {
+        return inWindow(
+            [&](Cpu& cpu, KelvaData& data) {
+                if (settings) settings(data);
+                uint8_t buffer[CodeBufferBytes] = {};
+                std::memcpy(buffer, word.data(), std::min<size_t>(word.size(), MaxWordCodes));
+                result = reinterpret_cast<const char*>(browseWords(cpu, buffer));
+            },
+            std::move(script));
+    }
+    HarnessRun lookUp(const std::string& word, KeyScript script, const std::function<void(KelvaData&)>& settings = {}) {
+        return inWindow(
+            [&](Cpu& cpu, KelvaData& data) {
+                if (settings) settings(data);
+                uint8_t in[64] = {};
+                std::memcpy(in, word.data(), std::min<size_t>(word.size(), 63));
+                uint8_t out[CodeBufferBytes];
+                std::memset(out, 0x55, sizeof out);
+                lookUpWord(cpu, in, out);
+                result = reinterpret_cast<const char*>(out);
+            },
+            std::move(script));
+    }
+
+    tools::DictionaryImage image() const {
+        return tools::loadDictionary(pc.driveC() / "dict" / "poreng.sbs", pc.driveC() / "dict" / "poreng");
+    }
+    std::vector<std::string> problems() const {
+        std::vector<std::string> texts;
+        for (const auto& p : tools::checkDictionary(image(), codePage)) texts.push_back(p.where + ": " + p.what);
+        return texts;
+    }
+    // Gives the entry at position a record of its own with these translations.
+    void giveTranslations(uint32_t position, const std::vector<std::string>& translations) {
+        std::string records = pc.readFile("dict/poreng.rec");
+        const uint32_t offset = uint32_t(records.size());
+        for (const std::string& t : translations) {
+            uint8_t codes[CodeBufferBytes];
+            const uint16_t n = encodeText(table, bytesOf(t), codes);
+            records.append(reinterpret_cast<const char*>(codes), n);
+            records += '\0';
+        }
+        records += '*';
+        pc.writeFile("dict/poreng.rec", records);
+        pointAt(position, offset);
+    }
+    void pointAt(uint32_t position, uint32_t recordOffset) {
+        std::string index = pc.readFile("dict/poreng.ndx");
+        uint8_t bytes[3];
+        pack24(recordOffset, bytes);
+        index.replace(position * IndexEntryBytes + 8, 3, reinterpret_cast<const char*>(bytes), 3);
+        pc.writeFile("dict/poreng.ndx", index);
+    }
+    uint32_t recordOf(uint32_t position) const {
+        const IndexEntry e = image().entry(position);
+        return unpack24(e.recordOffset);
+    }
+    uint32_t positionOf(const std::string& word) const {
+        const auto found = tools::findWord(image(), word);
+        EXPECT_TRUE(found.found) << word;
+        return found.position;
+    }
+    std::vector<std::string> words() const {
+        const tools::DictionaryImage i = image();
+        std::vector<std::string> out;
+        for (uint32_t p = 0; p + 1 < i.entryCount(); ++p) out.push_back(i.word(p));
+        return out;
+    }
+};
+
+
+// The words of the small dictionary most tests use, in index order.
+const std::vector<std::string> SmallWords = {"abacate", "bola", "casa", "Casa", "casas", "dado", "fogo", "gato",
+                                             "livro", "mesa", "porta", "rato", "sapo", "zebra"};
+
+std::string line(const std::string& left, const std::string& fill, int count, const std::string& right) {
+    std::string text = left;
+    for (int i = 0; i < count; ++i) text += fill;
+    return text + right;
+}
+// A row of the window: inside (UTF-8, as readable() shows it) padded to 38 cells.
+std::string row(const std::string& inside) {
+    size_t cells = 0;
+    for (const char c : inside) cells += (uint8_t(c) & 0xC0) != 0x80;
+    return "│" + inside + std::string(cells < 38 ? 38 - cells : 0, ' ') + "│";
+}
+
+const std::string Top = "╒══════ Word/Phrase to Translate ══════╕";
+const std::string WordListTitle = "│═════════ CHOOSE Word/Phrase ═════════│";
+const std::string ChooserTitle = "│═════════ CHOOSE Translation ═════════│";
+const std::string MessageDivider = "│═══════════════ Message ══════════════│";
+const std::string Divider = line("│", "═", 38, "│");
+const std::string Bottom = line("╘", "═", 38, "╛");
+const std::string PleaseChoose = row("    Please choose a number (1-5). ");
+
+TEST_F(WindowsTest, AFoundWordIsListedFirstWithF4Change) {
+    build(SmallWords);
+    std::vector<std::string> first, second;
+    const HarnessRun run = browse("casa", {look([&] { first = window(); }), key::Down,
+                                           look([&] { second = window(); }), Digit(3)});
+    ASSERT_TRUE(run.ok()) << run.problem;
+    EXPECT_EQ(picture(first), picture({Top, row("  casa"), WordListTitle, row("1-casa"), row("2-Casa"),
+                                       row("3-casas"), row("4-dado"), row("5-fogo"), MessageDivider, PleaseChoose,
+                                       Divider, row("F2-Grammar                   F4-Change"),
+                                       row("ESC-Exit       F1-Help  PgDn/PgUp-More"), Bottom}));
+    EXPECT_EQ(second[1], row("  Casa")) << "the word line follows the highlight";
+    EXPECT_EQ(screen().attribute(4, 3), harness.data().geometry.markAttr);
+    EXPECT_EQ(screen().attribute(4, 38), harness.data().geometry.markAttr);
+    EXPECT_EQ(screen().attribute(3, 3), harness.data().geometry.textAttr);
+    EXPECT_EQ(result, "casas");
+}
+
+TEST_F(WindowsTest, AMissingWordOffersF3AndKeepsTheTypedWordUntilTheFirstKey) {
+    build(SmallWords);
+    std::vector<std::string> first, second;
+    const HarnessRun run = browse("cavalo", {look([&] { first = window(); }), key::Down,
+                                             look([&] { second = window(); }), key::Escape});
+    ASSERT_TRUE(run.ok()) << run.problem;
+    EXPECT_EQ(picture(first), picture({Top, row("  cavalo"), WordListTitle, row("1-dado"), row("2-fogo"),
+                                       row("3-gato"), row("4-livro"), row("5-mesa"), MessageDivider,
+                                       row("    Press F3 to add translations! "), Divider,
+                                       row("F2-Grammar     F3-Add"), row("ESC-Exit       F1-Help  PgDn/PgUp-More"),
+                                       Bottom}));
+    EXPECT_EQ(second[1], row("  fogo"));
+    EXPECT_EQ(second[9], PleaseChoose);
+    EXPECT_EQ(second[11], row("F2-Grammar")) << "no F3-Add and no F4-Change after the first key";
+    EXPECT_EQ(result, "");
+}
+
+TEST_F(WindowsTest, NearTheEndFewerRowsAreListedAndTheirNumbersReturnNothing) {
+    build(SmallWords);
+    std::vector<std::string> shot;
+    ASSERT_TRUE(browse("rato", {look([&] { shot = window(); }), Digit(4)}).ok());
+    EXPECT_EQ(shot[3], row("1-rato"));
+    EXPECT_EQ(shot[5], row("3-zebra"));
+    EXPECT_EQ(shot[6], row("4-")) << "the end marker is never listed";
+    EXPECT_EQ(shot[7], row("5-"));
+    EXPECT_EQ(result, "");
+    ASSERT_TRUE(browse("rato", {Digit(3)}).ok());
+    EXPECT_EQ(result, "zebra");
+}
+
+TEST_F(WindowsTest, AWrongKeyShowsWrongNumberOnce) {
+    build(SmallWords);
+    std::vector<std::string> wrong, after;
+    const uint16_t Seven = 0x0837, KeypadOne = 0x4F31;
+    ASSERT_TRUE(browse("gato", {Seven, look([&] { wrong = window(); }), key::Down, look([&] { after = window(); }),
+                                KeypadOne, Digit(1)})
+                    .ok());
+    EXPECT_EQ(wrong[9], row("   Wrong number! Please try again."));
+    EXPECT_EQ(after[9], PleaseChoose);
+    EXPECT_EQ(result, "gato") << "a keypad digit is a wrong key too, the list stays where it was";
+}
+
+TEST_F(WindowsTest, EscAndSpaceFollowSpellChecking) {
+    build(SmallWords);
+    struct Case {
+        const char* name;
+        uint8_t spellChecking;
+        uint8_t requested;
+        uint16_t leave, ignored;
+    };
+    for (const Case c : {Case{"spell checking off", 0, 0, key::Escape, key::Space},
+                         Case{"spell checking on", 1, 0, key::Space, key::Escape},
+                         Case{"the spell checker's own call", 1, 1, key::Space, key::Escape}}) {
+        std::vector<std::string> shot;
+        const HarnessRun run = browse("gatos", {c.ignored, look([&] { shot = window(); }), c.leave}, [&](KelvaData& d) {
+            d.settings.spellChecking = c.spellChecking;
+            d.requests.spellCheckRequested = c.requested;
+        });
+        EXPECT_TRUE(run.ok()) << c.name << ": " << run.problem;
+        EXPECT_EQ(result, "") << c.name;
+        if (c.requested) {
+            EXPECT_EQ(shot[12], row("Space-Exit     F1-Help  PgDn/PgUp-More")) << c.name;
+            EXPECT_EQ(shot[11], row("")) << c.name << ": no F2-Grammar in the spell-check cue";
+            EXPECT_EQ(shot[1], row("  livro")) << c.name << ": the suggestion is the nearest entry";
+        }
+    }
+}
+
+TEST_F(WindowsTest, F4StopsADocumentWalk) {
+    build(SmallWords);
+    std::vector<std::string> shot;
+    ASSERT_TRUE(browse("gato", {look([&] { shot = window(); }), F4}, [](KelvaData& d) {
+                    d.settings.documentTranslation = 1;
+                    d.settings.wordTranslation = 0;
+                }).ok());
+    EXPECT_EQ(shot[11], row("F2-Grammar                   F4-Stop"));
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(harness.data().settings.documentTranslation, 0);
+    EXPECT_EQ(harness.data().settings.wordTranslation, 1);
+}
+
+TEST_F(WindowsTest, UpAndPageUpStopAtTheStart) {
+    build(SmallWords);
+    ASSERT_TRUE(browse("bola", {key::Up, key::Up, key::PageUp, key::Enter}).ok());
+    EXPECT_EQ(result, "abacate");
+    ASSERT_TRUE(browse("casas", {key::PageUp, key::Enter}).ok()) << "four entries above row 1: no page up";
+    EXPECT_EQ(result, "casas");
+    ASSERT_TRUE(browse("dado", {key::PageUp, key::Enter}).ok());
+    EXPECT_EQ(result, "abacate");
+    ASSERT_TRUE(browse("abacate", {key::PageDown, key::PageDown, key::Down, key::Enter}).ok());
+    EXPECT_EQ(result, "rato");
+    ASSERT_TRUE(browse("abacate", {key::PageDown, key::PageDown, key::PageDown, key::Enter}).ok())
+        << "no page starts at the end marker";
+    EXPECT_EQ(result, "porta");
+}
+
+// ---- the translation chooser -------------------------------------------------
+
+std::vector<std::string> numbered(const std::string& stem, int count) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= count; ++i) out.push_back(stem + std::string(size_t(i), 'a'));
+    return out;
+}
+
+TEST_F(WindowsTest, TheChooserListsTheRecordWithPagingHints) {
+    build(SmallWords);
+    struct Case {
+        int translations;
+        std::vector<std::string> hints;   // row 12 on each page, PgDn after each
+    };
+    const std::string none = row("ESC-Exit       F1-Help");
+    const std::string down = row("ESC-Exit       F1-Help       PgDn-More");
+    const std::string up = row("ESC-Exit       F1-Help       PgUp-More");
+    const std::string both = row("ESC-Exit       F1-Help  PgDn/PgUp-More");
+    for (const Case& c : {Case{5, {none, none}}, Case{6, {down, up, up}}, Case{11, {down, both, up, up}}}) {
+        giveTranslations(positionOf("gato"), numbered("t", c.translations));
+        std::vector<std::vector<std::string>> pages;
+        KeyScript script;
+        for (size_t i = 0; i < c.hints.size(); ++i) {
+            script.emplace_back(look([&] { pages.push_back(window()); }));
+            script.emplace_back(key::PageDown);
+        }
+        script.emplace_back(key::Escape);
+        const HarnessRun run = lookUp("gato", script);
+        ASSERT_TRUE(run.ok()) << run.problem;
+        for (size_t i = 0; i < c.hints.size(); ++i)
+            EXPECT_EQ(pages[i][12], c.hints[i]) << c.translations << " translations, page view " << i + 1;
+        EXPECT_EQ(pages[0][2], ChooserTitle);
+        EXPECT_EQ(pages[0][3], row("1-ta")) << c.translations;
+        EXPECT_EQ(pages[0][11], row("F2-Grammar     F3-Add        F4-Delete"));
+        if (c.translations == 6) {
+            EXPECT_EQ(pages[1][3], row("1-taaaaaa"));
+            EXPECT_EQ(pages[1][4], row("2-"));
+        }
+        EXPECT_EQ(result, "");
+    }
+}
+
+TEST_F(WindowsTest, TenPagesAtMost) {
+    build(SmallWords);
+    giveTranslations(positionOf("mesa"), numbered("m", 34));
+    std::vector<std::string> last;
+    KeyScript script;
+    for (int i = 0; i < 12; ++i) script.emplace_back(key::PageDown);
+    ASSERT_TRUE(lookUp("mesa", script + KeyScript{look([&] { last = window(); }), Digit(4)}).ok());
+    EXPECT_EQ(last[3], row("1-" + std::string(31, 'm').substr(0, 0) + "m" + std::string(31, 'a').substr(0, 31)))
+        << "the 31st translation heads the seventh page";
+    (void)last;
+}
+
+TEST_F(WindowsTest, TheChooserReturnsItsPickF10AndNothing) {
+    build(SmallWords);
+    giveTranslations(positionOf("fogo"), {"fire", "blaze", "flame"});
+    ASSERT_TRUE(lookUp("fogo", {key::Down, key::Down, key::Enter}).ok());
+    EXPECT_EQ(result, "flame");
+    ASSERT_TRUE(lookUp("fogo", {Digit(2)}).ok());
+    EXPECT_EQ(result, "blaze");
+    ASSERT_TRUE(lookUp("fogo", {Digit(5)}).ok());
+    EXPECT_EQ(result, "") << "a row that lists nothing";
+    ASSERT_TRUE(lookUp("fogo", {key::F10}).ok());
+    EXPECT_EQ(result, RestartMarker);
+    ASSERT_TRUE(lookUp("FOGO   ", {key::Enter}).ok()) << "trailing spaces dropped, any capitals";
+    EXPECT_EQ(result, "fire");
+    giveTranslations(positionOf("dado"), {});
+    ASSERT_TRUE(lookUp("dado", {key::Enter}).ok());
+    EXPECT_EQ(result, "") << "an empty record";
+}
+
+TEST_F(WindowsTest, ALongWordIsLookedUpByItsFirst34Characters) {
+    const std::string word34 = "abcdefghijklmnopqrstuvwxyzabcdefgh";
+    build({word34, "casa"});
+    giveTranslations(0, {"long"});
+    ASSERT_TRUE(lookUp(word34 + "ijk", {key::Enter}).ok());
+    EXPECT_EQ(result, "long");
+}
+
+TEST_F(WindowsTest, InADocumentWalkOneTranslationIsTakenAtOnce) {
+    build(SmallWords);
+    giveTranslations(positionOf("gato"), {"cat"});
+    giveTranslations(positionOf("rato"), {"rat", "mouse"});
+    auto walking = [](KelvaData& d) { d.settings.documentTranslation = 1; };
+    ASSERT_TRUE(lookUp("gato", {}, walking).ok()) << "no key was waited for";
+    EXPECT_EQ(result, "cat");
+    ASSERT_TRUE(lookUp("rato", {Digit(2)}, walking).ok());
+    EXPECT_EQ(result, "mouse");
+}
+
+TEST_F(WindowsTest, DeletingATranslationLeavesTheSharingEntriesTheirs) {
+    build(SmallWords);
+    giveTranslations(positionOf("casa"), {"a", "b", "c"});
+    pointAt(positionOf("casas"), recordOf(positionOf("casa")));   // an inflected form shares the record
+    const std::string recordsBefore = pc.readFile("dict/poreng.rec");
+    std::vector<std::string> asking, after;
+    const HarnessRun run = lookUp("casas", {key::Down, F4, look([&] { asking = window(); }), Y,
+                                            look([&] { after = window(); }), key::Escape});
+    ASSERT_TRUE(run.ok()) << run.problem;
+    EXPECT_EQ(asking[9], row("         Are you sure? (y/n)"));
+    EXPECT_EQ(after[3], row("1-a"));
+    EXPECT_EQ(after[4], row("2-c"));
+    EXPECT_EQ(after[5], row("3-"));
+    const tools::DictionaryImage i = image();
+    EXPECT_EQ(i.translations(positionOf("casas")), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(i.translations(positionOf("casa")), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(pc.readFile("dict/poreng.rec").substr(0, recordsBefore.size()), recordsBefore)
+        << "no record is changed in place";
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+
+    ASSERT_TRUE(lookUp("casa", {key::Down, key::Down, key::Down, F4, Y, key::Escape}).ok());
+    EXPECT_EQ(image().translations(positionOf("casa")), (std::vector<std::string>{"a", "b", "c"}))
+        << "F4 on a row without a translation changes nothing";
+    ASSERT_TRUE(lookUp("casa", {F4, N, key::Escape}).ok());
+    EXPECT_EQ(image().translations(positionOf("casa")), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// ---- adding --------------------------------------------------------------------
+
+TEST_F(WindowsTest, AMissingWordIsAddedWithItsTranslations) {
+    build(SmallWords);
+    std::vector<std::string> confirm, counting, asking;
+    const KeyScript script =
+        KeyScript{look([&] { confirm = window(); }), Y, look([&] { counting = window(); }), Digit(2), key::Enter,
+                  look([&] { asking = window(); })} +
+        typed("horse") + KeyScript{key::Enter} + typed("steed  ") + KeyScript{key::Enter};
+    const HarnessRun run = lookUp("cavalo", script);
+    ASSERT_TRUE(run.ok()) << run.problem;
+    const std::string addTitle = "│═════════ ADD Translations ═══════════│";
+    EXPECT_EQ(picture(confirm), picture({Top, row(""), addTitle, row(""), row(""), row(""), row(""), row(""),
+                                         MessageDivider, row("         Are you sure? (y/n)"), Divider,
+                                         row("F2-Grammar"), row("ESC-Exit       F1-Help"), Bottom}));
+    EXPECT_EQ(counting[9], row("        How many translations?"));
+    EXPECT_EQ(counting[11], row(""));
+    EXPECT_EQ(counting[12], row("ESC-Exit"));
+    EXPECT_EQ(asking[9], row("        Translation number : 1"));
+    EXPECT_EQ(harness.data().edit.countField[0], '2');
+    EXPECT_EQ(result, "");
+    std::vector<std::string> expected = SmallWords;
+    expected.insert(expected.begin() + 5, "cavalo");
+    EXPECT_EQ(words(), expected);
+    EXPECT_EQ(image().translations(positionOf("cavalo")), (std::vector<std::string>{"horse", "steed"}));
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+}
+
+
+}  // namespace
+}  // namespace lexavo::dictionary

@@ -53,8 +53,7 @@ uint16_t digitOf(uint16_t keyWord) {
 bool isYes(uint16_t keyWord) { return keyWord == keys::SmallY || keyWord == keys::CapitalY; }
 
 void showHelp(Cpu& cpu, HelpText text) {
-    (void)text;
-    popups::clearPopupWindow(cpu);
+    popups::viewHelpText(cpu, text);
     popups::drawWordPhraseWindow(cpu);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "popups/help_viewer.h"
 #include "resident/data_area.h"
 #include "textmode/machine_types.h"
 
@@ -40,7 +41,7 @@ bool isYes(uint16_t keyWord);
 // F1 and F2 of every dictionary window: the help or grammar text in the
 // pop-up window, then the translation pop-up's window drawn again for the
 // caller to write its own texts into.
-enum class HelpText : uint8_t { Help, Grammar };
+using popups::HelpText;
 void showHelp(Cpu& cpu, HelpText text);
 
 // A writer's result that is not EditDone, told on the message line until

@@ -12,6 +12,7 @@
 #include "dictionary/windows.h"
 #include "popups/window.h"
 #include "tests/dictionary/dictionary_builder.h"
+#include "tests/popups/help_files.h"
 #include "tests/support/kelva_harness.h"
 #include "tests/support/screen_text.h"
 #include "textmode/keyboard.h"
@@ -296,6 +297,29 @@ TEST_F(WindowsTest, UpAndPageUpStopAtTheStart) {
     EXPECT_EQ(result, "porta");
 }
 
+TEST_F(WindowsTest, F1AndF2ShowTheTextsAndComeBackToTheList) {
+    build(SmallWords);
+    giveTranslations(positionOf("gato"), {"cat"});
+    pc.writeFile("dict/poreng.hlp", popups::helpFile({{"HELP PAGE"}}));
+    pc.writeFile("dict/poreng.grm", popups::helpFile({{"GRAMMAR PAGE"}}));
+    std::vector<std::string> help, list, grammar, chooser;
+    ASSERT_TRUE(browse("gato", {key::F1, look([&] { help = window(); }), key::Escape, look([&] { list = window(); }),
+                                key::F2, look([&] { grammar = window(); }), key::Escape, Digit(1)})
+                    .ok());
+    EXPECT_EQ(help[1], row("HELP PAGE"));
+    EXPECT_EQ(grammar[1], row("GRAMMAR PAGE"));
+    EXPECT_EQ(list[0], Top);
+    EXPECT_EQ(list[2], WordListTitle);
+    EXPECT_EQ(list[3], row("1-gato"));
+    EXPECT_EQ(list[11], row("F2-Grammar                   F4-Change"));
+    EXPECT_EQ(result, "gato");
+    ASSERT_TRUE(lookUp("gato", {key::F2, key::Escape, look([&] { chooser = window(); }), key::Enter}).ok());
+    EXPECT_EQ(chooser[2], ChooserTitle);
+    EXPECT_EQ(chooser[3], row("1-cat"));
+    EXPECT_EQ(chooser[11], row("F2-Grammar     F3-Add        F4-Delete"));
+    EXPECT_EQ(result, "cat");
+}
+
 // ---- the translation chooser -------------------------------------------------
 
 std::vector<std::string> numbered(const std::string& stem, int count) {
@@ -340,14 +364,15 @@ TEST_F(WindowsTest, TheChooserListsTheRecordWithPagingHints) {
 
 TEST_F(WindowsTest, TenPagesAtMost) {
     build(SmallWords);
-    giveTranslations(positionOf("mesa"), numbered("m", 34));
+    std::vector<std::string> many;
+    for (int i = 1; i <= 55; ++i) many.push_back("w" + std::to_string(i));
+    giveTranslations(positionOf("mesa"), many);
     std::vector<std::string> last;
     KeyScript script;
     for (int i = 0; i < 12; ++i) script.emplace_back(key::PageDown);
-    ASSERT_TRUE(lookUp("mesa", script + KeyScript{look([&] { last = window(); }), Digit(4)}).ok());
-    EXPECT_EQ(last[3], row("1-" + std::string(31, 'm').substr(0, 0) + "m" + std::string(31, 'a').substr(0, 31)))
-        << "the 31st translation heads the seventh page";
-    (void)last;
+    ASSERT_TRUE(lookUp("mesa", script + KeyScript{look([&] { last = window(); }), Digit(5)}).ok());
+    EXPECT_EQ(last[3], row("1-w46")) << "page 10 is the last one shown";
+    EXPECT_EQ(result, "w50");
 }
 
 TEST_F(WindowsTest, TheChooserReturnsItsPickF10AndNothing) {

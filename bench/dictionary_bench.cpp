@@ -70,36 +70,16 @@ const fs::path& cacheFolder() {
 
 // ---- the floor ---------------------------------------------------------------
 
-// The index order between word and the entry's key as the search sees it
-// (at most 34 codes, decoded into 35 characters), decoded and compared in
-// place: no copy, no call, the tail reached only when the head ties.
-int compareInPlace(const SubstitutionTable& table, const uint8_t* word, const IndexEntry& entry,
+// The index order between word and the entry's key as the search sees it,
+// decoded and compared in place by the format layer, the tail taken
+// straight from the mapped file.
+int compareInPlace(const SubstitutionTable& table, std::span<const uint8_t> word, const IndexEntry& entry,
                    const MappedFile& tails) {
-    constexpr uint16_t MostCharacters = CodeBufferBytes - 1;
-    uint16_t at = 0;
-    auto codes = [&](const uint8_t* code, uint16_t most) -> int {
-        for (uint16_t k = 0; k < most && code[k] != 0; ++k) {
-            const uint8_t* text = table.slots[code[k]];
-            for (uint16_t c = 0; c < SlotTextBytes - 1 && text[c] != 0 && at < MostCharacters; ++c, ++at) {
-                const uint8_t l = word[at] >= 'a' && word[at] <= 'z' ? uint8_t(word[at] - 32) : word[at];
-                const uint8_t r = text[c] >= 'a' && text[c] <= 'z' ? uint8_t(text[c] - 32) : text[c];
-                if (l != r) return l < r ? -1 : 1;
-            }
-        }
-        return 2;   // undecided
-    };
-    int result = codes(entry.head, HeadCodes);
-    if (result != 2) return result;
     const uint32_t tailOffset = unpack24(entry.tailOffset);
-    if (tailOffset != 0 && tailOffset < tails.size) {
-        // The tail as the search reads it: 29 bytes at most, fewer at the
-        // end of the file, a 0 byte after them.
-        uint8_t tail[TailReadBytes + 1] = {};
-        std::memcpy(tail, tails.data + tailOffset, std::min<size_t>(TailReadBytes, tails.size - tailOffset));
-        result = codes(tail, MaxTailCodes);
-        if (result != 2) return result;
-    }
-    return word[at] == 0 ? 0 : 1;
+    std::span<const uint8_t> tail;
+    if (tailOffset != 0 && tailOffset < tails.size)
+        tail = std::span<const uint8_t>(tails.data + tailOffset, std::min<size_t>(TailReadBytes, tails.size - tailOffset));
+    return compareStoredWord(table, word, entry, tail);
 }
 
 struct Floor {
@@ -110,7 +90,8 @@ struct Floor {
     const IndexEntry& entry(int32_t position) const {
         return *reinterpret_cast<const IndexEntry*>(index.data + size_t(position) * IndexEntryBytes);
     }
-    int32_t findWord(const SubstitutionTable& table, const uint8_t* word, uint16_t& found) const {
+    int32_t findWord(const SubstitutionTable& table, const uint8_t* text, uint16_t& found) const {
+        const std::span<const uint8_t> word(text, std::strlen(reinterpret_cast<const char*>(text)));
         int32_t low = 0, high = count - 1;
         while (low < high) {
             const int32_t middle = low + (high - low) / 2;

@@ -1,5 +1,7 @@
 #include "dictionary/format.h"
 
+#include <algorithm>
+
 namespace lexavo::dictionary {
 
 void pack24(uint32_t value, uint8_t bytes[3]) {
@@ -61,13 +63,34 @@ int compareWords(std::span<const uint8_t> left, std::span<const uint8_t> right) 
     }
 }
 
-int comparePrefix(std::span<const uint8_t> word, std::span<const uint8_t> prefix) {
-    for (size_t i = 0; i < prefix.size() && prefix[i] != 0; ++i) {
-        const uint8_t l = i < word.size() ? orderValue(word[i]) : 0;
-        const uint8_t r = orderValue(prefix[i]);
-        if (l != r) return l < r ? -1 : 1;
+int compareStoredPart(const SubstitutionTable& table, std::span<const uint8_t> word, std::span<const uint8_t> codes,
+                      uint16_t& at) {
+    constexpr uint16_t SearchedCharacters = CodeBufferBytes - 1;
+    for (size_t k = 0; k < codes.size() && codes[k] != 0; ++k) {
+        const uint8_t* text = table.slots[codes[k]];
+        for (uint16_t c = 0; c < SlotTextBytes - 1 && text[c] != 0; ++c) {
+            if (at >= SearchedCharacters) return 0;
+            const uint8_t l = at < word.size() ? orderValue(word[at]) : 0;
+            const uint8_t r = orderValue(text[c]);
+            if (l != r) return l < r ? -1 : 1;
+            ++at;
+        }
     }
     return 0;
+}
+
+int compareStoredEnd(std::span<const uint8_t> word, uint16_t at) { return at < word.size() && word[at] != 0 ? 1 : 0; }
+
+int compareStoredWord(const SubstitutionTable& table, std::span<const uint8_t> word, const IndexEntry& entry,
+                      std::span<const uint8_t> tail) {
+    uint16_t at = 0;
+    if (const int order = compareStoredPart(table, word, entry.head, at); order != 0) return order;
+    if (unpack24(entry.tailOffset) != 0) {
+        if (const int order = compareStoredPart(table, word, tail.first(std::min<size_t>(tail.size(), MaxTailCodes)), at);
+            order != 0)
+            return order;
+    }
+    return compareStoredEnd(word, at);
 }
 
 uint16_t trimmedLength(std::span<const uint8_t> text) {

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <span>
 
+#include "dictionary/substitution.h"
+
 namespace lexavo::dictionary {
 
 inline constexpr uint16_t HeadCodes = 5;
@@ -88,11 +90,24 @@ uint16_t entryKey(const IndexEntry& entry, std::span<const uint8_t> tail, std::s
 // zero or positive.
 int compareWords(std::span<const uint8_t> left, std::span<const uint8_t> right);
 
-// The same order between word and a text of which only the beginning,
-// `prefix`, is known: negative or positive when the prefix already decides
-// (a difference inside it, or word ending inside it), 0 when word begins
-// with all of prefix and what follows it decides.
-int comparePrefix(std::span<const uint8_t> word, std::span<const uint8_t> prefix);
+// The same order between word and the stored word of an entry, compared in
+// place as the search sees it: the head's codes up to their first 0 byte,
+// then, for an entry with a tail, the tail's codes up to theirs (29 at
+// most), each decoded through the table, the whole cut to the 35 characters
+// of the search's 36-byte buffer. Equal to compareWords on the decoded word;
+// nothing is decoded anywhere. `tail` is what the tail file holds at the
+// entry's offset, possibly short (ignored for an entry without a tail).
+int compareStoredWord(const SubstitutionTable& table, std::span<const uint8_t> word, const IndexEntry& entry,
+                      std::span<const uint8_t> tail);
+// Its two steps, for a caller that fetches the tail only when it must.
+// compareStoredPart compares word from its character `at` on with what one
+// part (head or tail) decodes to: negative or positive as soon as a
+// character decides, 0 when word agrees with all of it; `at` moves past the
+// characters compared. compareStoredEnd gives the order once every part has
+// agreed: 0 when word ends at `at`, else positive.
+int compareStoredPart(const SubstitutionTable& table, std::span<const uint8_t> word, std::span<const uint8_t> codes,
+                      uint16_t& at);
+int compareStoredEnd(std::span<const uint8_t> word, uint16_t at);
 
 // The length of a text or CodeString without its trailing bytes of value 32.
 uint16_t trimmedLength(std::span<const uint8_t> text);

@@ -82,7 +82,7 @@ namespace {
 
 // The 11 bytes of the entry at position into store.probeEntry, zeros when
 // they cannot be read.
-void readEntry(Cpu& cpu, DictionaryStore& store, int32_t position) {
+void readProbeEntry(Cpu& cpu, DictionaryStore& store, int32_t position) {
     std::memset(&store.probeEntry, 0, sizeof store.probeEntry);
     const int16_t index = handleOf(store.indexFile);
     if (textmode::seekFile(cpu, index, int32_t(uint32_t(position) * IndexEntryBytes), SeekOrigin::Start) >= 0)
@@ -103,7 +103,7 @@ void readTail(Cpu& cpu, DictionaryStore& store) {
 }  // namespace
 
 uint16_t readEntryKey(Cpu& cpu, DictionaryStore& store, int32_t position, uint8_t* codes) {
-    readEntry(cpu, store, position);
+    readProbeEntry(cpu, store, position);
     readTail(cpu, store);
     return entryKey(store.probeEntry, store.tailBuffer, std::span<uint8_t>(codes, CodeBufferBytes));
 }
@@ -111,22 +111,18 @@ uint16_t readEntryKey(Cpu& cpu, DictionaryStore& store, int32_t position, uint8_
 namespace {
 
 // Compares word with the key at position as if the whole key were read and
-// decoded, but reads the tail only when the decoded head leaves the answer
-// open: word agrees with all of it and the entry has a tail. The head
-// decodes to at most 20 characters, well inside what the search decodes,
-// so a difference there is the difference of the whole key.
-int compareWithEntry(Cpu& cpu, DictionaryStore& store, int32_t position, const uint8_t* word) {
-    const std::span<const uint8_t> text(word, std::strlen(reinterpret_cast<const char*>(word)));
-    readEntry(cpu, store, position);
-    entryKey(store.probeEntry, {}, std::span<uint8_t>(store.keyCodes, CodeBufferBytes));
-    decodeCodes(store.table, std::span<const uint8_t>(store.keyCodes, HeadCodes), store.keyText);
-    if (const int order = comparePrefix(text, store.keyText); order != 0) return order;
+// decoded, but reads the tail only when the head leaves the answer open:
+// word agrees with all of it and the entry has a tail.
+int compareWithEntry(Cpu& cpu, DictionaryStore& store, int32_t position, std::span<const uint8_t> word) {
+    readProbeEntry(cpu, store, position);
+    uint16_t at = 0;
+    if (const int order = compareStoredPart(store.table, word, store.probeEntry.head, at); order != 0) return order;
     if (unpack24(store.probeEntry.tailOffset) != 0) {
         readTail(cpu, store);
-        entryKey(store.probeEntry, store.tailBuffer, std::span<uint8_t>(store.keyCodes, CodeBufferBytes));
-        decodeCodes(store.table, std::span<const uint8_t>(store.keyCodes, MaxWordCodes), store.keyText);
+        const int order = compareStoredPart(store.table, word, std::span<const uint8_t>(store.tailBuffer, TailReadBytes), at);
+        if (order != 0) return order;
     }
-    return compareWords(text, store.keyText);
+    return compareStoredEnd(word, at);
 }
 
 }  // namespace
@@ -134,16 +130,17 @@ int compareWithEntry(Cpu& cpu, DictionaryStore& store, int32_t position, const u
 int32_t findWord(Cpu& cpu, DictionaryStore& store, int32_t count, const uint8_t* word, uint16_t& found) {
     found = 0;
     if (count < 1) return 0;
+    const std::span<const uint8_t> text(word, std::strlen(reinterpret_cast<const char*>(word)));
     int32_t low = 0;
     int32_t high = count - 1;
     while (low < high) {
         const int32_t middle = low + (high - low) / 2;
-        if (compareWithEntry(cpu, store, middle, word) > 0)
+        if (compareWithEntry(cpu, store, middle, text) > 0)
             low = middle + 1;
         else
             high = middle;
     }
-    found = compareWithEntry(cpu, store, high, word) == 0 ? 1 : 0;
+    found = compareWithEntry(cpu, store, high, text) == 0 ? 1 : 0;
     return high;
 }
 

@@ -31,6 +31,28 @@ std::optional<std::string> convert(iconv_t handle, std::string_view text) {
     return output;
 }
 
+}  // namespace
+
+char32_t codePointAt(std::string_view text, size_t at, size_t& bytes) {
+    const auto byte = [&](size_t i) { return uint8_t(text[i]); };
+    const uint8_t first = byte(at);
+    bytes = 1;
+    if (first < 0x80) return first;
+    const size_t length = first >= 0xF8 ? 0 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 0;
+    if (length == 0 || at + length > text.size()) return InvalidCharacter;
+    char32_t value = first & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return InvalidCharacter;
+        value = value << 6 | (byte(at + i) & 0x3F);
+    }
+    constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < shortest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return InvalidCharacter;
+    bytes = length;
+    return value;
+}
+
+namespace {
+
 size_t utf8Length(unsigned char lead) {
     if (lead < 0x80) return 1;
     if ((lead >> 5) == 0x6) return 2;
@@ -44,28 +66,59 @@ size_t utf8Length(unsigned char lead) {
 CodePage::CodePage(int number)
     : number_(number),
       toPage_(openConversion("CP" + std::to_string(number), "UTF-8")),
-      toUnicode_(openConversion("UTF-8", "CP" + std::to_string(number))) {}
+      toUnicode_(openConversion("UTF-8", "CP" + std::to_string(number))),
+      byteOf_(0x10000, 0) {
+    // iconv says once what each byte is; conversions then go by table.
+    for (int byte = 1; byte < 256; ++byte) {
+        const char b = char(byte);
+        const std::optional<std::string> utf8 = convert(toUnicode_, std::string_view(&b, 1));
+        utf8_[size_t(byte)] = utf8 ? *utf8 : "\xEF\xBF\xBD";
+        size_t bytes = 0;
+        const char32_t c = utf8 ? codePointAt(*utf8, 0, bytes) : InvalidCharacter;
+        if (utf8 && bytes == utf8->size() && c < byteOf_.size() && byteOf_[c] == 0) byteOf_[c] = uint8_t(byte);
+    }
+}
 
 CodePage::~CodePage() {
     iconv_close(toPage_);
     iconv_close(toUnicode_);
 }
 
-std::optional<std::string> CodePage::fromUtf8(std::string_view text) const { return convert(toPage_, text); }
+bool CodePage::fromUtf8Into(std::string_view text, uint8_t* out, size_t capacity, size_t& length) const {
+    length = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t bytes = 0;
+        const char32_t c = codePointAt(text, at, bytes);
+        if (c >= byteOf_.size() || length == capacity) return false;
+        const uint8_t byte = c == 0 ? 0 : byteOf_[c];
+        if (byte == 0 && c != 0) return false;
+        out[length++] = byte;
+        at += bytes;
+    }
+    return true;
+}
+
+std::optional<std::string> CodePage::fromUtf8(std::string_view text) const {
+    std::string result(text.size(), '\0');
+    size_t length = 0;
+    if (!fromUtf8Into(text, reinterpret_cast<uint8_t*>(result.data()), result.size(), length)) return std::nullopt;
+    result.resize(length);
+    return result;
+}
 
 std::string CodePage::toUtf8(std::string_view bytes) const {
     std::string result;
-    for (char byte : bytes) {
-        auto one = convert(toUnicode_, std::string_view(&byte, 1));
-        result += one ? *one : "\xEF\xBF\xBD";
-    }
+    result.reserve(bytes.size());
+    for (char byte : bytes) result += byte == 0 ? std::string_view("\0", 1) : std::string_view(utf8_[uint8_t(byte)]);
     return result;
 }
 
 std::string CodePage::firstUnstorable(std::string_view text) const {
     for (size_t i = 0; i < text.size();) {
         const size_t length = std::min(utf8Length(static_cast<unsigned char>(text[i])), text.size() - i);
-        if (!convert(toPage_, text.substr(i, length))) return std::string(text.substr(i, length));
+        uint8_t byte = 0;
+        size_t stored = 0;
+        if (!fromUtf8Into(text.substr(i, length), &byte, 1, stored)) return std::string(text.substr(i, length));
         i += length;
     }
     return {};

@@ -118,8 +118,8 @@ void addToolCommands(CLI::App& app, CommandActions& actions) {
     {
         auto options = std::make_shared<Options>();
         CLI::App* command = addCommand(app, actions, "unknownwords",
-                                       "prints the words of standard input (UTF-8, one a line) that the search "
-                                       "does not find",
+                                       "prints, one a line, each word of the running text on standard input "
+                                       "(UTF-8) that the search does not find",
                                        unknownWordsCommand, options);
         addCodePage(*command, *options);
         addDictionaryFiles(*command, *options);

@@ -1,5 +1,6 @@
 #include "tools/dictcheck.h"
 
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <set>
@@ -7,6 +8,7 @@
 #include "tools/mkdict.h"
 #include "tools/options.h"
 #include "tools/tools.h"
+#include "tools/unknown_words.h"
 
 namespace lexavo::tools {
 
@@ -275,12 +277,14 @@ int unknownWordsCommand(const Options& options) {
                                      const std::string&) {
         // Standard output is the list of words alone.
         std::cerr << options.command << ": " << chosen.described() << '\n';
-        std::string word;
-        while (std::getline(std::cin, word)) {
-            if (word.empty()) continue;
-            const std::optional<std::string> bytes = codePage.fromUtf8(word);
-            if (!bytes || !findWord(image, *bytes).found) std::cout << word << '\n';
-        }
+        std::string text, report;
+        char chunk[1 << 16];
+        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;) text.append(chunk, got);
+        unknownWords(image, codePage, text, [&](std::string_view word) {
+            report += word;
+            report += '\n';
+        });
+        std::cout << report << std::flush;
         return 0;
     });
 }

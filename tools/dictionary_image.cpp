@@ -38,7 +38,13 @@ std::string substitutionFileProblem(std::span<const uint8_t> bytes) {
 
 Bytes readFileBytes(const std::filesystem::path& path) {
     std::ifstream in = openInputFile(path);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    Bytes bytes(size > 0 ? size_t(size) : 0);
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
+        throw std::runtime_error("cannot read " + path.string());
+    return bytes;
 }
 
 void writeFileBytes(const std::filesystem::path& path, const Bytes& bytes) {
@@ -124,20 +130,29 @@ DictionaryImage loadDictionary(const std::filesystem::path& tablePath, const std
     return image;
 }
 
-SearchResult findWord(const DictionaryImage& image, const std::string& word) {
+SearchResult findWord(const DictionaryImage& image, std::span<const uint8_t> word) {
     const uint32_t count = image.entryCount();
     if (count == 0) return {0, false};
+    auto compare = [&](uint32_t position) {
+        const auto& entry = *reinterpret_cast<const dict::IndexEntry*>(image.index.data() + size_t(position) * dict::IndexEntryBytes);
+        const uint32_t tailOffset = dict::unpack24(entry.tailOffset);
+        std::span<const uint8_t> tail;
+        if (tailOffset != 0 && tailOffset < image.tails.size())
+            tail = std::span<const uint8_t>(image.tails).subspan(tailOffset, std::min<size_t>(dict::TailReadBytes, image.tails.size() - tailOffset));
+        return dict::compareStoredWord(image.table, word, entry, tail);
+    };
     int32_t low = 0;
     int32_t high = static_cast<int32_t>(count) - 1;
     while (low < high) {
         const int32_t middle = (low + high) / 2;
-        if (dict::compareWords(asBytes(word), asBytes(image.word(static_cast<uint32_t>(middle)))) > 0)
+        if (compare(static_cast<uint32_t>(middle)) > 0)
             low = middle + 1;
         else
             high = middle;
     }
-    const bool found = dict::compareWords(asBytes(word), asBytes(image.word(static_cast<uint32_t>(high)))) == 0;
-    return {static_cast<uint32_t>(high), found};
+    return {static_cast<uint32_t>(high), compare(static_cast<uint32_t>(high)) == 0};
 }
+
+SearchResult findWord(const DictionaryImage& image, const std::string& word) { return findWord(image, asBytes(word)); }
 
 }  // namespace lexavo::tools

@@ -58,6 +58,8 @@ struct SearchResult {
     uint32_t position;
     bool found;
 };
+// Compares in place, allocating nothing.
+SearchResult findWord(const DictionaryImage& image, std::span<const uint8_t> word);
 SearchResult findWord(const DictionaryImage& image, const std::string& word);
 
 }  // namespace lexavo::tools

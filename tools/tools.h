@@ -20,8 +20,8 @@
 //       cannot show.
 //   makedisk DISKDIR DICTIONARYDIR MANUAL.txt   the distribution disk.
 //   unknownwords [--codepage N] [TABLE.sbs] STEM
-//       reads UTF-8 words, one a line, and prints those the search does not
-//       find: the spell checker's view of a text.
+//       reads running UTF-8 text and prints, one a line, each word the
+//       search does not find: the spell checker's view of a text.
 //
 // Without a table, STEM.sbs is the table. The code page is --codepage's, or
 // the one of the table's language (860 poreng, 865 daneng, 866 ruseng, 437

@@ -296,6 +296,56 @@ TEST(IndexOrder, FoldsOnlyAToZ) {
     }
 }
 
+// Comparing in place against an entry's head and tail gives the order of
+// comparing against the word decoded whole, cut to the search's 35
+// characters: every word below against every stored word, including words
+// that end where a head or a tail ends, a head that ends early with a tail
+// after it, a tail cut short by the end of the file, and keys longer than
+// 35 characters.
+TEST(IndexOrder, ComparingInPlaceIsComparingTheDecodedWord) {
+    SubstitutionTable table{};
+    loadSubstitutionTable(table, bytesOf(substitutionFile({{1, "a"}, {2, "b"}, {3, "casa"}, {4, "z"}, {5, "\x87"},
+                                                           {6, "AB"}, {7, "xyzw"}, {8, ""}})));
+    struct Stored {
+        std::vector<uint8_t> head;   // up to five codes
+        bool hasTail;
+        std::vector<uint8_t> tail;   // as read at the offset, possibly short
+    };
+    const std::vector<Stored> stored = {
+        {{3}, false, {}},                           // casa
+        {{3, 2}, false, {}},                        // casab
+        {{3, 3, 3, 3, 3}, false, {}},               // 20 characters, no tail
+        {{3, 3, 3, 3, 3}, true, {1, 0, 9}},         // ... then "a"
+        {{3, 3, 3, 3, 3}, true, {7, 7, 7, 7, 0}},   // 36 characters, seen as 35
+        {{3, 0, 0, 0, 0}, true, {2}},               // head ends early: "casab"
+        {{1, 8, 2}, true, {}},                      // an empty slot, a tail past the end of the file
+        {{6}, false, {}},                           // AB
+        {{5, 4}, true, {4, 4}},                     // \x87zzz
+    };
+    std::vector<std::string> words = {"", "c", "casa", "CASA", "casab", "casac", "ab", "aB", "abz", "\x87zzz",
+                                      "\x87zz", "\x87zzzz", "[", "\x80"};
+    const std::string twenty = "casacasacasacasacasa";
+    for (const std::string& w : {twenty, twenty + "a", twenty + "b", twenty + "xyzwxyzwxyzwxyz",
+                                 twenty + "xyzwxyzwxyzwxyzw", twenty + "xyzwxyzwxyzwxyy"})
+        words.push_back(w);
+    for (size_t k = 0; k < stored.size(); ++k) {
+        std::vector<uint8_t> head = stored[k].head;
+        head.resize(HeadCodes, 0);
+        std::vector<uint8_t> codes(head.begin(), head.end());
+        const IndexEntry entry = makeIndexEntry(codes, stored[k].hasTail ? 1 : 0, 0);
+        const std::vector<uint8_t> tail = stored[k].tail;
+        uint8_t key[CodeBufferBytes], text[CodeBufferBytes];
+        entryKey(entry, tail, key);
+        decodeCodes(table, std::span<const uint8_t>(key, MaxWordCodes), text);
+        for (const std::string& word : words) {
+            const int whole = compareWords(bytesOf(word), text);
+            const int inPlace = compareStoredWord(table, bytesOf(word), entry, tail);
+            EXPECT_EQ((inPlace > 0) - (inPlace < 0), (whole > 0) - (whole < 0))
+                << '"' << word << "\" against stored word " << k << " \"" << reinterpret_cast<const char*>(text) << '"';
+        }
+    }
+}
+
 TEST(IndexFormat, TrimmedLengthDropsTrailingSpacesOnly) {
     struct Case {
         std::string text;

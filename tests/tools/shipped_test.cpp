@@ -151,7 +151,8 @@ TEST(ShippedDictionaries, KelvasSearchFindsEveryPortugueseHeadword) {
     });
 }
 
-// kelva's search through the virtual DOS gives, for every stored word of
+// kelva's search through the virtual DOS, and the host tools' search over
+// the files in memory, give, for every stored word of
 // every language and for a word just short of it and just past it, the
 // position and found flag of a plain lower bound over the decoded words
 // (the end marker never compared while halving, only by the last test).
@@ -202,10 +203,15 @@ TEST(ShippedDictionaries, KelvasSearchAgreesWithAPlainLowerBoundOnEveryStoredWor
                 const int32_t at = dict::findWord(cpu, probe.store, int32_t(count),
                                                   reinterpret_cast<const uint8_t*>(word.c_str()), found);
                 const int32_t expected = reference(word, expectedFound);
-                if (at == expected && found == expectedFound) continue;
+                // The host tools' search, comparing in place over the files in memory.
+                const SearchResult host = findWord(image, word);
+                if (at == expected && found == expectedFound && int32_t(host.position) == expected &&
+                    uint16_t(host.found) == expectedFound)
+                    continue;
                 if (++disagreements <= 5)
                     ADD_FAILURE() << language.stem << ": \"" << CodePage(language.codePage).toUtf8(word) << "\" at "
-                                  << at << " found " << found << ", the plain search says " << expected << " found "
+                                  << at << " found " << found << ", the tools' search at " << host.position
+                                  << " found " << host.found << ", the plain search says " << expected << " found "
                                   << expectedFound;
             }
             EXPECT_EQ(disagreements, 0u) << language.stem << ": of " << words.size() << " words";

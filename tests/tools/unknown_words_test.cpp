@@ -1,0 +1,115 @@
+// The spell checker's view of running text: the code page tables against
+// iconv, the words the splitter finds, and the words the search does not
+// find in a small dictionary.
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/tools/tools_fixture.h"
+#include "tools/unknown_words.h"
+
+namespace lexavo::tools {
+namespace {
+
+std::string utf8Of(char32_t c) {
+    std::string s;
+    if (c < 0x80) {
+        s += char(c);
+    } else if (c < 0x800) {
+        s += char(0xC0 | c >> 6);
+        s += char(0x80 | (c & 0x3F));
+    } else {
+        s += char(0xE0 | c >> 12);
+        s += char(0x80 | (c >> 6 & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+std::optional<std::string> throughIconv(const char* to, const char* from, const std::string& text) {
+    iconv_t handle = iconv_open(to, from);
+    std::string in = text, out(text.size() * 4 + 8, '\0');
+    char* inAt = in.data();
+    char* outAt = out.data();
+    size_t inLeft = in.size(), outLeft = out.size();
+    const bool failed = iconv(handle, &inAt, &inLeft, &outAt, &outLeft) == size_t(-1);
+    iconv_close(handle);
+    if (failed) return std::nullopt;
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// The tables give what iconv gives: every character of the basic plane
+// into each page the product uses, every byte back, and malformed UTF-8
+// (overlong, cut, surrogate, stray continuation) refused like a missing
+// character.
+TEST(CodePage, TablesAgreeWithIconv) {
+    for (int number : {437, 860, 865, 866}) {
+        const CodePage page(number);
+        const std::string name = "CP" + std::to_string(number);
+        for (char32_t c = 1; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF) continue;
+            const std::string text = utf8Of(c);
+            ASSERT_EQ(page.fromUtf8(text), throughIconv(name.c_str(), "UTF-8", text)) << number << " U+" << std::hex << uint32_t(c);
+        }
+        for (int byte = 0; byte < 256; ++byte) {
+            const std::string one(1, char(byte));
+            EXPECT_EQ(page.toUtf8(one), throughIconv("UTF-8", name.c_str(), one).value_or("\xEF\xBF\xBD")) << byte;
+        }
+        for (const char* bad : {"\xC1\x81", "\xC3", "a\xC3", "\xED\xA0\x80", "\xE0\x80\x80", "\x80", "\xF0\x9F\x98\x80",
+                                "\xF8\x88\x80\x80\x80"})
+            EXPECT_FALSE(page.fromUtf8(bad)) << number;
+    }
+    const CodePage portuguese(860);
+    EXPECT_EQ(portuguese.fromUtf8("não ação"), std::string("n\x84o a\x87\x84o"));
+    EXPECT_EQ(portuguese.firstUnstorable("casa ŋ x"), "ŋ");
+    EXPECT_EQ(portuguese.firstUnstorable("casa"), "");
+}
+
+TEST(UnknownWords, RunningTextSplitsIntoWords) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"  casa  ", {"casa"}},
+        {"A casa, o cão; a \"ação\".", {"A", "casa", "o", "cão", "a", "ação"}},
+        {"guarda-chuva d'água", {"guarda-chuva", "d'água"}},
+        {"-casa- casa-- 'x' a-'b", {"casa", "casa", "x", "a", "b"}},
+        {"1ª vez, 2024 e 3x", {"vez", "e", "x"}},
+        {"«livro» — “ok” … fim", {"livro", "ok", "fim"}},
+        {"línea\r\nnova\tpalavra", {"línea", "nova", "palavra"}},
+        {"Ärger × Øre ÷ сказать", {"Ärger", "Øre", "сказать"}},
+        {"corte\xC3", {"corte"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words;
+        splitWords(c.text, [&](std::string_view word) { words.emplace_back(word); });
+        EXPECT_EQ(words, c.words) << '"' << c.text << '"';
+    }
+}
+
+// Each occurrence the search misses, in order, as it stands in the text:
+// a-z fold (Informação finds informação, Pão finds pão), accented
+// capitals do not (PÃO), and a character the page lacks makes a word
+// unknown.
+TEST(UnknownWords, ReportsEachOccurrenceTheSearchMisses) {
+    const testing::SmallDictionary small = testing::buildSmall(testing::portugueseEntries());
+    const CodePage page(860);
+    std::vector<std::string> unknown;
+    const UnknownWordsCount count = unknownWords(
+        small.image, page,
+        "A casa e a CASA; pão, PÃO, Pão. Informação extraordinariamente "
+        "extraordinariamentes água-pão ŋcasa casa",
+        [&](std::string_view word) { unknown.emplace_back(word); });
+    EXPECT_EQ(unknown, (std::vector<std::string>{"A", "e", "a", "PÃO", "extraordinariamentes", "água-pão", "ŋcasa"}));
+    EXPECT_EQ(count.words, 14u);
+    EXPECT_EQ(count.unknown, unknown.size());
+}
+
+}  // namespace
+}  // namespace lexavo::tools

@@ -1,0 +1,56 @@
+#include "tools/unknown_words.h"
+
+#include <cstdint>
+
+namespace lexavo::tools {
+
+namespace {
+
+bool isLetter(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return c >= 0xC0 && c <= 0x52F && c != 0xD7 && c != 0xF7;
+}
+
+bool isJoiner(char32_t c) { return c == '-' || c == '\''; }
+
+}  // namespace
+
+void splitWords(std::string_view text, const std::function<void(std::string_view)>& word) {
+    size_t start = 0;
+    bool inWord = false;
+    for (size_t at = 0; at < text.size();) {
+        size_t bytes = 0;
+        const char32_t c = codePointAt(text, at, bytes);
+        if (isLetter(c)) {
+            if (!inWord) start = at;
+            inWord = true;
+        } else if (inWord) {
+            size_t next = 0;
+            const bool joins = isJoiner(c) && at + bytes < text.size() && isLetter(codePointAt(text, at + bytes, next));
+            if (!joins) {
+                word(text.substr(start, at - start));
+                inWord = false;
+            }
+        }
+        at += bytes;
+    }
+    if (inWord) word(text.substr(start));
+}
+
+UnknownWordsCount unknownWords(const DictionaryImage& image, const CodePage& codePage, std::string_view text,
+                               const std::function<void(std::string_view)>& unknown) {
+    UnknownWordsCount count;
+    // Longer than anything the search holds, with room to tell.
+    uint8_t bytes[dictionary::CodeBufferBytes * 2];
+    splitWords(text, [&](std::string_view word) {
+        ++count.words;
+        size_t length = 0;
+        if (!codePage.fromUtf8Into(word, bytes, sizeof bytes, length) || !findWord(image, {bytes, length}).found) {
+            ++count.unknown;
+            unknown(word);
+        }
+    });
+    return count;
+}
+
+}  // namespace lexavo::tools

@@ -1,0 +1,36 @@
+// The spell checker's view of a text: the words of running UTF-8 text that
+// kelva's search does not find in a dictionary.
+//
+// A word is a run of letters: a-z, A-Z and the letters of the Latin, Greek
+// and Cyrillic blocks (U+00C0 to U+052F, less the signs × and ÷). A hyphen
+// or an apostrophe between two letters belongs to the word
+// ("guarda-chuva", "d'água"); digits, punctuation, quotes of any kind,
+// dashes and spaces end it. A word is looked up as the search sees it: in
+// the dictionary's code page, a-z folded to A-Z and nothing else folded, so
+// "Casa" finds "casa" but "Água" does not find "água". A word with a
+// character the code page lacks is unknown.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "tools/codepage.h"
+#include "tools/dictionary_image.h"
+
+namespace lexavo::tools {
+
+// Calls `word` for each word of text, in order, with its UTF-8 bytes.
+void splitWords(std::string_view text, const std::function<void(std::string_view)>& word);
+
+// Counts of a run, for reports and benchmarks.
+struct UnknownWordsCount {
+    size_t words = 0;
+    size_t unknown = 0;
+};
+
+// Calls `unknown` for each occurrence of a word of text that the search
+// does not find, in order. Allocates nothing per word.
+UnknownWordsCount unknownWords(const DictionaryImage& image, const CodePage& codePage, std::string_view text,
+                               const std::function<void(std::string_view)>& unknown);
+
+}  // namespace lexavo::tools

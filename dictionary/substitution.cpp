@@ -77,8 +77,15 @@ uint16_t slotLength(const SubstitutionTable& table, uint8_t slot) {
     return length;
 }
 
-uint16_t encodeText(const SubstitutionTable& table, std::span<const uint8_t> text,
-                    std::span<uint8_t> codes) {
+namespace {
+
+// The encoder's walk over the text, whichever way the slots are tried:
+// firstMatch(position, left) gives the first slot in number order whose
+// text stands at the position (and fits in the `left` characters left), or
+// 0 when none does.
+template <class FirstMatch>
+uint16_t encodeWith(const SubstitutionTable& table, std::span<const uint8_t> text, std::span<uint8_t> codes,
+                    FirstMatch firstMatch) {
     if (codes.empty()) return 0;
     size_t textLength = 0;
     while (textLength < text.size() && text[textLength] != 0) ++textLength;
@@ -88,29 +95,64 @@ uint16_t encodeText(const SubstitutionTable& table, std::span<const uint8_t> tex
     uint16_t count = 0;
     while (position < textLength && count < codeCapacity) {
         const size_t left = textLength - position;
-        uint16_t code = FallbackCode;
-        size_t advance = 0;
-        for (uint16_t slot = 1; slot < SlotCount; ++slot) {
-            const uint16_t length = slotLength(table, uint8_t(slot));
-            if (length == 0 || length > left) continue;
-            uint16_t i = 0;
-            while (i < length && table.slots[slot][i] == text[position + i]) ++i;
-            if (i == length) {
-                code = slot;
-                advance = length;
-                break;
-            }
-        }
+        const uint8_t slot = firstMatch(position, left);
+        size_t advance = slot != 0 ? slotLength(table, slot) : 0;
         if (advance == 0) {
             advance = slotLength(table, FallbackCode);
             if (advance == 0) advance = 1;
             if (advance > left) advance = left;
         }
-        codes[count++] = uint8_t(code);
+        codes[count++] = slot != 0 ? slot : FallbackCode;
         position += advance;
     }
     codes[count] = 0;
     return count;
+}
+
+bool slotStandsAt(const SubstitutionTable& table, uint8_t slot, uint16_t length, const uint8_t* at) {
+    uint16_t i = 0;
+    while (i < length && table.slots[slot][i] == at[i]) ++i;
+    return i == length;
+}
+
+}  // namespace
+
+uint16_t encodeText(const SubstitutionTable& table, std::span<const uint8_t> text, std::span<uint8_t> codes) {
+    return encodeWith(table, text, codes, [&](size_t position, size_t left) -> uint8_t {
+        for (uint16_t slot = 1; slot < SlotCount; ++slot) {
+            const uint16_t length = slotLength(table, uint8_t(slot));
+            if (length != 0 && length <= left && slotStandsAt(table, uint8_t(slot), length, &text[position]))
+                return uint8_t(slot);
+        }
+        return 0;
+    });
+}
+
+void indexSlots(const SubstitutionTable& table, SlotIndex& index) {
+    uint16_t count[SlotCount] = {};
+    for (uint16_t slot = 0; slot < SlotCount; ++slot) {
+        index.length[slot] = uint8_t(slotLength(table, uint8_t(slot)));
+        if (slot != 0 && index.length[slot] != 0) ++count[table.slots[slot][0]];
+    }
+    index.first[0] = 0;
+    for (uint16_t b = 0; b < SlotCount; ++b) index.first[b + 1] = uint16_t(index.first[b] + count[b]);
+    uint16_t next[SlotCount];
+    for (uint16_t b = 0; b < SlotCount; ++b) next[b] = index.first[b];
+    for (uint16_t slot = 1; slot < SlotCount; ++slot)
+        if (index.length[slot] != 0) index.slots[next[table.slots[slot][0]]++] = uint8_t(slot);
+}
+
+uint16_t encodeText(const SubstitutionTable& table, const SlotIndex& index, std::span<const uint8_t> text,
+                    std::span<uint8_t> codes) {
+    return encodeWith(table, text, codes, [&](size_t position, size_t left) -> uint8_t {
+        const uint8_t first = text[position];
+        for (uint16_t k = index.first[first]; k < index.first[first + 1]; ++k) {
+            const uint8_t slot = index.slots[k];
+            const uint16_t length = index.length[slot];
+            if (length <= left && slotStandsAt(table, slot, length, &text[position])) return slot;
+        }
+        return 0;
+    });
 }
 
 uint16_t decodeCodes(const SubstitutionTable& table, std::span<const uint8_t> codes,

@@ -69,6 +69,23 @@ uint16_t slotLength(const SubstitutionTable& table, uint8_t slot);
 uint16_t encodeText(const SubstitutionTable& table, std::span<const uint8_t> text,
                     std::span<uint8_t> codes);
 
+// The non-empty slots grouped by the first character of their text, in
+// number order inside each group, with every slot's length: an encoder then
+// tries at each position only the slots that begin with the character
+// there, and the first of those that matches is the first in number order
+// that matches at all. Built once per table by the host tools; kelva
+// encodes a word at a time and walks the table itself.
+struct SlotIndex {
+    uint8_t slots[SlotCount];        // slots[first[b] .. first[b + 1]) begin with byte b
+    uint16_t first[SlotCount + 1];
+    uint8_t length[SlotCount];       // of every slot, 0 to 4
+};
+void indexSlots(const SubstitutionTable& table, SlotIndex& index);
+
+// encodeText through the index: the same codes for every text.
+uint16_t encodeText(const SubstitutionTable& table, const SlotIndex& index, std::span<const uint8_t> text,
+                    std::span<uint8_t> codes);
+
 // Decodes codes (up to their 0 byte or the end of the span) into text, cut to
 // text.size() - 1 characters and always NUL-terminated. Returns the length.
 uint16_t decodeCodes(const SubstitutionTable& table, std::span<const uint8_t> codes,

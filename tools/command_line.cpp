@@ -93,6 +93,7 @@ void addToolCommands(CLI::App& app, CommandActions& actions) {
         command->add_option("--problems", options->problems, "lists what was left out in FILE, not on standard error")
             ->type_name("FILE");
         addFlag(*command, *options, "--quiet", "no progress on large inputs");
+        addFlag(*command, *options, "--gzip", "also prints what gzip -9 makes of the plain text, for comparison");
         addFlag(*command, *options, "--make-table", "make a substitution table instead: SOURCE OUT.sbs");
         addPath(*command, *options, "SOURCE", "the source: headword<TAB>translation<TAB>..., UTF-8");
         addPath(*command, *options, "TABLE.sbs", "the substitution table (with --make-table, the one to write)");

@@ -23,7 +23,9 @@ std::span<const uint8_t> bytesOf(const std::string& text) {
 class Checker {
 public:
     Checker(const DictionaryImage& image, const CodePage& codePage, size_t keepAtMost)
-        : image_(image), codePage_(codePage), keepAtMost_(keepAtMost) {}
+        : image_(image), codePage_(codePage), keepAtMost_(keepAtMost) {
+        dict::indexSlots(image_.table, slots_);
+    }
 
     std::vector<DictionaryProblem> run() {
         checkTable();
@@ -182,11 +184,12 @@ private:
     // stored text must be what the table makes of its own decoding.
     void checkRoundTrip(const std::string& where, const char* what, const Bytes& codes) {
         const std::string text = decodeWithTable(image_.table, codes);
-        if (encodeWithTable(image_.table, text) != codes)
+        if (encodeWithTable(image_.table, slots_, text) != codes)
             add(where, std::string(what) + " \"" + shown(text) + "\" is not coded the way the table codes it");
     }
 
     const DictionaryImage& image_;
+    dict::SlotIndex slots_;
     const CodePage& codePage_;
     size_t keepAtMost_;
     std::vector<DictionaryProblem> problems_;

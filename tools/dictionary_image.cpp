@@ -69,8 +69,14 @@ dict::SubstitutionTable loadTableFile(const std::filesystem::path& path) {
 }
 
 Bytes encodeWithTable(const dict::SubstitutionTable& table, const std::string& text) {
+    dict::SlotIndex index;
+    dict::indexSlots(table, index);
+    return encodeWithTable(table, index, text);
+}
+
+Bytes encodeWithTable(const dict::SubstitutionTable& table, const dict::SlotIndex& index, const std::string& text) {
     Bytes codes(text.size() + 1, 0);
-    codes.resize(dict::encodeText(table, asBytes(text), codes));
+    codes.resize(dict::encodeText(table, index, asBytes(text), codes));
     return codes;
 }
 

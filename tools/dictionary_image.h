@@ -29,7 +29,11 @@ std::string substitutionFileProblem(std::span<const uint8_t> bytes);
 
 // Codes of a text through the table, and the text of codes, with room for
 // anything (the 34-code limit is the callers' to check).
+// The first form indexes the table for the one text; a caller with many
+// texts indexes it once (dictionary::indexSlots) and passes the index.
 Bytes encodeWithTable(const dictionary::SubstitutionTable& table, const std::string& text);
+Bytes encodeWithTable(const dictionary::SubstitutionTable& table, const dictionary::SlotIndex& index,
+                      const std::string& text);
 std::string decodeWithTable(const dictionary::SubstitutionTable& table, const Bytes& codes);
 
 struct DictionaryImage {

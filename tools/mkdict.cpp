@@ -34,7 +34,9 @@ struct PendingEntry {
 class Builder {
 public:
     Builder(const dict::SubstitutionTable& table, const CodePage& codePage, BuiltDictionary& built)
-        : table_(table), codePage_(codePage), built_(built) {}
+        : table_(table), codePage_(codePage), built_(built) {
+        dict::indexSlots(table_, slots_);
+    }
 
     std::optional<Stored> storable(const std::string& utf8, const std::string& where, const char* what) {
         auto problem = [&](const std::string& why) {
@@ -48,12 +50,13 @@ public:
                            " lacks: " + codePage_.firstUnstorable(utf8));
         if (text->size() > MostCharacters)
             return problem(std::string("is too long: ") + std::to_string(text->size()) + " characters, at most 34");
-        Bytes codes = encodeWithTable(table_, *text);
+        Bytes codes = encodeWithTable(table_, slots_, *text);
         if (decodeWithTable(table_, codes) != *text) return problem("does not come back unchanged through the table");
         return Stored{std::move(*text), std::move(codes)};
     }
 
     const dict::SubstitutionTable& table_;
+    dict::SlotIndex slots_;
     const CodePage& codePage_;
     BuiltDictionary& built_;
 };
@@ -228,17 +231,20 @@ int makeTable(const Options& options) {
 
     dict::SubstitutionTable table{};
     dict::loadSubstitutionTable(table, file);
+    dict::SlotIndex slots;
+    dict::indexSlots(table, slots);
     size_t plain = 0, stored = 0, groups = 0;
     for (const auto* list : {&corpus.words, &corpus.translations})
         for (const std::string& text : *list) {
             plain += text.size();
-            stored += encodeWithTable(table, text).size();
+            stored += encodeWithTable(table, slots, text).size();
         }
     for (const std::string& slot : made.slots) groups += slot.size() > 1 ? 1 : 0;
     std::cout << output.string() << ": " << chosen.described() << ", " << groups
               << " groups of 2-4 characters; corpus of " << plain
-              << " bytes stored in " << stored << " codes (" << percent(stored, plain) << "), gzip -9 of the plain text "
-              << gzipSize(plainText(entries, forms, codePage)) << " bytes\n";
+              << " bytes stored in " << stored << " codes (" << percent(stored, plain) << ")";
+    if (options.has("--gzip")) std::cout << ", gzip -9 of the plain text " << gzipSize(plainText(entries, forms, codePage)) << " bytes";
+    std::cout << '\n';
     return made.problems.empty() ? 0 : 1;
 }
 
@@ -277,9 +283,13 @@ int buildFiles(const Options& options) {
     writeFileBytes(withExtension(stem, ".sfx"), built.tails);
     writeFileBytes(withExtension(stem, ".rec"), built.records);
     const BuildFigures& f = built.figures;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const size_t plain = f.plainWordBytes + f.plainTranslationBytes;
     const size_t files = built.index.size() + built.tails.size() + built.records.size();
+    // Compressing the whole text again costs more than the build itself, so
+    // the figure is made only when asked for.
+    const std::string gzipFigure =
+        options.has("--gzip") ? ", gzip -9 of the text " + std::to_string(gzipSize(plainText(entries, forms, codePage))) : "";
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::cout << stem.string() << ": " << chosen.described() << ", "
               << built.index.size() / dict::IndexEntryBytes - 1 << " entries (" << f.headwords
               << " words, " << f.forms << " forms) and the end marker, " << f.translations << " translations; .ndx "
@@ -289,9 +299,9 @@ int buildFiles(const Options& options) {
               << percent(f.storedWordCodes, f.plainWordBytes) << "), translations " << f.plainTranslationBytes
               << " bytes in " << f.storedTranslationCodes << " codes ("
               << percent(f.storedTranslationCodes, f.plainTranslationBytes) << "); all files " << files
-              << " bytes for " << plain << " bytes of text, gzip -9 of the text " << gzipSize(plainText(entries, forms, codePage))
-              << "; " << f.sharedTails << " shared tails; " << built.problems.size() << " left out; "
-              << static_cast<long>(seconds * 1000) << " ms\n";
+              << " bytes for " << plain << " bytes of text" << gzipFigure << "; " << f.sharedTails
+              << " shared tails; " << built.problems.size() << " left out; " << static_cast<long>(seconds * 1000)
+              << " ms in all\n";
     return 0;
 }
 

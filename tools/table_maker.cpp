@@ -106,9 +106,11 @@ private:
         std::map<std::string, long> saving;
         for (const std::string& group : groups) saving[group] = 0;
         Counts residual;
+        dict::SlotIndex slots;
+        dict::indexSlots(table_, slots);
         for (const auto* list : {&corpus_.words, &corpus_.translations})
             for (const std::string& text : *list) {
-                const Bytes codes = encodeWithTable(table_, text);
+                const Bytes codes = encodeWithTable(table_, slots, text);
                 std::string run;
                 for (uint8_t code : codes) {
                     const std::string& slot = result_.slots[code];

@@ -4,7 +4,7 @@
 // ..."), and returns the process exit status (0 success, 1 a problem found
 // or a failure, 2 a usage error).
 //
-//   mkdict [--codepage N] [--forms FORMS] [--problems FILE] [--quiet]
+//   mkdict [--codepage N] [--forms FORMS] [--problems FILE] [--quiet] [--gzip]
 //          SOURCE TABLE.sbs OUTSTEM
 //       builds OUTSTEM.ndx, .sfx and .rec; lists every word or translation
 //       it cannot store (on standard error, or in FILE) and prints figures.

@@ -55,10 +55,17 @@ std::string realisticFile() {
     return substitutionFile(lines);
 }
 
+// Every encoding here is made twice, by the plain encoder and through the
+// slot index, and the two must agree.
 std::string encodeDecode(const SubstitutionTable& table, const std::string& text, std::vector<uint8_t>* codesOut = nullptr) {
     uint8_t codes[CodeBufferBytes];
     uint8_t back[CodeBufferBytes];
     const uint16_t n = encodeText(table, bytesOf(text), codes);
+    SlotIndex index;
+    indexSlots(table, index);
+    uint8_t indexed[CodeBufferBytes];
+    EXPECT_EQ(encodeText(table, index, bytesOf(text), indexed), n) << '"' << text << '"';
+    EXPECT_EQ(std::vector<uint8_t>(indexed, indexed + n + 1), std::vector<uint8_t>(codes, codes + n + 1)) << '"' << text << '"';
     if (codesOut) codesOut->assign(codes, codes + n);
     decodeCodes(table, codes, back);
     return reinterpret_cast<const char*>(back);
@@ -194,6 +201,36 @@ TEST(SubstitutionTable, FallbackNeverStallsNorReadsPastTheText) {
         std::vector<uint8_t> codes;
         EXPECT_EQ(encodeDecode(table, c.text, &codes), c.decoded) << c.name;
         EXPECT_EQ(codes, c.codes) << c.name;
+    }
+}
+
+// The slot index changes no code: random texts over the letters, groups
+// and accents of a realistic table, over a table whose groups stand after
+// their prefixes (so the first match in number order is the shorter one),
+// and over a short table with empty slots and a two-character fallback.
+TEST(SubstitutionTable, TheSlotIndexEncodesAsThePlainEncoder) {
+    std::vector<SubstitutionTable> tables(3);
+    loadSubstitutionTable(tables[0], bytesOf(realisticFile()));
+    loadSubstitutionTable(tables[1], bytesOf(substitutionFile({{1, "c"}, {2, "a"}, {3, "ch"}, {4, "cha"}, {5, "h"},
+                                                               {6, "ah"}, {7, "\x87\x84o"}, {8, "\x87"}, {9, "o"}})));
+    loadSubstitutionTable(tables[2], bytesOf(std::string("a\nb\n\nab\n")));
+    tables[2].slots[254][0] = '#';
+    tables[2].slots[254][1] = '#';
+    const std::string alphabet = "aeiouchlnmrstqAEC \x87\x84\x94\x82-'#";
+    uint32_t seed = 12345;
+    for (const SubstitutionTable& table : tables) {
+        SlotIndex index;
+        indexSlots(table, index);
+        for (int n = 0; n < 3000; ++n) {
+            std::string text;
+            for (uint32_t length = (seed = seed * 1103515245u + 12345u) >> 16 & 31; length > 0; --length)
+                text += alphabet[((seed = seed * 1103515245u + 12345u) >> 16) % alphabet.size()];
+            uint8_t plain[CodeBufferBytes], indexed[CodeBufferBytes];
+            const uint16_t count = encodeText(table, bytesOf(text), plain);
+            ASSERT_EQ(encodeText(table, index, bytesOf(text), indexed), count) << '"' << text << '"';
+            ASSERT_EQ(std::vector<uint8_t>(indexed, indexed + count + 1), std::vector<uint8_t>(plain, plain + count + 1))
+                << '"' << text << '"';
+        }
     }
 }
 

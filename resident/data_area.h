@@ -133,6 +133,26 @@ struct StartupBuffers {
 };
 static_assert(sizeof(StartupBuffers) == 128);
 
+// The handlers' own state beside the requests.
+struct HandlerState {
+    Le16 diskBusy;      // disk-service calls in progress
+    uint8_t lastScan;   // the previous byte read at port 60h; after E0h the next is a grey key's
+};
+static_assert(sizeof(HandlerState) == 3 && alignof(HandlerState) == 1);
+
+// What runPopup takes over from the foreground program for a pop-up and
+// gives back after it.
+struct PopupSwitch {
+    FarField interruptedStack;
+    FarField savedCriticalError;   // INT 24h
+    FarField savedBiosBreak;       // INT 1Bh
+    FarField savedDosBreak;        // INT 23h
+    uint8_t savedBreakState;       // 0 off, 1 on
+    FarField savedDta;
+    Le16 savedPsp;
+};
+static_assert(sizeof(PopupSwitch) == 23 && alignof(PopupSwitch) == 1);
+
 struct KelvaData {
     ResidentState resident;
     dictionary::DictionaryPaths paths;
@@ -150,6 +170,8 @@ struct KelvaData {
     textmode::ConsoleStaging console;
     StartupBuffers startup;
     SetupSave setupSave;
+    HandlerState handlers;
+    PopupSwitch popupSwitch;
 };
 static_assert(textmode::PcStruct<KelvaData>);
 static_assert(offsetof(KelvaData, resident) == 0);

@@ -5,6 +5,6 @@
 
 namespace lexavo {
 
-void kelvaMain(textmode::Cpu& cpu) { textmode::runOnOwnStack(cpu, resident::StackTopOffset, resident::startKelva); }
+void kelvaMain(textmode::Cpu& cpu) { textmode::runOnOwnStack(cpu, resident::StackTopOffset, resident::runKelva); }
 
 }  // namespace lexavo

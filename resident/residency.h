@@ -31,4 +31,28 @@ int checkResidentCopy(Cpu& cpu, const KelvaData& data, const char* signature);
 // stack pointer, cut down to whole paragraphs.
 uint16_t residentParagraphs(uint16_t stackSegment, uint16_t stackPointer, uint16_t ownPsp);
 
+// Steps 1 to 4 of the residency step, with the program's own PSP (the
+// segment it starts in) and the DOS version: the InDOS byte, the first
+// memory block, the own transfer address, and on DOS before 3 the places
+// of the current PSP.
+void takeDosAddresses(Cpu& cpu, KelvaData& data);
+
+// The whole step: with a copy resident, the message and a return (the
+// caller then ends the program with AlreadyResidentExitStatus); else
+// goResident, which does not return.
+void becomeResident(Cpu& cpu, KelvaData& data);
+
+// Registers the handlers, records the stack, saves the vectors of 8, 28h,
+// 9 and 13h and hooks 8, 9, 28h and 13h, and ends with INT 21h 31h
+// keeping residentParagraphs.
+[[noreturn]] void goResident(Cpu& cpu, KelvaData& data);
+
+// The stack below residentStack is painted with this byte when the program
+// goes resident; a pop-up that used the whole 1200 bytes would have
+// overwritten the paint at the stack's bottom.
+inline constexpr uint8_t StackPaint = 0xA5;
+// How many bytes from the bottom of the stack of the copy whose PSP is psp
+// are still paint: 0 when its pop-ups reached the end of the stack.
+uint16_t untouchedStackBytes(Cpu& cpu, uint16_t psp);
+
 }  // namespace lexavo::resident

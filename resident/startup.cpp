@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "resident/key_feeder.h"
+#include "resident/residency.h"
 #include "textmode/bios.h"
 #include "textmode/dos.h"
 #include "textmode/program.h"
@@ -146,6 +147,13 @@ void startKelva(Cpu& cpu) {
                               data.console);
     dictionary::loadSubstitutionTable(cpu, data.paths, data.dictionary);
     dictionary::openDictionary(cpu, data.paths, data.dictionary);
+}
+
+void runKelva(Cpu& cpu) {
+    startKelva(cpu);
+    KelvaData& data = dataArea(cpu);
+    becomeResident(cpu, data);
+    textmode::exitProgram(cpu, AlreadyResidentExitStatus);
 }
 
 }  // namespace lexavo::resident

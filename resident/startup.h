@@ -30,8 +30,12 @@ int applyCommandLine(const CommandArguments& arguments, Settings& settings, dict
 // the start values of Settings and KeyFeed.
 void initializeDataArea(KelvaData& data);
 
-// The whole of start-up; ends the program with exit status 1 on a missing
-// substitution table or hotkey file.
+// Start-up up to the open dictionary; ends the program with exit status 1
+// on a missing substitution table or hotkey file.
 void startKelva(Cpu& cpu);
+
+// The program: start-up, then the residency step. Returns only through DOS:
+// resident, or ended after the already-resident message.
+void runKelva(Cpu& cpu);
 
 }  // namespace lexavo::resident

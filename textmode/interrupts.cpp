@@ -9,8 +9,9 @@ namespace lexavo::textmode {
 FarPtr installHandler(Cpu& cpu, uint16_t offset, Handler handler, const char* name, EntryKind kind) {
     const FarPtr at(ownSegment(cpu), offset);
     const pc::RoutineOwner owner{pc::RoutineOwner::Kind::Program, currentPsp(cpu)};
-    const pc::RoutineKind routineKind =
-        kind == EntryKind::Interrupt ? pc::RoutineKind::Interrupt : pc::RoutineKind::Far;
+    const pc::RoutineKind routineKind = kind == EntryKind::Interrupt         ? pc::RoutineKind::Interrupt
+                                        : kind == EntryKind::InterruptStatus ? pc::RoutineKind::InterruptStatus
+                                                                             : pc::RoutineKind::Far;
     cpu.registerRoutine(at, owner, routineKind, handler, name);
     return at;
 }
@@ -33,5 +34,20 @@ void switchStack(Cpu& cpu, FarPtr stack) {
 }
 
 uint16_t dataSegment(Cpu& cpu) { return cpu.regs.ds; }
+
+void setAl(Cpu& cpu, uint8_t value) { cpu.regs.setAl(value); }
+
+SavedRegisters::SavedRegisters(Cpu& cpu) : cpu_(cpu) {
+    const pc::Registers& r = cpu.regs;
+    const uint16_t words[14] = {r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.bp, r.sp, r.cs, r.ip, r.ds, r.es, r.ss, r.flags};
+    static_assert(sizeof words == sizeof words_);
+    for (int i = 0; i < 14; ++i) words_[i] = words[i];
+}
+
+SavedRegisters::~SavedRegisters() {
+    pc::Registers& r = cpu_.regs;
+    uint16_t* fields[14] = {&r.ax, &r.bx, &r.cx, &r.dx, &r.si, &r.di, &r.bp, &r.sp, &r.cs, &r.ip, &r.ds, &r.es, &r.ss, &r.flags};
+    for (int i = 0; i < 14; ++i) *fields[i] = words_[i];
+}
 
 }  // namespace lexavo::textmode

@@ -37,8 +37,11 @@ namespace lexavo::textmode {
 using Handler = void (*)(Cpu&);
 
 // How the routine is entered and returns: as an interrupt handler (INT or
-// PUSHF + CALL FAR, IRET) or as a far procedure (CALL FAR, RETF).
-enum class EntryKind : uint8_t { Interrupt, FarProcedure };
+// PUSHF + CALL FAR, IRET); as one that hands a service's status back (IRET
+// with CF and ZF as the handler leaves them, as a handler that chains to a
+// BIOS service returns the service's carry); or as a far procedure
+// (CALL FAR, RETF).
+enum class EntryKind : uint8_t { Interrupt, InterruptStatus, FarProcedure };
 
 // Registers handler at offset of the program's own segment and returns its
 // far address, to be set as a vector or called. name appears in fault
@@ -74,5 +77,25 @@ void switchStack(Cpu& cpu, FarPtr stack);
 
 // The data segment register, which DOS calls read buffers through.
 uint16_t dataSegment(Cpu& cpu);
+
+// AL, in which a critical-error handler answers DOS (0 ignore, 1 retry,
+// 2 abort, 3 fail).
+void setAl(Cpu& cpu, uint8_t value);
+
+// Every register as a handler found it on entry, put back when the guard
+// goes out of scope: the PUSH ... POP that frames an interrupt handler.
+// (FLAGS too; the interrupt return then restores the caller's from the
+// frame.)
+class SavedRegisters {
+public:
+    explicit SavedRegisters(Cpu& cpu);
+    ~SavedRegisters();
+    SavedRegisters(const SavedRegisters&) = delete;
+    SavedRegisters& operator=(const SavedRegisters&) = delete;
+
+private:
+    Cpu& cpu_;
+    uint16_t words_[14];
+};
 
 }  // namespace lexavo::textmode

@@ -46,6 +46,8 @@ public:
     static constexpr pc::Clocks HeldChordClocks = 4 * 65536;
     // The adapter blinks its cursor and blinking text at about 2 Hz.
     static constexpr std::chrono::milliseconds BlinkHalfPeriod{267};
+    // The longest sleep in one poll, so that a signal is seen soon.
+    static constexpr std::chrono::milliseconds MostPollWait{100};
 
     InteractiveLink(pc::Machine& machine, FrameSink& frames, KeySource& keys)
         : machine_(machine), frames_(frames), keys_(keys) {}

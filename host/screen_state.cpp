@@ -4,6 +4,13 @@
 
 namespace host {
 
+bool ScreenState::blinks() const {
+    if (cursorShown) return true;
+    for (size_t i = 1; i < cells.size(); i += 2)
+        if (cells[i] & 0x80) return true;
+    return false;
+}
+
 ScreenState captureScreen(const pc::Machine& machine) {
     const pc::Bios& bios = machine.bios;
     ScreenState state;

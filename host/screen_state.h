@@ -28,6 +28,10 @@ struct ScreenState {
     uint8_t character(int row, int column) const { return cells[size_t(row * ScreenColumns + column) * 2]; }
     uint8_t attribute(int row, int column) const { return cells[size_t(row * ScreenColumns + column) * 2 + 1]; }
     bool monochrome() const { return videoMode == 7; }
+    // Whether the blink phase changes what is drawn: a visible cursor, or a
+    // cell with the blink bit in a colour mode.
+    bool blinks() const;
+    friend bool operator==(const ScreenState&, const ScreenState&) = default;
 };
 
 ScreenState captureScreen(const pc::Machine& machine);

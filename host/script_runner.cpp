@@ -167,7 +167,12 @@ std::vector<std::string> ScriptRunner::screenRows() const {
 void ScriptRunner::printScreen() {
     const std::vector<std::string> rows = screenRows();
     out_ << "+" << std::string(ScreenColumns, '-') << "+\n";
-    for (const std::string& row : rows) out_ << "|" << row << "\n";
+    for (const std::string& row : rows) {
+        // The rows come without their trailing blanks; the right border
+        // stands after column 79 all the same.
+        const auto characters = std::count_if(row.begin(), row.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; });
+        out_ << "|" << row << std::string(size_t(std::max<long>(0, ScreenColumns - characters)), ' ') << "|\n";
+    }
     out_ << "+" << std::string(ScreenColumns, '-') << "+\n";
 }
 

@@ -193,7 +193,7 @@ private:
 
 int runTerminal(Session& session) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        std::cerr << "lexavo: --tty needs a terminal\n";
+        std::cerr << "lexavo: the terminal front end needs a terminal on standard input and output\n";
         return 2;
     }
     std::string error;

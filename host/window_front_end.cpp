@@ -5,9 +5,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "host/font.h"
 #include "host/front_ends.h"
@@ -101,8 +104,9 @@ private:
 class Window : public FrameSink, public KeySource {
 public:
     explicit Window(Session& session) : charset_(session.codePage()), font_(charset_) {
-        window_ = SDL_CreateWindow("Lexavo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Frame::Width * 2,
-                                   Frame::Height * 2, SDL_WINDOW_RESIZABLE);
+        const int scale = fittingScale();
+        window_ = SDL_CreateWindow("Lexavo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Frame::Width * scale,
+                                   Frame::Height * scale, SDL_WINDOW_RESIZABLE);
         if (!window_) throw std::runtime_error(SDL_GetError());
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) throw std::runtime_error(SDL_GetError());
@@ -122,7 +126,13 @@ public:
 
     std::chrono::milliseconds frameInterval() const override { return std::chrono::milliseconds(16); }
 
+    // A frame goes out only when it would differ from the one shown, or the
+    // window lost its picture: an idle PC costs next to nothing.
     void present(const ScreenState& screen, BlinkPhase phase) override {
+        if (!redraw_ && screen == shown_ && (phase == shownPhase_ || !screen.blinks())) return;
+        redraw_ = false;
+        shown_ = screen;
+        shownPhase_ = phase;
         if (screen.codePage != charset_.codePage()) {
             charset_.select(screen.codePage);
             font_ = ScreenFont(charset_);
@@ -141,6 +151,7 @@ public:
         do {
             switch (event.type) {
             case SDL_QUIT: input.quit = true; break;
+            case SDL_WINDOWEVENT: redraw_ = true; break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: keyEvent(event.key, input); break;
             case SDL_TEXTINPUT: textEvent(event.text.text, input); break;
@@ -151,6 +162,14 @@ public:
     }
 
 private:
+    // The largest whole multiple of 640x400 that fits the display's usable
+    // area (without panels and docks); the user may resize it from there.
+    static int fittingScale() {
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+        return std::max(1, std::min(usable.w / Frame::Width, usable.h / Frame::Height));
+    }
+
     // A key whose character is not ASCII (a national key) arrives as text
     // instead, so that it types its own character and not the US one at its
     // position; so does a dead key's result.
@@ -187,15 +206,42 @@ private:
     ScreenFont font_;
     Frame frame_;
     std::set<SDL_Scancode> held_;
+    ScreenState shown_;
+    BlinkPhase shownPhase_ = BlinkPhase::Shown;
+    bool redraw_ = true;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
 };
 
+// SDL, with a video driver that shows a window. Left to itself SDL would
+// fall back to its offscreen driver when the display cannot be reached, and
+// the PC would run where nobody sees it; so only the drivers of the display
+// the environment names are tried, unless SDL_VIDEODRIVER chooses one.
 struct SdlLibrary {
-    bool ready;
-    SdlLibrary() : ready(SDL_Init(SDL_INIT_VIDEO) == 0) {}
+    bool ready = false;
+    std::string why;
+    SdlLibrary() {
+        std::vector<std::pair<const char*, const char*>> drivers;  // SDL's name, the variable naming its display
+        if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen && *chosen) {
+            drivers.push_back({chosen, nullptr});
+        } else {
+            for (const auto& [driver, variable] : {std::pair{"wayland", "WAYLAND_DISPLAY"}, std::pair{"x11", "DISPLAY"}})
+                if (const char* display = std::getenv(variable); display && *display) drivers.push_back({driver, variable});
+        }
+        for (const auto& [driver, variable] : drivers) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+            if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+                ready = true;
+                return;
+            }
+            why = variable ? std::string(variable) + "=" + std::getenv(variable) + " cannot be reached (" + SDL_GetError() + ")"
+                           : std::string(SDL_GetError());
+        }
+    }
     ~SdlLibrary() { SDL_Quit(); }
+    SdlLibrary(const SdlLibrary&) = delete;
+    SdlLibrary& operator=(const SdlLibrary&) = delete;
 };
 
 }  // namespace
@@ -203,7 +249,7 @@ struct SdlLibrary {
 int runWindow(Session& session, Verbosity verbosity) {
     SdlLibrary sdl;
     if (!sdl.ready) {
-        std::cerr << "lexavo: no window (" << SDL_GetError() << "), using the terminal\n";
+        std::cerr << "lexavo: no window: " << sdl.why << "; running in the terminal\n";
         return runTerminal(session);
     }
     Window window(session);

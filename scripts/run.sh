@@ -12,7 +12,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
-bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The first build takes a few minutes: its progress shows.
+echo "run.sh: building lexavo in build/release"
+bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 disk=build/release/disk
 data=${XDG_DATA_HOME:-$HOME/.local/share}/lexavo
 drive=$data/c

@@ -149,6 +149,26 @@ for command in ("run", "script", "mkdict", "dictcheck", "dictdump", "dictd2src",
 _, run_usage, _ = run(["run", "--help"])
 check("run --help", "a, b or c" in run_usage and "--drive" in run_usage, "does not show --drive b=")
 
+# A failed expectation prints the screen inside a frame, both borders drawn.
+write("fails.lxs", b"settle\nexpect no such text\n")
+status, out, _ = run(["script", path("fails.lxs")])
+frame = [line for line in out.splitlines() if line.startswith(("+", "|"))]
+check("screen dump", status == 1, "exit status %d" % status)
+check("screen dump", len(frame) == 27, "%d framed lines" % len(frame))
+check("screen dump", all(line.endswith(("|", "+")) and len(line) == 82 for line in frame),
+      "a row without its right border: %r" % next((l for l in frame if not l.endswith(("|", "+"))), ""))
+
+# A DISPLAY with no X server behind it: one line says why, and the terminal
+# is tried instead (here there is none either).
+environment = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+environment["DISPLAY"] = ":1999"
+done = subprocess.run([lexavo, "run", "--drive", "c=" + path("folder")], capture_output=True, timeout=60,
+                      env=environment, stdin=subprocess.DEVNULL)
+said = done.stderr.decode().splitlines()
+check("unreachable DISPLAY", len(said) == 2 and said[0].startswith("lexavo: no window: DISPLAY=:1999 cannot be reached")
+      and said[0].endswith("; running in the terminal") and said[1] == "lexavo: the terminal front end needs a terminal on standard input and output",
+      "stderr %r" % said)
+
 # mkdict and dictcheck count the entries the same way.
 _, checked, _ = run(["dictcheck", path("poreng")])
 check("entry counts", "2 entries (2 words, 0 forms) and the end marker" in built_line, built_line)

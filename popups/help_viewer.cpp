@@ -93,7 +93,7 @@ void showHelpPage(Cpu& cpu, uint16_t page, uint16_t& lastPage) {
     for (uint16_t row = 1; row <= HelpPageLines; ++row) {
         uint8_t* const line = v.line;   // line[j - 1] holds the character at position j
         uint16_t length = 0;
-        int inField = 0;
+        int inField = 0;   // a run cut by the end of its line is no field
         for (uint16_t j = 1; j <= HelpLineReads; ++j) {
             const int16_t ch = readTextCharacter(cpu, v);
             if (ch < 0 || ch == LineFeed) break;

@@ -296,6 +296,22 @@ TEST_F(HelpViewerTest, SlotsAreFilledInTheOrderTheFieldsEndAndTheFileIsReadByteB
     EXPECT_EQ(harness.data().help.file, 0xFFFF) << "closed";
 }
 
+// A line whose text ends in capitals at its 39th character, with no room
+// left for a target: the run is no field, and the next line's field is its
+// own, row and columns from that line.
+TEST_F(HelpViewerTest, ARunCutByTheEndOfItsLineIsNoField) {
+    const std::string file = helpFile({{std::string(35, ' ') + "ABCD", "XY1 next line"}});
+    const std::vector<Seen> seen = view(file, {Escape});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].fields[0].row, 2);
+    EXPECT_EQ(seen[0].fields[0].firstColumn, 1);
+    EXPECT_EQ(seen[0].fields[0].lastColumn, 2);
+    EXPECT_EQ(seen[0].fields[0].target, 1);
+    EXPECT_EQ(seen[0].fields[1].target, 0);
+    EXPECT_EQ(seen[0].rows[1], "│" + std::string(35, ' ') + "ABC│") << "the 39th character is never shown";
+    EXPECT_EQ(seen[0].marked, std::vector<std::string>{"2:XY"});
+}
+
 // ---- what bad input gets ---------------------------------------------------
 
 // Runs the viewer over a screen of dots and checks that nothing outside the

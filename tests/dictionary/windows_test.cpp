@@ -4,12 +4,14 @@
 // after each change, read back on the host and checked by dictcheck.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "dictionary/windows.h"
+#include "pc/dos/files.h"
 #include "popups/window.h"
 #include "tests/dictionary/dictionary_builder.h"
 #include "tests/popups/help_files.h"
@@ -467,6 +469,165 @@ TEST_F(WindowsTest, AMissingWordIsAddedWithItsTranslations) {
     EXPECT_EQ(problems(), std::vector<std::string>{});
 }
 
+
+TEST_F(WindowsTest, AddingToAWordPutsTheOldTranslationsFirstAndKeepsItsWord) {
+    build(SmallWords);
+    giveTranslations(positionOf("casa"), {"house", "home", "dwelling"});
+    pointAt(positionOf("casas"), recordOf(positionOf("casa")));
+    const std::string recordsBefore = pc.readFile("dict/poreng.rec");
+    const uint32_t oldRecord = recordOf(positionOf("casa"));
+    const std::string indexBefore = pc.readFile("dict/poreng.ndx");
+    std::vector<std::string> after;
+    // Typed in capitals: the stored word keeps its own.
+    const KeyScript script = KeyScript{F3, Y, Digit(2), key::Enter} + typed("hut") + KeyScript{key::Enter} +
+                             typed("abode") + KeyScript{key::Enter, look([&] { after = window(); }), key::Escape};
+    ASSERT_TRUE(lookUp("CASA", script).ok());
+    EXPECT_EQ(after[3], row("1-house"));
+    EXPECT_EQ(after[6], row("4-hut"));
+    EXPECT_EQ(after[7], row("5-abode"));
+    EXPECT_EQ(after[12], row("ESC-Exit       F1-Help"));
+    EXPECT_EQ(after[11], row("F2-Grammar     F3-Add        F4-Delete"));
+    const tools::DictionaryImage i = image();
+    EXPECT_EQ(i.translations(positionOf("casa")),
+              (std::vector<std::string>{"house", "home", "dwelling", "hut", "abode"}));
+    EXPECT_EQ(i.translations(positionOf("casas")), (std::vector<std::string>{"house", "home", "dwelling"}))
+        << "the form sharing the old record keeps it";
+    EXPECT_EQ(recordOf(positionOf("casa")), recordsBefore.size()) << "the new record at the former end";
+    EXPECT_EQ(pc.readFile("dict/poreng.rec").substr(0, recordsBefore.size()), recordsBefore) << "old record as dead space";
+    EXPECT_NE(recordOf(positionOf("casa")), oldRecord);
+    std::string index = pc.readFile("dict/poreng.ndx");
+    index.replace(positionOf("casa") * IndexEntryBytes + 8, 3, indexBefore.substr(positionOf("casa") * IndexEntryBytes + 8, 3));
+    EXPECT_EQ(index, indexBefore) << "only the record offset of the one entry changed";
+    EXPECT_EQ(words(), SmallWords);
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+}
+
+TEST_F(WindowsTest, TheCountFieldAndTheTranslationFields) {
+    struct Case {
+        const char* name;
+        KeyScript afterYes;
+        bool entered;                          // the word gets its entry
+        std::vector<std::string> translations;   // of the new entry
+    };
+    const std::vector<Case> cases = {
+        {"a count above 40", typed("") + KeyScript{0x0534, 0x0231, key::Enter}, false, {}},
+        {"a negative count", KeyScript{0x0C2D, Digit(2), key::Enter}, false, {}},
+        {"the untouched field", KeyScript{key::Enter}, true, {}},
+        {"Esc in the count field", KeyScript{key::Escape}, true, {}},
+        {"Esc in the second translation", KeyScript{Digit(3), key::Enter} + typed("one") +
+                                               KeyScript{key::Enter} + typed("two") + KeyScript{key::Escape},
+         true, {"one"}},
+        {"Enter on an untouched translation repeats the one before",
+         KeyScript{Digit(3), key::Enter} + typed("one") + KeyScript{key::Enter, key::Enter} + typed("x") +
+             KeyScript{key::Backspace, key::Enter},
+         true, {"one", "one"}},
+        {"a key other than y", KeyScript{}, false, {}},
+    };
+    for (const Case& c : cases) {
+        build(SmallWords);
+        const bool confirmed = !c.afterYes.empty();
+        const KeyScript script = KeyScript{confirmed ? Y : N} + c.afterYes;
+        const HarnessRun run = lookUp("cavalo", script);
+        EXPECT_TRUE(run.ok()) << c.name << ": " << run.problem;
+        const auto all = words();
+        const bool entered = std::find(all.begin(), all.end(), "cavalo") != all.end();
+        EXPECT_EQ(entered, c.entered) << c.name;
+        if (entered) {
+            EXPECT_EQ(image().translations(positionOf("cavalo")), c.translations) << c.name;
+        }
+        EXPECT_EQ(problems(), std::vector<std::string>{}) << c.name;
+    }
+}
+
+TEST_F(WindowsTest, ATranslationThatWouldHoldCode42IsAskedAgain) {
+    build(SmallWords);
+    // "~" is the text of slot 42 in this table.
+    std::vector<std::string> refused;
+    const KeyScript script = KeyScript{Y, Digit(1), key::Enter, 0x297E, key::Enter,
+                                       look([&] { refused = window(); }), key::Enter} +
+                             typed("fire") + KeyScript{key::Enter};
+    ASSERT_TRUE(lookUp("chama", script).ok());
+    EXPECT_EQ(refused[9], row("  This translation cannot be stored."));
+    EXPECT_EQ(image().translations(positionOf("chama")), (std::vector<std::string>{"fire"}));
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+}
+
+// ---- changing and deleting from the word list ------------------------------------
+
+TEST_F(WindowsTest, F4ChangesTheHighlightedEntry) {
+    build(SmallWords);
+    ASSERT_EQ(image().word(3), "Casa");
+    giveTranslations(3, {"House"});
+    std::vector<std::string> asking, typing;
+    uint8_t fieldAttribute = 0;
+    const KeyScript script = KeyScript{key::Down, F4, look([&] { asking = window(); }), Y, look([&] {
+                                           typing = window();
+                                           fieldAttribute = screen().attribute(4, 3);
+                                       })} +
+                             typed("lar") + KeyScript{key::Enter, key::Escape};
+    ASSERT_TRUE(browse("casa", script).ok());
+    EXPECT_EQ(asking[9], row("         Are you sure? (y/n)"));
+    EXPECT_EQ(typing[9], row("       Please type in the change."));
+    EXPECT_EQ(fieldAttribute, harness.data().geometry.textAttr) << "the field's row in the text colour";
+    std::vector<std::string> expected = {"abacate", "bola", "casa", "casas", "dado", "fogo", "gato", "lar",
+                                         "livro", "mesa", "porta", "rato", "sapo", "zebra"};
+    EXPECT_EQ(words(), expected) << "the second of the equal keys changed, not the first";
+    EXPECT_EQ(image().translations(positionOf("lar")), (std::vector<std::string>{"House"}));
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+
+    ASSERT_TRUE(browse("lar", {F4, Y, key::Enter, key::Escape}).ok());
+    EXPECT_EQ(words(), expected) << "an empty change keeps the word";
+    ASSERT_TRUE(browse("lar", {F4, N, key::Escape}).ok());
+    EXPECT_EQ(words(), expected);
+}
+
+TEST_F(WindowsTest, F5DeletesTheHighlightedEntryAndTheListFollows) {
+    build(SmallWords);
+    std::vector<std::string> asking, sorting, after;
+    ASSERT_TRUE(browse("rato", {key::Down, F5, look([&] { asking = window(); }), Y, look([&] { after = window(); }),
+                                key::Escape})
+                    .ok());
+    EXPECT_EQ(asking[9], row("         Delete this word? (y/n)"));
+    EXPECT_EQ(after[3], row("1-rato"));
+    EXPECT_EQ(after[4], row("2-zebra"));
+    EXPECT_EQ(after[5], row("3-"));
+    std::vector<std::string> expected = SmallWords;
+    expected.erase(std::find(expected.begin(), expected.end(), "sapo"));
+    EXPECT_EQ(words(), expected);
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+
+    // On rows that list nothing F4 and F5 do nothing: the end marker stays.
+    ASSERT_TRUE(browse("zebra", {key::Down, key::Down, F5, Y, F4, Y, key::Escape}).ok());
+    EXPECT_EQ(words(), expected);
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+}
+
+TEST_F(WindowsTest, F3AddsTheMissingWordOnceAndTheListShowsIt) {
+    build(SmallWords);
+    std::vector<std::string> after;
+    ASSERT_TRUE(browse("cavalo", {F3, Y, Digit(1), key::Enter, 0x1F73 /* s */, key::Enter,
+                                  look([&] { after = window(); }), F3, F3, Y, key::Escape})
+                    .ok());
+    EXPECT_EQ(after[3], row("1-cavalo"));
+    EXPECT_EQ(after[11], row("F2-Grammar                   F4-Change")) << "found now: no F3-Add";
+    std::vector<std::string> expected = SmallWords;
+    expected.insert(expected.begin() + 5, "cavalo");
+    EXPECT_EQ(words(), expected);
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+}
+
+TEST_F(WindowsTest, AFullDiskIsToldInTheWindowAndChangesNothing) {
+    build(SmallWords);
+    const std::string index = pc.readFile("dict/poreng.ndx");
+    std::vector<std::string> told;
+    pc.machine().dos.files().writeFaults().limitFreeSpace(2, 6);
+    const KeyScript script = KeyScript{Y, Digit(1), key::Enter} + typed("horse") +
+                             KeyScript{key::Enter, look([&] { told = window(); }), key::Escape};
+    ASSERT_TRUE(lookUp("cavalo", script).ok());
+    EXPECT_EQ(told[9], row(" Disk error! Dictionary not changed."));
+    EXPECT_EQ(pc.readFile("dict/poreng.ndx"), index);
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+}
 
 }  // namespace
 }  // namespace lexavo::dictionary

@@ -149,7 +149,9 @@ DosError DosFiles::remove(std::string_view text) {
         return error;
     const auto identity = HostIdentity::of(where.entry->hostPath);
     std::error_code error;
+    const uintmax_t bytes = fs::file_size(where.entry->hostPath, error);
     if (!fs::remove(where.entry->hostPath, error)) return DosError::AccessDenied;
+    writeFaults_.released(where.path.drive, error ? 0 : uint32_t(std::min<uintmax_t>(bytes, UINT32_MAX)));
     // Handles still open on it keep reading what it held, as on a real disk
     // until the clusters are reused; a new file of that name is another file.
     if (identity && !HostIdentity::of(where.entry->hostPath)) {
@@ -260,6 +262,8 @@ DosError DosFiles::freeSpace(uint8_t drive, DiskSpace& space) {
                  it.increment(error))
                 usedClusters += it->is_regular_file(error) ? (it->file_size(error) + Sector - 1) / Sector : 1;
         space.freeClusters = uint16_t(space.totalClusters - std::min<uint64_t>(usedClusters, space.totalClusters));
+        if (const auto limit = writeFaults_.freeSpace(index))
+            space.freeClusters = uint16_t(std::min<uint64_t>(space.freeClusters, *limit / Sector));
         return DosError::None;
     }
     // The host's file system, in clusters as large as a 16-bit count needs
@@ -273,7 +277,9 @@ DosError DosFiles::freeSpace(uint8_t drive, DiskSpace& space) {
         space.sectorsPerCluster = uint16_t(space.sectorsPerCluster * 2);
     const uint64_t clusterBytes = uint64_t(space.sectorsPerCluster) * Sector;
     space.totalClusters = uint16_t(std::min<uint64_t>(totalBytes / clusterBytes, 65524));
-    space.freeClusters = uint16_t(std::min<uint64_t>(freeBytes / clusterBytes, space.totalClusters));
+    // A test's limit on the drive's free space shows here too.
+    const uint64_t limited = std::min<uint64_t>(freeBytes, writeFaults_.freeSpace(index).value_or(UINT32_MAX));
+    space.freeClusters = uint16_t(std::min<uint64_t>(limited / clusterBytes, space.totalClusters));
     return DosError::None;
 }
 

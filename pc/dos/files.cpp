@@ -231,10 +231,13 @@ DosError DosFiles::create(uint16_t psp, std::string_view text, uint16_t attribut
         file->resize(0);
         if (!file->writeThrough(0, 0)) return DosError::AccessDenied;
         sizeChanged(*file, oldSize);
+        writeFaults_.released(where.path.drive, oldSize);
     } else if (where.entry) {
         std::error_code error;
+        const uintmax_t oldSize = fs::file_size(hostPath, error);
         fs::resize_file(hostPath, 0, error);
         if (error) return DosError::AccessDenied;
+        writeFaults_.released(where.path.drive, uint32_t(std::min<uintmax_t>(oldSize, UINT32_MAX)));
     } else {
         // Exclusive: a host entry DOS cannot see (a link out of the folder
         // among them) is never followed or overwritten.

@@ -33,6 +33,10 @@ WriteFaults::Admitted WriteFaults::admit(int drive, uint32_t position, uint16_t 
     return admitted;
 }
 
+void WriteFaults::released(int drive, uint32_t bytes) {
+    if (drive >= 0 && drive < Drives && freeBytes_[size_t(drive)]) *freeBytes_[size_t(drive)] += bytes;
+}
+
 bool WriteFaults::written(int drive, uint32_t oldSize, uint32_t newSize) {
     if (drive >= 0 && drive < Drives && freeBytes_[size_t(drive)]) {
         uint32_t& free = *freeBytes_[size_t(drive)];

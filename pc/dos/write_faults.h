@@ -26,6 +26,10 @@ public:
     void failWrite(uint32_t n, DosError error);
     // From now on the files of `drive` (0 = A:) may grow by freeBytes in all.
     void limitFreeSpace(int drive, uint32_t freeBytes);
+    // The bytes the files of `drive` may still grow by, when limited.
+    std::optional<uint32_t> freeSpace(int drive) const {
+        return drive >= 0 && drive < Drives ? freeBytes_[size_t(drive)] : std::nullopt;
+    }
     // The machine powers off right after the n-th write from now.
     void cutPowerAfter(uint32_t n);
     // No faults; the count of writes starts again.
@@ -44,6 +48,8 @@ public:
     // The write took the file from oldSize to newSize bytes. True when the
     // power is to go off now.
     bool written(int drive, uint32_t oldSize, uint32_t newSize);
+    // A file of `bytes` was deleted or emptied: its space is free again.
+    void released(int drive, uint32_t bytes);
 
 private:
     uint32_t writes_ = 0;

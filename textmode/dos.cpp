@@ -94,6 +94,23 @@ int16_t fileAttributes(Cpu& cpu, const uint8_t* path) {
     return cpu.regs.carry() ? -1 : int16_t(cpu.regs.cx & 0xFF);
 }
 
+int16_t deleteFile(Cpu& cpu, const uint8_t* path) {
+    DsDx pointer(cpu, path);
+    call(cpu, 0x4100);
+    return cpu.regs.carry() ? -1 : 0;
+}
+
+int16_t renameFile(Cpu& cpu, const uint8_t* from, const uint8_t* to) {
+    DsDx pointer(cpu, from);
+    const uint16_t savedEs = cpu.regs.es;
+    const FarPtr target = farAddressOf(cpu, to);
+    cpu.regs.es = target.segment;
+    cpu.regs.di = target.offset;
+    call(cpu, 0x5600);
+    cpu.regs.es = savedEs;
+    return cpu.regs.carry() ? -1 : 0;
+}
+
 void writeConsoleBytes(Cpu& cpu, const uint8_t* text, uint16_t bytes) {
     if (bytes == 0) return;
     writeFile(cpu, StandardOutput, text, bytes);

@@ -32,6 +32,11 @@ int32_t seekFile(Cpu& cpu, int16_t handle, int32_t offset, SeekOrigin origin);
 // 43h, AL = 0: the attributes of a file or directory, or -1 when it does not
 // exist: the existence test.
 int16_t fileAttributes(Cpu& cpu, const uint8_t* path);
+// 41h: deletes a file. 0 or -1.
+int16_t deleteFile(Cpu& cpu, const uint8_t* path);
+// 56h: renames (or moves within its drive) a file. 0 or -1, and -1 when
+// `to` exists already.
+int16_t renameFile(Cpu& cpu, const uint8_t* from, const uint8_t* to);
 
 // 40h on handle 1. DOS reads what it writes from PC memory, so a text of
 // the program's own code (a literal) goes out through a staging buffer in

@@ -209,12 +209,21 @@ std::optional<Interpreter::SavedHandles> Interpreter::redirect(const Redirection
         saved.input = moveTo(0, file);
     }
     if (!redirections.output.empty()) {
-        DosAnswer file = redirections.append ? dos_.open(redirections.output, 0x01) : DosAnswer{DosError::FileNotFound, 0};
-        if (file.ok()) {
+        DosAnswer file = dos_.open(redirections.output, 0x01);
+        if (file.ok() && !redirections.append && !dos_.isDevice(file.value)) {
+            // `>` replaces the file only once the command has written all of
+            // its output: until then it goes to a name beside it.
+            dos_.close(file.value);
+            file = DosAnswer{DosError::FileNotFound, 0};
+            if (const auto beside = dos_.unusedNameBeside(redirections.output)) {
+                file = dos_.create(*beside);
+                if (file.ok()) saved.replacement = *beside, saved.target = redirections.output;
+            }
+        } else if (file.ok() && redirections.append) {
             Registers r = dos_.request(0x4202);
             r.bx = file.value;
             dos_.call(r);
-        } else {
+        } else if (!file.ok()) {
             file = dos_.create(redirections.output);
         }
         if (!file.ok()) {
@@ -235,6 +244,22 @@ void Interpreter::restore(const SavedHandles& saved) {
         r.cx = uint16_t(standard);
         dos_.call(r);
         dos_.close(uint16_t(copy));
+    }
+    if (saved.replacement.empty()) return;
+    // A program's writes to standard output do not say when the disk filled
+    // up; a drive with no room left means its output may have been cut, and
+    // then the old file is worth more than the new one.
+    const std::string_view target = saved.target;
+    const int drive = target.size() >= 2 && target[1] == ':' ? std::toupper(uint8_t(target[0])) - 'A' : dos_.currentDrive();
+    const std::optional<uint32_t> room = dos_.freeBytes(drive);
+    if (room && *room == 0) {
+        dos_.deleteFile(saved.replacement);
+        fail("Insufficient disk space");
+        return;
+    }
+    if (!dos_.replaceWith(saved.replacement, saved.target).ok()) {
+        dos_.deleteFile(saved.replacement);
+        fail("File creation error");
     }
 }
 

@@ -1,6 +1,8 @@
 #include "pc/shell/dos_calls.h"
+#include "pc/shell/parse.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace pc::shell {
@@ -124,6 +126,31 @@ DosAnswer DosCalls::rename(std::string_view from, std::string_view to) {
     r.dx = at(d.path).offset;
     r.di = at(d.secondPath).offset;
     return answer(call(r));
+}
+
+bool DosCalls::isDevice(uint16_t handle) {
+    constexpr uint16_t DeviceBit = 0x80;
+    Registers r = request(0x4400);
+    r.bx = handle;
+    const Registers info = call(r);
+    return !info.carry() && (info.dx & DeviceBit) != 0;
+}
+
+std::optional<std::string> DosCalls::unusedNameBeside(std::string_view path) {
+    const std::string directory(path.substr(0, fileNameStart(path)));
+    for (int n = 0; n < 100; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "NEWCOPY%d.$$$", n);
+        const std::string candidate = directory + name;
+        if (attributes(candidate).error == DosError::FileNotFound) return candidate;
+    }
+    return std::nullopt;
+}
+
+DosAnswer DosCalls::replaceWith(std::string_view replacement, std::string_view target) {
+    const DosAnswer removed = deleteFile(target);
+    if (!removed.ok() && removed.error != DosError::FileNotFound) return removed;
+    return rename(replacement, target);
 }
 
 DosAnswer DosCalls::copyStamp(uint16_t fromHandle, uint16_t toHandle) {

@@ -87,6 +87,15 @@ public:
     DosAnswer findFirst(std::string_view pattern, uint8_t attributes, FoundEntry& found);
     DosAnswer findNext(FoundEntry& found);
     std::optional<uint32_t> freeBytes(int drive);   // 36h
+    // Whether an open handle is a device rather than a file (4400h).
+    bool isDevice(uint16_t handle);
+
+    // Writing a file whole before it replaces another, so that a full disk
+    // or a failed read never leaves the old file cut or gone: the new bytes
+    // go to a name beside the old one (nothing when every try is taken)...
+    std::optional<std::string> unusedNameBeside(std::string_view path);
+    // ...and take the old file's place only once they are complete.
+    DosAnswer replaceWith(std::string_view replacement, std::string_view target);
 
     // ---- processes ------------------------------------------------------------
     // 4B00h with `tail` (the text after the program's name) and blank FCBs.

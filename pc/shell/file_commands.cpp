@@ -82,7 +82,9 @@ void reportCopied(Interpreter& shell, int count) {
 enum class Target { Replace, Append };
 
 // One file's bytes through the copy buffer. False (reported) when it
-// could not be copied.
+// could not be copied. A file it replaces stays as it was until the copy is
+// whole: the bytes go to a name beside it first. An append that fails is
+// cut back to where it began. A device takes the bytes as they come.
 bool copyFile(Interpreter& shell, const std::string& from, const std::string& to, Target target) {
     DosCalls& dos = shell.dos();
     const DosAnswer source = dos.open(from, 0x00);
@@ -90,16 +92,23 @@ bool copyFile(Interpreter& shell, const std::string& from, const std::string& to
         shell.fail("File not found - " + upperCase(from));
         return false;
     }
-    DosAnswer destination;
-    if (target == Target::Append) {
-        destination = dos.open(to, 0x01);
+    DosAnswer destination = dos.open(to, 0x01);
+    std::string written = to;   // the name the bytes go to
+    uint32_t appendFrom = 0;
+    if (destination.ok() && dos.isDevice(destination.value)) {
+        target = Target::Append;   // nothing to replace, nothing to cut
+    } else if (target == Target::Append) {
         if (destination.ok()) {
             Registers r = dos.request(0x4202);
             r.bx = destination.value;
-            dos.call(r);
+            const Registers end = dos.call(r);
+            appendFrom = uint32_t(end.dx) << 16 | end.ax;
         }
     } else {
-        destination = dos.create(to);
+        if (destination.ok()) dos.close(destination.value);
+        const std::optional<std::string> beside = dos.unusedNameBeside(to);
+        destination = beside ? dos.create(*beside) : DosAnswer{DosError::AccessDenied, 0};
+        if (beside) written = *beside;
     }
     if (!destination.ok()) {
         dos.close(source.value);
@@ -115,20 +124,32 @@ bool copyFile(Interpreter& shell, const std::string& from, const std::string& to
             break;
         }
         if (read.value == 0) break;
-        const DosAnswer written = dos.write(destination.value, read.value);
-        if (!written.ok() || written.value != read.value) {
+        const DosAnswer put = dos.write(destination.value, read.value);
+        if (!put.ok() || put.value != read.value) {
             complete = false;
             shell.fail("Insufficient disk space");
             break;
         }
     }
+    if (!complete && target == Target::Append && !dos.isDevice(destination.value)) {
+        dos.seek(destination.value, appendFrom);
+        dos.write(destination.value, 0);   // a write of nothing ends the file here
+    }
     // A copy keeps the date and time of what it copied.
     if (complete && target == Target::Replace) dos.copyStamp(source.value, destination.value);
     dos.close(source.value);
     dos.close(destination.value);
-    // A part copy is not left behind looking like the file.
-    if (!complete && target == Target::Replace) dos.deleteFile(to);
-    return complete;
+    if (target == Target::Append) return complete;
+    if (!complete) {
+        dos.deleteFile(written);
+        return false;
+    }
+    if (!dos.replaceWith(written, to).ok()) {
+        dos.deleteFile(written);
+        shell.fail("File creation error - " + upperCase(to));
+        return false;
+    }
+    return true;
 }
 
 std::string directoryOf(std::string_view pattern) { return std::string(pattern.substr(0, fileNameStart(pattern))); }

@@ -51,6 +51,8 @@ private:
     // places, to put back, or nothing when a file could not be opened.
     struct SavedHandles {
         int input = -1, output = -1;
+        // Output written beside the file it replaces once the command is done.
+        std::string replacement, target;
     };
     std::optional<SavedHandles> redirect(const Redirections& redirections);
     void restore(const SavedHandles& saved);

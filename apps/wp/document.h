@@ -35,6 +35,7 @@ struct Document {
     char message[FileNameBytes];   // 5E ASCIZ, shown on the status row until the next key
     uint8_t ioBuffer[IoBufferBytes];  // AE
     uint8_t text[TextCapacityBytes];  // 2AE
+    char saveName[FileNameBytes];     // the name a save writes to before it replaces the file
 };
 static_assert(offsetof(Document, rightMargin) == 0x01);
 static_assert(offsetof(Document, lengthBytes) == 0x02);
@@ -47,7 +48,8 @@ static_assert(offsetof(Document, fileName) == 0x0E);
 static_assert(offsetof(Document, message) == 0x5E);
 static_assert(offsetof(Document, ioBuffer) == 0xAE);
 static_assert(offsetof(Document, text) == 0x2AE);
-static_assert(sizeof(Document) == 0x2AE + TextCapacityBytes);
+static_assert(offsetof(Document, saveName) == 0x2AE + TextCapacityBytes);
+static_assert(sizeof(Document) == 0x2AE + TextCapacityBytes + FileNameBytes);
 
 // One line of the layout: text[start, end) is shown from the left margin;
 // `next` is where the following line starts. end < next when a blank or a

@@ -47,6 +47,7 @@ private:
     bool parseCommandLine();
     bool load();
     bool save();
+    bool nameBesideFile();
     void draw();
     void putCell(int row, int column, uint8_t character, uint8_t attribute) {
         const uint16_t cell = uint16_t(row * Columns * 2 + column * 2);
@@ -158,8 +159,17 @@ bool WordProcessor::load() {
     return true;
 }
 
+// The text goes to a name beside the file first and takes the file's place
+// only when all of it is written, so a full disk or a disk taken out
+// leaves the saved file as it was.
 bool WordProcessor::save() {
-    const int16_t handle = tm::createFile(cpu_, reinterpret_cast<const uint8_t*>(doc_.fileName));
+    if (!nameBesideFile()) {
+        setMessage("Not saved: cannot create it");
+        return false;
+    }
+    const auto* target = reinterpret_cast<const uint8_t*>(doc_.fileName);
+    const auto* beside = reinterpret_cast<const uint8_t*>(doc_.saveName);
+    const int16_t handle = tm::createFile(cpu_, beside);
     if (handle < 0) {
         setMessage("Not saved: cannot create it");
         return false;
@@ -183,12 +193,37 @@ bool WordProcessor::save() {
     flush();
     const bool closed = tm::closeFile(cpu_, handle) == 0;
     if (!written || !closed) {
+        tm::deleteFile(cpu_, beside);
         setMessage("Not saved: disk full or gone");
+        return false;
+    }
+    // The old file goes only now; a new one has nothing to delete.
+    if ((tm::deleteFile(cpu_, target) < 0 && tm::fileAttributes(cpu_, target) >= 0) ||
+        tm::renameFile(cpu_, beside, target) < 0) {
+        tm::deleteFile(cpu_, beside);
+        setMessage("Not saved: cannot replace it");
         return false;
     }
     doc_.modified = 0;
     setMessage("Saved");
     return true;
+}
+
+// saveName: the file's directory and a name no file there has.
+bool WordProcessor::nameBesideFile() {
+    const char* name = doc_.fileName;
+    size_t directory = 0;
+    for (size_t i = 0; name[i] != 0; ++i)
+        if (name[i] == '\\' || name[i] == '/' || name[i] == ':') directory = i + 1;
+    static constexpr char Temporary[] = "WPSAVE0.$$$";
+    if (directory + sizeof Temporary > sizeof doc_.saveName) return false;
+    std::memcpy(doc_.saveName, name, directory);
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        std::memcpy(doc_.saveName + directory, Temporary, sizeof Temporary);
+        doc_.saveName[directory + 6] = digit;
+        if (tm::fileAttributes(cpu_, reinterpret_cast<const uint8_t*>(doc_.saveName)) < 0) return true;
+    }
+    return false;
 }
 
 void WordProcessor::draw() {

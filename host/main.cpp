@@ -34,6 +34,7 @@ void addMachineOptions(CLI::App& command, MachineLine& line, const char* drives)
     command.add_option("--drive", line.drives, std::string("a host folder behind a drive: ") + drives)
         ->type_name("X=DIR")
         ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->check(
             [drives](const std::string& value) -> std::string {
                 const bool letter = value.size() >= 3 && value[1] == '=' &&

@@ -15,6 +15,7 @@
 #include "dictionary/editing.h"
 #include "dictionary/store.h"
 #include "installer/hotkeyfile.h"
+#include "popups/word_sets.h"
 #include "popups/help_viewer.h"
 #include "textmode/dos.h"
 #include "textmode/machine_types.h"
@@ -172,6 +173,7 @@ struct KelvaData {
     SetupSave setupSave;
     HandlerState handlers;
     PopupSwitch popupSwitch;
+    popups::WordSets wordSets;
 };
 static_assert(textmode::PcStruct<KelvaData>);
 static_assert(offsetof(KelvaData, resident) == 0);

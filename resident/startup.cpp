@@ -118,6 +118,7 @@ void initializeDataArea(KelvaData& data) {
     data.keyFeed.erasePace = ErasePaceTicks;
     data.keyFeed.cuePace = CuePaceTicks;
     data.keyFeed.firstCharPace = FirstCharPaceTicks;
+    popups::initializeWordSets(data.wordSets);
     data.dictionary.indexFile = 0xFFFF;
     data.dictionary.tailFile = 0xFFFF;
     data.dictionary.recordFile = 0xFFFF;

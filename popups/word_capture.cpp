@@ -1,0 +1,130 @@
+#include "popups/word_capture.h"
+
+#include "textmode/bios.h"
+#include "textmode/far_memory.h"
+#include "textmode/screen.h"
+
+namespace lexavo::popups {
+
+namespace {
+
+namespace tm = textmode;
+
+constexpr uint8_t Blank = ' ';
+
+// The character byte of a cell; a cell outside the 80x25 screen reads as a
+// blank, so no walk or scan ever looks past the screen.
+struct ScreenReader {
+    Cpu& cpu;
+    uint16_t segment;
+    uint8_t at(int row, int column) const {
+        if (row < 0 || row >= tm::ScreenRows || column < 0 || column >= tm::ScreenColumns) return Blank;
+        return tm::readByteAt(cpu, tm::FarPtr(segment, uint16_t(row * 160 + column * 2)));
+    }
+};
+
+}  // namespace
+
+uint8_t inCharSet(uint8_t ch, const uint8_t* set) {
+    for (; *set != 0; ++set)
+        if (*set == ch) return 1;
+    return 0;
+}
+
+uint8_t captureWord(Cpu& cpu, resident::KelvaData& d, uint8_t* word, int16_t& startColumn, uint8_t* punctuation) {
+    resident::KeyFeed& f = d.keyFeed;
+    const uint8_t* cursorSet = d.wordSets.cursorWordChars;
+    const uint8_t* wordSet = d.wordSets.wordChars;
+    auto inWord = [wordSet](uint8_t ch) { return isLetter(ch) || inCharSet(ch, wordSet) != 0; };
+    const ScreenReader screen{cpu, tm::videoSegment(cpu)};
+
+    uint16_t cursorRow = 0, cursorColumn = 0;
+    tm::getCursor(cpu, cursorRow, cursorColumn);
+    const int row = cursorRow;
+    int c = cursorColumn;
+    if (d.settings.spellChecking != 0 && c > 0) --c;   // the space typed after the word
+    const int c0 = c;
+    f.backspaceCount = uint8_t(f.backspaceCount - 1);
+
+    int stepped = 0;
+    const uint8_t under = screen.at(row, c);
+    if (!isLetter(under) && inCharSet(under, cursorSet) == 0 && c != 0) {
+        --c;
+        ++f.backspaceCount;
+        stepped = 1;
+    }
+
+    // The leftward scan. After a step back it takes one character fewer, so
+    // that the cells it leaves left of the cursor (backspaceCount) are never
+    // more than the copy below can hold: otherwise a long run of letters
+    // would leave deleteCount at length - backspaceCount = -1, that is 255
+    // Deletes of the text after the word.
+    const int scanLimit = CaptureScanLimit - stepped;
+    int n = 0;
+    while (n < scanLimit && c >= 0) {
+        const uint8_t ch = screen.at(row, c);
+        if (!inWord(ch) && !isPunctuation(ch)) break;
+        if (isPunctuation(ch)) {
+            punctuation[0] = ch;
+            punctuation[1] = 0;
+        }
+        --c;
+        ++n;
+        ++f.backspaceCount;
+    }
+    startColumn = int16_t(c0 - (stepped + (n > 0 ? n - 1 : 0)));
+    f.deleteCount = f.backspaceCount;
+
+    // The copy, from the leftmost character taken, never past column 79.
+    uint8_t length = 0;
+    if (n >= 1) {
+        while (length < WordLimit && c < tm::ScreenColumns - 1 && inWord(screen.at(row, c + 1))) {
+            ++c;
+            word[length++] = screen.at(row, c);
+        }
+        word[length] = 0;
+    }
+
+    if (d.settings.spellChecking != 0) {
+        f.deleteCount = 0;
+    } else {
+        if (punctuation[0] != 0) f.deleteCount = 0;
+        else f.deleteCount = length > f.backspaceCount ? uint8_t(length - f.backspaceCount) : 0;
+        if (length > 0)
+            tm::fillAttribute(cpu, d.geometry.markAttr, uint16_t(row), uint16_t(startColumn), uint16_t(row),
+                              uint16_t(startColumn + length - 1));
+    }
+
+    // The walk to the next word: one step per right arrow the application's
+    // cursor will take from where the typed text leaves it, which is the
+    // first cell the erase leaves standing (after a full stop that is erased
+    // and typed again, not the full stop itself). That cursor goes no
+    // further right than rightMargin - 1, and the arrow there takes it to
+    // leftMargin of the next row; so the walk wraps from that column.
+    if (d.settings.documentTranslation != 0) {
+        int walkRow = row;
+        c = cursorColumn + f.deleteCount;
+        while (!inWord(screen.at(walkRow, c)) && f.nextWordSteps < NextWordStepLimit) {
+            if (c < f.rightMargin - 1) {
+                ++c;
+            } else if (c <= f.rightMargin) {
+                f.nextWordOnNextLine = 1;
+                c = f.leftMargin;
+                if (++walkRow >= tm::ScreenRows) {
+                    // The next row is not on the screen: nothing there to read.
+                    f.nextWordSteps = NextWordStepLimit;
+                    break;
+                }
+            }
+            ++f.nextWordSteps;
+        }
+        if (f.nextWordSteps >= NextWordStepLimit) {
+            f.nextWordSteps = 0;
+            d.settings.documentTranslation = 0;
+            d.settings.wordTranslation = 1;
+        }
+    }
+    return n >= 1 ? 1 : 0;
+}
+
+}  // namespace lexavo::popups

@@ -7,6 +7,10 @@
 // run in one process over the same keys, so their ratio (dos/floor) is read
 // straight off one report.
 //
+// Further down: a new word at the start of the 1,000,000-entry index
+// against a plain host copy of the same bytes, and one lookup and choice
+// through the translation chooser against findWord alone.
+//
 // The generated dictionaries are built once per build folder, into
 // bench-cache/ there, and reused by later runs.
 #include <benchmark/benchmark.h>
@@ -25,10 +29,15 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/editing.h"
 #include "dictionary/store.h"
+#include "dictionary/windows.h"
 #include "pc/dos/files.h"
 #include "pc/machine.h"
+#include "popups/window.h"
+#include "resident/data_area.h"
 #include "tests/dictionary/dictionary_builder.h"
+#include "textmode/keyboard.h"
 #include "textmode/program.h"
 
 namespace {
@@ -263,5 +272,146 @@ void BM_FindWordThroughDos(benchmark::State& state) {
     if (result.loadError != pc::DosError::None) state.SkipWithError("probe.com did not load");
 }
 BENCHMARK(BM_FindWordThroughDos)->Arg(10000)->Arg(0)->Arg(1000000);
+
+}  // namespace
+
+// ---- a new word at the start of the index, through the virtual DOS ---------------
+//
+// insertNewEntry of a word that sorts before every entry of the 1,000,000
+// generated ones: one 11-byte append, then every entry moved up by one in
+// blocks of 200 through INT 21h 42h, 3Fh and 40h. Its peer is the physical
+// floor: the same bytes read and written one entry further on by plain host
+// calls. Each run starts from the untouched index (copied back while the
+// clock is paused); the ratio dos/hostcopy compares the best runs of both.
+
+namespace {
+
+struct EditData {
+    DictionaryPaths paths;
+    DictionaryStore store;
+    EditBuffers edit;
+};
+
+double hostCopyNs(const fs::path& index) {
+    std::vector<uint8_t> bytes(fs::file_size(index));
+    double best = 1e300;
+    for (int pass = 0; pass < 3; ++pass) {
+        fs::copy_file(index, index.string() + ".copy", fs::copy_options::overwrite_existing);
+        const auto start = std::chrono::steady_clock::now();
+        const int fd = ::open((index.string() + ".copy").c_str(), O_RDWR);
+        if (fd < 0 || ::pread(fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size())) std::abort();
+        if (::pwrite(fd, bytes.data(), bytes.size(), IndexEntryBytes) != ssize_t(bytes.size())) std::abort();
+        ::close(fd);
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+        best = std::min(best, double(ns.count()));
+    }
+    fs::remove(index.string() + ".copy");
+    return best;
+}
+
+void BM_InsertAtStartThroughDos(benchmark::State& state) {
+    Dictionary& d = dictionary(size_t(state.range(0)));
+    const fs::path work = cacheFolder() / "insert";
+    fs::create_directories(work);
+    for (const char* extension : {".ndx", ".sfx", ".rec", ".sbs"})
+        fs::copy_file(d.folder / (std::string("poreng") + extension), work / (std::string("poreng") + extension),
+                      fs::copy_options::overwrite_existing);
+    const fs::path original = d.folder / "poreng.ndx";
+    pc::Machine machine(pc::MachineConfig{pc::DosVersion{}, pc::DriveFolders{{}, {}, cacheFolder()}});
+    machine.boot();
+    std::ofstream(cacheFolder() / "insert.com", std::ios::binary) << pc::Dos::programFileText("insert");
+    double bestDosNs = 1e300;
+    machine.dos.registerProgram(pc::ProgramSpec{"insert", [&](pc::Cpu& cpu) {
+        EditData& p = lexavo::textmode::dataArea<EditData>(cpu, ProbeDataOffset);
+        std::memset(static_cast<void*>(&p), 0, sizeof p);
+        const char* names[] = {"ndx", "rec", "sfx", "sbs", "hlp", "grm", "kys"};
+        for (int k = 0; k < 7; ++k)
+            std::snprintf(reinterpret_cast<char*>(p.paths.path[k]), PathBytes, "c:\\insert\\poreng.%s", names[k]);
+        loadSubstitutionTable(cpu, p.paths, p.store);
+        for (auto _ : state) {
+            state.PauseTiming();
+            fs::copy_file(original, work / "poreng.ndx", fs::copy_options::overwrite_existing);
+            openDictionary(cpu, p.paths, p.store);
+            std::memset(&p.edit.entryBuffer, 0, sizeof p.edit.entryBuffer);
+            encodeText(p.store.table, bytesOf("---"), std::span<uint8_t>(p.edit.wordCodes, MaxWordCodes + 1));
+            writeWordOfEntry(cpu, p.paths, p.store, p.edit);
+            state.ResumeTiming();
+            const auto start = std::chrono::steady_clock::now();
+            if (insertNewEntry(cpu, p.paths, p.store, p.edit, 0) != EditDone) std::abort();
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+            bestDosNs = std::min(bestDosNs, double(ns.count()));
+            state.PauseTiming();
+            closeDictionary(cpu, p.store);
+            state.ResumeTiming();
+        }
+    }});
+    const pc::ProcessResult result = machine.runProgram("c:\\insert.com");
+    if (result.loadError != pc::DosError::None) state.SkipWithError("insert.com did not load");
+    const double copyNs = hostCopyNs(original);
+    state.counters["entries"] = double(fs::file_size(original) / IndexEntryBytes);
+    state.counters["hostcopy_ms"] = copyNs / 1e6;
+    state.counters["dos_ms"] = bestDosNs / 1e6;
+    state.counters["dos/hostcopy"] = bestDosNs / copyNs;
+}
+BENCHMARK(BM_InsertAtStartThroughDos)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ---- one lookup and choice through the windows against findWord alone ------------
+//
+// lookUpWord on a stored word with Enter waiting in the BIOS buffer: the
+// search, the chooser's window and its first page read a byte at a time,
+// and the choice. Its peer, timed back to back over the same words, is
+// findWord alone; lookup/findWord is their ratio.
+
+void BM_LookUpWordThroughTheChooser(benchmark::State& state) {
+    Dictionary& d = dictionary(size_t(state.range(0)));
+    pc::Machine machine(pc::MachineConfig{pc::DosVersion{}, pc::DriveFolders{{}, {}, cacheFolder()}});
+    machine.boot();
+    std::ofstream(cacheFolder() / "lookup.com", std::ios::binary) << pc::Dos::programFileText("lookup");
+    machine.dos.registerProgram(pc::ProgramSpec{"lookup", [&](pc::Cpu& cpu) {
+        lexavo::resident::KelvaData& k = lexavo::resident::dataArea(cpu);
+        std::memset(static_cast<void*>(&k), 0, sizeof k);
+        const char* names[] = {"ndx", "rec", "sfx", "sbs", "hlp", "grm", "kys"};
+        for (int n = 0; n < 7; ++n)
+            std::snprintf(reinterpret_cast<char*>(k.paths.path[n]), PathBytes, "c:\\%s\\poreng.%s", d.name.c_str(),
+                          names[n]);
+        loadSubstitutionTable(cpu, k.paths, k.dictionary);
+        openDictionary(cpu, k.paths, k.dictionary);
+        lexavo::popups::setPopupColours(cpu);
+        lexavo::popups::clearPopupWindow(cpu);
+        lexavo::popups::drawWordPhraseWindow(cpu);
+        uint8_t out[CodeBufferBytes];
+        auto lookUp = [&](const std::string& key) {
+            lexavo::textmode::storeKey(cpu, 0x1C, 0x0D);
+            lookUpWord(cpu, reinterpret_cast<const uint8_t*>(key.c_str()), out);
+            return out[0];
+        };
+        const int32_t count = entryCount(cpu, k.dictionary);
+        auto findOnly = [&](const std::string& key) {
+            uint16_t found = 0;
+            return findWord(cpu, k.dictionary, count, reinterpret_cast<const uint8_t*>(key.c_str()), found);
+        };
+        size_t next = 0;
+        for (auto _ : state) benchmark::DoNotOptimize(lookUp(d.keys[next++ % d.keys.size()]));
+        auto timePer = [&](auto&& one) {
+            double best = 1e300;
+            for (int pass = 0; pass < 3; ++pass) {
+                const auto start = std::chrono::steady_clock::now();
+                for (const std::string& key : d.keys) benchmark::DoNotOptimize(one(key));
+                const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+                best = std::min(best, double(ns.count()) / double(d.keys.size()));
+            }
+            return best;
+        };
+        const double lookupNs = timePer(lookUp);
+        const double findNs = timePer(findOnly);
+        state.counters["findWord_us"] = findNs / 1e3;
+        state.counters["lookup_us"] = lookupNs / 1e3;
+        state.counters["lookup/findWord"] = lookupNs / findNs;
+        closeDictionary(cpu, k.dictionary);
+    }});
+    const pc::ProcessResult result = machine.runProgram("c:\\lookup.com");
+    if (result.loadError != pc::DosError::None) state.SkipWithError("lookup.com did not load");
+}
+BENCHMARK(BM_LookUpWordThroughTheChooser)->Arg(0)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -346,7 +346,7 @@ DosError DosFiles::writeData(uint8_t index, const uint8_t* data, uint16_t count)
         // and the position and sizes say so.
         OnExit settle{[&] {
             const uint32_t from = std::min(position, oldSize);
-            const uint32_t end = std::min(std::max(position + done, oldSize), file.sizeBytes());
+            const uint32_t end = std::min(position + done, file.sizeBytes());
             hostWritten = file.writeThrough(from, end - from);
             entry.positionBytes = position + done;
             sizeChanged(file, oldSize);

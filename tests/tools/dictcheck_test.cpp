@@ -49,6 +49,20 @@ const Corruption corruptions[] = {
          return entryName(image.entryCount() - 1);
      },
      "not the end marker"},
+    {"an entry written twice, as a move cut short leaves it",
+     [](DictionaryImage& image) {
+         setEntry(image, 2, image.entry(1));
+         return entryName(2);
+     },
+     "one entry stands twice"},
+    {"an entry after the end marker, as an insertion cut short leaves it",
+     [](DictionaryImage& image) {
+         const dict::IndexEntry first = image.entry(0);
+         image.index.insert(image.index.end(), reinterpret_cast<const uint8_t*>(&first),
+                            reinterpret_cast<const uint8_t*>(&first) + sizeof first);
+         return entryName(image.entryCount() - 2);
+     },
+     "an end marker before the last entry"},
     {"two entries out of order",
      [](DictionaryImage& image) {
          const dict::IndexEntry first = image.entry(0), second = image.entry(1);

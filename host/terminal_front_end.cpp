@@ -2,9 +2,13 @@
 // (only the rows that changed), keys read in raw mode. Where the terminal
 // answers the kitty keyboard protocol's query its flags 1|2|8 are pushed,
 // so bare Ctrl, Shift and Alt arrive with press and release; otherwise the
-// legacy substitutes of terminal_keys.h apply. The terminal is put back on
-// every way out: a normal end, an exception, and SIGTERM, SIGHUP or SIGINT.
+// legacy substitutes of terminal_keys.h apply. Ctrl+] then q switches the
+// PC off (the first screen's bottom row says so for two seconds); a terminal
+// smaller than 80x25 shows a request to grow instead of a clipped screen.
+// The terminal is put back on every way out: a normal end, an exception,
+// and SIGTERM, SIGHUP or SIGINT.
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -130,10 +134,26 @@ std::string colourSequence(uint8_t attribute, bool monochrome) {
            std::to_string(40 + AnsiOfCga[background]) + (attribute & 0x80 ? ";5" : "") + "m";
 }
 
+struct TerminalSize {
+    int columns = ScreenColumns;
+    int rows = ScreenRows;
+    bool operator==(const TerminalSize&) const = default;
+};
+
+TerminalSize terminalSize() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return {};
+    return {size.ws_col, size.ws_row};
+}
+
 class TerminalScreen : public FrameSink, public KeySource {
 public:
+    // How long the first screen's bottom row tells the way out.
+    static constexpr std::chrono::seconds QuitHintTime{2};
+
     TerminalScreen(ScreenCharset& charset, bool kitty, std::string leftover)
-        : charset_(charset), decoder_(charset_), pendingInput_(std::move(leftover)) {
+        : charset_(charset), decoder_(charset_), pendingInput_(std::move(leftover)),
+          hintUntil_(WallClock::Clock::now() + QuitHintTime) {
         decoder_.setKittyActive(kitty);
     }
 
@@ -141,14 +161,40 @@ public:
 
     // The terminal blinks by itself (SGR 5 and its own cursor).
     void present(const ScreenState& screen, BlinkPhase) override {
+        // A clipped screen would hide the status rows programs keep at the
+        // bottom: a smaller terminal is asked to grow instead.
+        const TerminalSize size = terminalSize();
+        if (size.columns < ScreenColumns || size.rows < ScreenRows) {
+            if (!tooSmall_ || size != tooSmallSize_)
+                writeAll("\x1b[0m\x1b[?25l\x1b[H\x1b[2JThe virtual PC needs a terminal of at least\r\n80 columns and 25 "
+                         "rows; this one has " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+                         ".\r\nPlease make it larger (" + std::string(QuitChord::Description) + " leaves).");
+            tooSmall_ = true;
+            tooSmallSize_ = size;
+            shownRows_ = {};
+            return;
+        }
+        if (tooSmall_) {
+            writeAll("\x1b[0m\x1b[H\x1b[2J");
+            tooSmall_ = false;
+        }
         if (screen.codePage != charset_.codePage()) {
             charset_.select(screen.codePage);
             shownRows_ = {};
         }
+        const bool hint = WallClock::Clock::now() < hintUntil_;
         std::string out = "\x1b[?25l";
         for (int row = 0; row < ScreenRows; ++row) {
             std::string line = "\x1b[" + std::to_string(row + 1) + ";1H";
             int lastAttribute = -1;
+            if (hint && row == ScreenRows - 1) {
+                std::string text = " Lexavo: " + std::string(QuitChord::Description) + " switches the PC off";
+                text.resize(ScreenColumns, ' ');
+                line += "\x1b[0;30;47m" + text;
+                if (line != shownRows_[size_t(row)]) out += line;
+                shownRows_[size_t(row)] = line;
+                continue;
+            }
             for (int column = 0; column < ScreenColumns; ++column) {
                 const uint8_t attribute = screen.attribute(row, column);
                 if (attribute != lastAttribute) line += colourSequence(attribute, screen.monochrome());
@@ -179,6 +225,7 @@ public:
         const TerminalInput keys = decoder_.decode(bytes, pendingInput_.empty());
         input.actions = keys.actions;
         input.heldChord = keys.heldChord;
+        if (quitChord_.take(input.actions)) input.quit = true;
         return input;
     }
 
@@ -187,6 +234,10 @@ private:
     TerminalKeyDecoder decoder_;
     std::string pendingInput_;
     std::array<std::string, ScreenRows> shownRows_;
+    QuitChord quitChord_;
+    WallClock::Clock::time_point hintUntil_;
+    bool tooSmall_ = false;
+    TerminalSize tooSmallSize_;
 };
 
 }  // namespace

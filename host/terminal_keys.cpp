@@ -1,5 +1,6 @@
 #include "host/terminal_keys.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -123,8 +124,13 @@ void TerminalKeyDecoder::legacyCharacter(char32_t c, bool alt, TerminalInput& ou
     } else if (c == '\r' || c == '\n') {
         strokes = chordActions({ScanKey{0x1C}});
     } else if (c < 0x20 && c != '\t' && c != 0x1B) {
-        // Ctrl+letter arrives as its control character.
-        strokes = chordActions({keys::LeftCtrl, ScanKey{pc::keyForCharacter(uint8_t('a' + c - 1))->makeCode}});
+        // Ctrl+letter arrives as its control character, and so do Ctrl+@,
+        // Ctrl+\, Ctrl+], Ctrl+^ and Ctrl+_ (on the keys 2, \, ], 6 and -).
+        constexpr std::string_view NotLetters = "2\\]6-";
+        const char key = c == 0 ? '2' : c <= 26 ? char('a' + c - 1) : NotLetters[c - 0x1B];
+        const auto position = pc::keyForCharacter(uint8_t(key));
+        if (!position) return;
+        strokes = chordActions({keys::LeftCtrl, ScanKey{position->makeCode}});
     } else if (const auto byte = c < 0x80 ? std::optional<uint8_t>(uint8_t(c)) : charset_.byteFor(c)) {
         strokes = characterActions(*byte);
     } else {
@@ -224,6 +230,51 @@ size_t TerminalKeyDecoder::decodeCsi(std::string_view bytes, TerminalInput& out)
     }
     out.actions.push_back({*key, fields.event == 3 ? Edge::Release : Edge::Press});
     return used;
+}
+
+bool QuitChord::take(std::vector<KeyAction>& actions) {
+    static const ScanKey bracket = *keyByName("]"), letterQ = *keyByName("q");
+    bool quit = false;
+    std::vector<KeyAction> kept;
+    for (const KeyAction& action : actions) {
+        const bool press = action.edge == Edge::Press;
+        if (action.key == keys::LeftCtrl || action.key == keys::RightCtrl) {
+            ctrlHeld_ = std::max(0, ctrlHeld_ + (press ? 1 : -1));
+            kept.push_back(action);
+            continue;
+        }
+        if (!press) {
+            const auto dropped = std::find(releasesToDrop_.begin(), releasesToDrop_.end(), action.key);
+            if (dropped != releasesToDrop_.end()) {
+                releasesToDrop_.erase(dropped);
+                continue;
+            }
+            kept.push_back(action);
+            continue;
+        }
+        if (action.key == bracket && ctrlHeld_ > 0 && !armed_) {
+            armed_ = true;
+            releasesToDrop_.push_back(action.key);
+            continue;
+        }
+        // Shift or Alt on the way to the q leave the chord armed.
+        const bool otherModifier = action.key == keys::LeftShift || action.key == keys::RightShift ||
+                                   action.key == keys::LeftAlt || action.key == keys::RightAlt;
+        if (otherModifier) {
+            kept.push_back(action);
+            continue;
+        }
+        if (armed_ && action.key == letterQ) {
+            quit = true;
+            releasesToDrop_.push_back(action.key);
+            continue;
+        }
+        armed_ = false;
+        kept.push_back(action);
+    }
+    actions = std::move(kept);
+    if (quit) armed_ = false;
+    return quit;
 }
 
 }  // namespace host

@@ -27,6 +27,22 @@ struct TerminalInput {
     std::vector<ScanKey> heldChord;
 };
 
+// The way out of the terminal front end from the keyboard, as a telnet user
+// knows it: Ctrl+] and then q switches the PC off. The ] of Ctrl+] does not
+// reach the PC; a key other than q after it goes to the PC as usual.
+class QuitChord {
+public:
+    static constexpr std::string_view Description = "Ctrl+] then q";
+
+    // Takes the chord's keys out of `actions`; true once q completed it.
+    bool take(std::vector<KeyAction>& actions);
+
+private:
+    int ctrlHeld_ = 0;
+    bool armed_ = false;
+    std::vector<ScanKey> releasesToDrop_;
+};
+
 class TerminalKeyDecoder {
 public:
     explicit TerminalKeyDecoder(const ScreenCharset& charset) : charset_(charset) {}

@@ -50,6 +50,8 @@ TEST(TerminalKeys, LegacyBytesAndTheirHotkeySubstitutes) {
         {"capital with shift", "A", "+2A +1E -1E -2A "},
         {"enter and backspace", "\r\x7f", "+1C -1C +0E -0E "},
         {"ctrl+letter", "\x05", "+1D +12 -12 -1D "},
+        {"ctrl+] and the other control keys off the letters", "\x1d\x1c\x1e\x1f",
+         "+1D +1B -1B -1D +1D +2B -2B -1D +1D +07 -07 -1D +1D +0C -0C -1D "},
         {"UTF-8 accented letter", "\xc3\xa3", "+38 +4F -4F +51 -51 +50 -50 -38 "},  // ã is 132 in 860
         {"arrow", "\x1b[A", "+E0:48 -E0:48 "},
         {"F11 holds the translation hotkey", "\x1b[23~", "hold1D hold2A "},
@@ -61,6 +63,45 @@ TEST(TerminalKeys, LegacyBytesAndTheirHotkeySubstitutes) {
     for (const Case& c : cases) {
         TerminalKeyDecoder decoder(charset);
         EXPECT_EQ(describe(decoder.decode(c.bytes, true)), c.strokes) << c.name;
+    }
+}
+
+// Each case is a series of reads; what the PC gets of each, and whether the
+// chord switched it off.
+TEST(TerminalKeys, CtrlBracketThenQLeavesAndOtherKeysGoThrough) {
+    const ScreenCharset charset(437);
+    struct ChordCase {
+        const char* name;
+        bool kitty;
+        std::vector<const char*> reads;
+        const char* strokes;  // all that reached the PC
+        bool quits;
+    };
+    const ChordCase cases[] = {
+        {"legacy ctrl+] then q", false, {"\x1d", "q"}, "+1D -1D ", true},
+        {"legacy ctrl+] q in one read", false, {"\x1dq"}, "+1D -1D ", true},
+        {"legacy ctrl+] then another key", false, {"\x1d", "x"}, "+1D -1D +2D -2D ", false},
+        {"legacy q alone", false, {"q"}, "+10 -10 ", false},
+        {"legacy ctrl+] then shift+q", false, {"\x1d", "Q"}, "+1D -1D +2A -2A ", true},
+        {"legacy x then q", false, {"x", "q"}, "+2D -2D +10 -10 ", false},
+        {"kitty ctrl down, ] , ctrl up, q", true,
+         {"\x1b[57442;5u", "\x1b[93;5u", "\x1b[93;5:3u", "\x1b[57442;1:3u", "\x1b[113u", "\x1b[113;1:3u"},
+         "+1D -1D ", true},
+        {"kitty ] without ctrl", true, {"\x1b[93u", "\x1b[93;1:3u", "\x1b[113u"}, "+1B -1B +10 ", false},
+    };
+    for (const ChordCase& c : cases) {
+        TerminalKeyDecoder decoder(charset);
+        decoder.setKittyActive(c.kitty);
+        QuitChord chord;
+        std::vector<KeyAction> reached;
+        bool quit = false;
+        for (const char* read : c.reads) {
+            TerminalInput input = decoder.decode(read, true);
+            quit = chord.take(input.actions) || quit;
+            reached.insert(reached.end(), input.actions.begin(), input.actions.end());
+        }
+        EXPECT_EQ(describeStrokes(reached), c.strokes) << c.name;
+        EXPECT_EQ(quit, c.quits) << c.name;
     }
 }
 

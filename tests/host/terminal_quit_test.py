@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""The terminal front end on a pseudo-terminal of a legacy terminal (one
+that ignores the kitty query): the first screen's bottom row names the way
+out for a moment; a terminal shrunk below 80x25 is asked to grow, and the
+screen comes back when it does; Ctrl+] then q switches the PC off with exit
+status 0, and the terminal's modes (stty -g) are what they were before."""
+import fcntl
+import os
+import pty
+import select
+import struct
+import sys
+import tempfile
+import termios
+import time
+
+lexavo = sys.argv[1]
+work = tempfile.mkdtemp()
+os.mkdir(os.path.join(work, "c"))
+
+
+def fail(why, seen=b""):
+    print("FAILED:", why)
+    if seen:
+        print("terminal output (last 600 bytes):", seen[-600:])
+    sys.exit(1)
+
+
+def set_size(fd, columns, rows):
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+
+pid, fd = pty.fork()
+if pid == 0:
+    script = ('stty -g > {w}/before; {lexavo} run --tty --drive c={w}/c; echo $? > {w}/status; '
+              'stty -g > {w}/after; sleep 5').format(w=work, lexavo=lexavo)
+    os.execvp("sh", ["sh", "-c", script])
+set_size(fd, 80, 25)
+
+seen = b""
+
+
+def read_for(seconds):
+    global seen
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if ready:
+            try:
+                seen += os.read(fd, 65536)
+            except OSError:
+                return
+
+
+def wait_for(text, seconds=10):
+    start = len(seen)
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if text in seen[start:] or text in seen:
+            return True
+        read_for(0.1)
+    return False
+
+
+if not wait_for(b"Ctrl+] then q switches the PC off"):
+    fail("the first screen does not name the way out", seen)
+if not wait_for(b"C:\\>"):
+    fail("no DOS prompt", seen)
+
+mark = len(seen)
+set_size(fd, 60, 20)
+read_for(1.0)
+if b"at least" not in seen[mark:] or b"this one has 60x20" not in seen[mark:]:
+    fail("a 60x20 terminal is not asked to grow", seen)
+mark = len(seen)
+set_size(fd, 80, 25)
+read_for(1.0)
+if b"C:\\>" not in seen[mark:]:
+    fail("the screen did not come back at 80x25", seen)
+
+os.write(fd, b"\x1d")
+time.sleep(0.3)
+os.write(fd, b"q")
+status_path = os.path.join(work, "status")
+deadline = time.time() + 10
+while time.time() < deadline and not (os.path.exists(status_path) and os.path.exists(os.path.join(work, "after"))):
+    read_for(0.1)
+time.sleep(0.2)
+if not os.path.exists(status_path):
+    fail("Ctrl+] then q did not end lexavo", seen)
+status = open(status_path).read().strip()
+before = open(os.path.join(work, "before")).read().strip()
+after = open(os.path.join(work, "after")).read().strip()
+os.kill(pid, 9)
+os.waitpid(pid, 0)
+if status != "0":
+    fail("exit status " + status + " after the quit chord", seen)
+if before != after:
+    fail("the terminal modes changed: before %s, after %s" % (before, after))
+print("ok: Ctrl+] then q ended lexavo with status 0; stty -g the same before and after:", before)

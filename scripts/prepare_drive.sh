@@ -4,6 +4,8 @@
 # C:\SPANISH, C:\GERMAN and C:\RUSSIAN, a sample letter in C:\TEXTOS, and an
 # AUTOEXEC.BAT that selects code page 860, starts kelva and opens the letter
 # in wp. Further arguments replace the AUTOEXEC.BAT's lines after kelva's.
+# With LEXAVO_FRESH=1 the user has not installed kelva yet: no C:\KELVA and
+# no kelva line (install, run from drive A:, adds both).
 #
 #   prepare_drive.sh BUILD_DIR DRIVE_DIR [LINE...]
 set -euo pipefail
@@ -12,8 +14,12 @@ build=$1
 drive=$2
 shift 2
 disk=$build/disk
-mkdir -p "$drive/kelva" "$drive/textos"
-cp "$disk"/* "$drive/kelva/"
+fresh=${LEXAVO_FRESH:-0}
+mkdir -p "$drive/textos"
+if [ "$fresh" != 1 ]; then
+  mkdir -p "$drive/kelva"
+  cp "$disk"/* "$drive/kelva/"
+fi
 # The other language pairs of the setup window live in fixed directories.
 for language in danish spanish german russian; do
   mkdir -p "$drive/$language"
@@ -23,5 +29,6 @@ done
 iconv -f UTF-8 -t CP860 "$root/apps/wp/samples/carta.txt" | sed 's/$/\r/' > "$drive/textos/carta.txt"
 lines=("$@")
 if [ ${#lines[@]} -eq 0 ]; then lines=('wp c:\textos\carta.txt'); fi
-printf '%s\r\n' '@echo off' 'chcp 860' \
-  'if exist c:\kelva\kelva.exe c:\kelva\kelva c:\kelva' "${lines[@]}" > "$drive/autoexec.bat"
+start='if exist c:\kelva\kelva.exe c:\kelva\kelva c:\kelva'
+if [ "$fresh" = 1 ]; then start='rem'; fi
+printf '%s\r\n' '@echo off' 'chcp 860' "$start" "${lines[@]}" > "$drive/autoexec.bat"

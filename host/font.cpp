@@ -99,6 +99,12 @@ std::optional<Glyph> ConsoleFont::glyph(char32_t character) const {
     return glyphs_[it->second];
 }
 
+std::optional<size_t> ConsoleFont::glyphIndex(char32_t character) const {
+    const auto it = index_.find(character);
+    if (it == index_.end()) return std::nullopt;
+    return it->second;
+}
+
 ScreenFont::ScreenFont(const ScreenCharset& charset, const std::filesystem::path& folder) {
     // The VGA-shaped fonts first; the Cyrillic one covers code page 866.
     std::vector<ConsoleFont> fonts;
@@ -107,10 +113,27 @@ ScreenFont::ScreenFont(const ScreenCharset& charset, const std::filesystem::path
         if (auto font = ConsoleFont::load(folder / name)) fonts.push_back(std::move(*font));
     }
     constexpr Glyph Box = {0x00, 0x00, 0x7E, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x7E, 0x00, 0x00, 0x00, 0x00};
+    // A glyph that a font gives to two characters of the page stands in for
+    // one of them: some fonts draw the double box lines with the single
+    // lines' glyphs. Where another font has a glyph of the character's own,
+    // that one is taken; the stand-in only when no font has better.
+    auto ownGlyph = [&](const ConsoleFont& font, char32_t c) {
+        const std::optional<size_t> index = font.glyphIndex(c);
+        if (!index) return false;
+        for (int other = 0; other < 256; ++other) {
+            const char32_t d = charset.character(uint8_t(other));
+            if (d != c && d != U' ' && font.glyphIndex(d) == index) return false;
+        }
+        return true;
+    };
     for (int byte = 0; byte < 256; ++byte) {
         const char32_t c = charset.character(uint8_t(byte));
         std::optional<Glyph> found;
         if (c == U' ' || byte == 0) found = Glyph{};
+        for (const ConsoleFont& font : fonts) {
+            if (found) break;
+            if (ownGlyph(font, c)) found = font.glyph(c);
+        }
         for (const ConsoleFont& font : fonts) {
             if (found) break;
             found = font.glyph(c);

@@ -21,6 +21,8 @@ public:
     static std::optional<ConsoleFont> load(const std::filesystem::path& path);
     // Nothing when the font has no 8x16 glyph for the character.
     std::optional<Glyph> glyph(char32_t character) const;
+    // Which of the font's glyphs shows the character.
+    std::optional<size_t> glyphIndex(char32_t character) const;
 
 private:
     std::vector<Glyph> glyphs_;

@@ -19,6 +19,21 @@ TEST(ScreenFont, EveryByteOfEachCodePageHasAGlyph) {
     }
 }
 
+// The windows' frames mix single and double lines: each must look like
+// itself, whichever font has the better glyph.
+TEST(ScreenFont, DistinctCharactersOfAPageLookDistinct) {
+    if (!std::filesystem::exists("/usr/share/consolefonts/Uni2-VGA16.psf.gz")) GTEST_SKIP() << "no console fonts";
+    for (int page : {437, 850, 860, 865, 866}) {
+        const ScreenCharset charset(page);
+        const ScreenFont font(charset);
+        // double horizontal and single, double vertical and single, the
+        // corners of frame styles 1 and 2 against style 0's
+        for (const auto& [a, b] : {std::pair{0xCD, 0xC4}, std::pair{0xBA, 0xB3}, std::pair{0xC9, 0xDA},
+                                   std::pair{0xD5, 0xDA}, std::pair{0xB8, 0xBF}, std::pair{0xBC, 0xD9}})
+            EXPECT_NE(font.glyph(uint8_t(a)), font.glyph(uint8_t(b))) << "code page " << page << ": bytes " << a << " and " << b;
+    }
+}
+
 struct Pixels {
     uint32_t ink;    // a pixel the glyph sets
     uint32_t paper;  // a pixel it leaves clear

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "dictionary/spelling.h"
+
 namespace lexavo::tools {
 
 namespace {
@@ -42,10 +44,15 @@ UnknownWordsCount unknownWords(const DictionaryImage& image, const CodePage& cod
     UnknownWordsCount count;
     // Longer than anything the search holds, with room to tell.
     uint8_t bytes[dictionary::CodeBufferBytes * 2];
+    const dictionary::CodePageLetters& letters = dictionary::lettersOf(uint16_t(codePage.number()));
+    dictionary::SpellingBuffers buffers;
+    auto find = [&image](std::span<const uint8_t> candidate) { return findWord(image, candidate).found; };
     splitWords(text, [&](std::string_view word) {
         ++count.words;
         size_t length = 0;
-        if (!codePage.fromUtf8Into(word, bytes, sizeof bytes, length) || !findWord(image, {bytes, length}).found) {
+        const bool converted = codePage.fromUtf8Into(word, bytes, sizeof bytes - 1, length);
+        if (converted) bytes[length] = 0;
+        if (!converted || !dictionary::knownSpelling(letters, {bytes, length}, buffers, find)) {
             ++count.unknown;
             unknown(word);
         }

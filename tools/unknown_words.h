@@ -5,10 +5,11 @@
 // and Cyrillic blocks (U+00C0 to U+052F, less the signs × and ÷). A hyphen
 // or an apostrophe between two letters belongs to the word
 // ("guarda-chuva", "d'água"); digits, punctuation, quotes of any kind,
-// dashes and spaces end it. A word is looked up as the search sees it: in
-// the dictionary's code page, a-z folded to A-Z and nothing else folded, so
-// "Casa" finds "casa" but "Água" does not find "água". A word with a
-// character the code page lacks is unknown.
+// dashes and spaces end it. A word is looked up as kelva's spell check
+// looks it up (dictionary/spelling.h): in the dictionary's code page, as
+// typed, then in small letters ("Água" finds "água"), in the spelling
+// before 1990 ("acção" finds "ação") and part by part when it has hyphens.
+// A word with a character the code page lacks is unknown.
 #pragma once
 
 #include <functional>
@@ -28,8 +29,8 @@ struct UnknownWordsCount {
     size_t unknown = 0;
 };
 
-// Calls `unknown` for each occurrence of a word of text that the search
-// does not find, in order. Allocates nothing per word.
+// Calls `unknown` for each occurrence of a word of text that the spell
+// check does not know, in order. Allocates nothing per word.
 UnknownWordsCount unknownWords(const DictionaryImage& image, const CodePage& codePage, std::string_view text,
                                const std::function<void(std::string_view)>& unknown);
 

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # `lexavo unknownwords` on the shipped Portuguese dictionary: running text
-# in, each word the search misses out, one a line, status 0; a command
+# in, each word the spell check misses out, one a line, status 0 (accented
+# capitals, hyphenated words and the spelling before 1990 are known); a command
 # line without a dictionary gives status 2.
 set -euo pipefail
 lexavo=$1
 dictionary=$2
-got=$(printf 'A casa é bonita, mas o cão-de-guarda xyzzy não.\nqwerty casa\n' |
+got=$(printf 'A casa é bonita, mas o cão-de-guarda xyzzy não.\nqwerty casa OPÇÃO palavra-passe fazê-lo acção ÓPTIMO cão-xyzzy\n' |
       "$lexavo" unknownwords "$dictionary.sbs" "$dictionary")
-expected=$'cão-de-guarda\nxyzzy\nqwerty'
+expected=$'xyzzy\nqwerty\ncão-xyzzy'
 if [ "$got" != "$expected" ]; then
   printf 'unknownwords printed:\n%s\nexpected:\n%s\n' "$got" "$expected"
   exit 1

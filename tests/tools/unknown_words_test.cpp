@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/letters.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/unknown_words.h"
 
@@ -69,6 +70,31 @@ TEST(CodePage, TablesAgreeWithIconv) {
     EXPECT_EQ(portuguese.firstUnstorable("casa"), "");
 }
 
+// The code pages' capitals in dictionary/letters.cpp are those iconv knows:
+// a byte that is a Latin or Cyrillic capital goes to the byte of its small
+// letter, every other byte stays.
+TEST(CodePage, LetterTablesAgreeWithIconv) {
+    auto smallOf = [](char32_t c) -> char32_t {
+        if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x410 && c <= 0x42F)) return c + 0x20;
+        if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+        return c;
+    };
+    for (int number : {437, 850, 860, 865, 866}) {
+        const CodePage page(number);
+        const dictionary::CodePageLetters& letters = dictionary::lettersOf(uint16_t(number));
+        ASSERT_EQ(letters.codePage, number);
+        for (int byte = 128; byte < 256; ++byte) {
+            const std::string text = page.toUtf8(std::string(1, char(byte)));
+            size_t bytes = 0;
+            const char32_t small = smallOf(codePointAt(text, 0, bytes));
+            const std::optional<std::string> expected = page.fromUtf8(utf8Of(small));
+            const uint8_t want = expected && expected->size() == 1 ? uint8_t((*expected)[0]) : uint8_t(byte);
+            EXPECT_EQ(dictionary::lowerLetter(letters, uint8_t(byte)), want) << number << " byte " << byte << " " << text;
+        }
+        EXPECT_EQ(letters.cedilla, number == 866 ? 0 : uint8_t(page.fromUtf8("ç").value()[0])) << number;
+    }
+}
+
 TEST(UnknownWords, RunningTextSplitsIntoWords) {
     struct Case {
         const char* text;
@@ -93,10 +119,11 @@ TEST(UnknownWords, RunningTextSplitsIntoWords) {
     }
 }
 
-// Each occurrence the search misses, in order, as it stands in the text:
-// a-z fold (Informação finds informação, Pão finds pão), accented
-// capitals do not (PÃO), and a character the page lacks makes a word
-// unknown.
+// Each occurrence the spell check misses, in order, as it stands in the
+// text: a-z fold (Informação finds informação, Pão finds pão), accented
+// capitals are tried in small letters (PÃO, ÁGUA), a word with hyphens is
+// known when its parts are (água-pão, not água-pães), and a character the
+// page lacks makes a word unknown.
 TEST(UnknownWords, ReportsEachOccurrenceTheSearchMisses) {
     const testing::SmallDictionary small = testing::buildSmall(testing::portugueseEntries());
     const CodePage page(860);
@@ -104,10 +131,10 @@ TEST(UnknownWords, ReportsEachOccurrenceTheSearchMisses) {
     const UnknownWordsCount count = unknownWords(
         small.image, page,
         "A casa e a CASA; pão, PÃO, Pão. Informação extraordinariamente "
-        "extraordinariamentes água-pão ŋcasa casa",
+        "extraordinariamentes água-pão ÁGUA água-pães ŋcasa casa",
         [&](std::string_view word) { unknown.emplace_back(word); });
-    EXPECT_EQ(unknown, (std::vector<std::string>{"A", "e", "a", "PÃO", "extraordinariamentes", "água-pão", "ŋcasa"}));
-    EXPECT_EQ(count.words, 14u);
+    EXPECT_EQ(unknown, (std::vector<std::string>{"A", "e", "a", "extraordinariamentes", "água-pães", "ŋcasa"}));
+    EXPECT_EQ(count.words, 16u);
     EXPECT_EQ(count.unknown, unknown.size());
 }
 

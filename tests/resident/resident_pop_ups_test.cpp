@@ -78,6 +78,25 @@ TEST(AccentsInTheWordProcessor, ColumnZeroTakesTheLastCellOfTheRowAbove) {
     EXPECT_EQ(keys[1] & 0xFF, 0x82) << "then é";
 }
 
+// Switching document translation on in the setup window hands the feeder
+// a margin walk, which it makes once the window has closed; every arrow it
+// sends is taken back, so the text and the cursor are as they were.
+TEST(SetupWindow, DocumentTranslationOnHandsTheFeederAWalkThatLeavesTheTextAsItWas) {
+    ResidentSession pc({"wp /L:5 /R:60 c:\\t.txt"});
+    const std::string script =
+        "settle\ntype Um texto curto.\nsettle\n"
+        "down alt\ndown rshift\nticks 2\nup rshift\nup alt\nsettle\nexpect SETUP\nkey 4\nticks 20\nsettle\n"
+        "expect-row 6 │ 4 -  Document Translation      ON    │\n"
+        "key Esc\nticks 200\nsettle\ncursor 0 20\n";
+    EXPECT_EQ(pc.run(script), 0) << pc.output;
+    const KelvaData& kelva = pc.kelva();
+    EXPECT_EQ(kelva.settings.documentTranslation, 1);
+    EXPECT_EQ(kelva.settings.wordTranslation, 0);
+    EXPECT_EQ(kelva.keyFeed.marginWalk, 0) << "the walk has run";
+    EXPECT_EQ(kelva.keyFeed.setupActive, 0);
+    EXPECT_EQ(pc.screenRow(0), "     Um texto curto.") << "the walk took back every arrow";
+}
+
 // Vectors 8, 9, 13h and 28h, each time the program runs.
 struct VectorLog {
     std::vector<std::vector<uint32_t>> runs;

@@ -64,6 +64,17 @@ Placed lineByIndex(const Document& d, int index) {
     return placed;
 }
 
+namespace {
+
+// The cursor may stand past the end of a line's text when a blank, a CR or
+// the end of the text closes the line; a line cut inside a long word is
+// full to the margin.
+bool mayPad(const Line& line) { return line.end < line.next || line.last; }
+
+}  // namespace
+
+int cursorColumn(const Document& d, const Line& line) { return d.cursor - line.start + d.padColumns; }
+
 uint16_t offsetInLine(const Line& line, int column) {
     const int last = line.end == line.next && !line.last && line.end > line.start ? line.end - 1 : line.end;
     return uint16_t(std::clamp(line.start + column, int(line.start), last));
@@ -73,9 +84,12 @@ void reset(Document& d, uint8_t leftMargin, uint8_t rightMargin) {
     std::memset(static_cast<void*>(&d), 0, offsetof(Document, text));
     d.leftMargin = leftMargin;
     d.rightMargin = rightMargin;
+    d.padColumns = 0;
 }
 
-bool insertByte(Document& d, uint8_t byte) {
+namespace {
+
+bool insertOne(Document& d, uint8_t byte) {
     const uint16_t length = d.lengthBytes;
     const uint16_t at = d.cursor;
     if (length >= TextCapacityBytes) return false;
@@ -87,7 +101,18 @@ bool insertByte(Document& d, uint8_t byte) {
     return true;
 }
 
+}  // namespace
+
+bool insertByte(Document& d, uint8_t byte) {
+    const uint8_t pad = byte == LineBreak ? 0 : d.padColumns;
+    if (d.lengthBytes + pad + 1 > TextCapacityBytes) return false;
+    d.padColumns = 0;
+    for (uint8_t i = 0; i < pad; ++i) insertOne(d, ' ');
+    return insertOne(d, byte);
+}
+
 bool deleteForward(Document& d) {
+    if (d.padColumns != 0) return false;   // nothing stored under the cursor
     const uint16_t length = d.lengthBytes;
     const uint16_t at = d.cursor;
     if (at >= length) return false;
@@ -98,6 +123,10 @@ bool deleteForward(Document& d) {
 }
 
 bool deleteBackward(Document& d) {
+    if (d.padColumns != 0) {
+        --d.padColumns;   // a blank that was never stored
+        return true;
+    }
     if (d.cursor == 0) return false;
     d.cursor = uint16_t(d.cursor - 1);
     return deleteForward(d);
@@ -105,19 +134,32 @@ bool deleteBackward(Document& d) {
 
 void moveCursor(Document& d, Move move, int pageLines) {
     const Placed here = placeOffset(d, d.cursor);
-    auto toLine = [&](int index) {
-        const Placed there = lineByIndex(d, std::max(0, index));
-        d.cursor = offsetInLine(there.line, d.goalColumn);
+    const int lastColumn = lineCharacters(d);
+    // At `column` of a line: on its text, or past its end when it may pad.
+    auto standAt = [&](const Line& line, int column) {
+        d.cursor = offsetInLine(line, column);
+        d.padColumns = 0;
+        const int textColumns = line.end - line.start;
+        if (mayPad(line) && d.cursor == line.end && column > textColumns)
+            d.padColumns = uint8_t(std::min(column, lastColumn) - textColumns);
     };
+    auto toLine = [&](int index) { standAt(lineByIndex(d, std::max(0, index)).line, d.goalColumn); };
     switch (move) {
     case Move::Left:
-        if (d.cursor > 0) d.cursor = uint16_t(d.cursor - 1);
+        if (d.padColumns != 0) --d.padColumns;
+        else if (d.cursor == here.line.start && here.index > 0) standAt(lineByIndex(d, here.index - 1).line, lastColumn);
+        else if (d.cursor > 0) d.cursor = uint16_t(d.cursor - 1);
         break;
     case Move::Right:
-        if (d.cursor < d.lengthBytes) d.cursor = uint16_t(d.cursor + 1);
+        if (d.cursor == here.line.end && mayPad(here.line)) {
+            if (cursorColumn(d, here.line) < lastColumn) ++d.padColumns;
+            else if (!here.line.last) standAt(lineAt(d, here.line.next), 0);
+        } else if (d.cursor < d.lengthBytes) {
+            d.cursor = uint16_t(d.cursor + 1);
+        }
         break;
-    case Move::Home: d.cursor = here.line.start; break;
-    case Move::End: d.cursor = offsetInLine(here.line, lineCharacters(d)); break;
+    case Move::Home: standAt(here.line, 0); break;
+    case Move::End: standAt(here.line, here.line.end - here.line.start); break;
     case Move::Up: toLine(here.index - 1); return;
     case Move::Down: toLine(here.index + 1); return;
     case Move::PageUp: toLine(here.index - pageLines); return;
@@ -126,6 +168,6 @@ void moveCursor(Document& d, Move move, int pageLines) {
     rememberColumn(d);
 }
 
-void rememberColumn(Document& d) { d.goalColumn = uint16_t(d.cursor - placeOffset(d, d.cursor).line.start); }
+void rememberColumn(Document& d) { d.goalColumn = uint16_t(cursorColumn(d, placeOffset(d, d.cursor).line)); }
 
 }  // namespace apps::wp

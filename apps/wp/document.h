@@ -4,9 +4,11 @@
 // Lines are never stored. A line is worked out from the text whenever it is
 // needed: paragraphs end in a CR byte (CR LF on disk), and a paragraph is
 // broken at the last blank that keeps a line within the margins. The cursor
-// is an offset into the text, so moving right from a line's end lands on
-// the next line's first column, and moving left from there lands back on the
-// end of the line before, as the text itself runs on.
+// is an offset into the text plus, as on a typewriter, a number of blank
+// columns past the end of its line's text: the cursor moves freely up to the
+// last column left of the right margin, and Right there goes on to the next
+// line's first column (Left there comes back). Those blanks are stored only
+// when a character is typed beyond them.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +38,8 @@ struct Document {
     uint8_t ioBuffer[IoBufferBytes];  // AE
     uint8_t text[TextCapacityBytes];  // 2AE
     char saveName[FileNameBytes];     // the name a save writes to before it replaces the file
+    uint8_t padColumns;               // blank columns the cursor stands past the end of its line's text
+    uint8_t reserved;
 };
 static_assert(offsetof(Document, rightMargin) == 0x01);
 static_assert(offsetof(Document, lengthBytes) == 0x02);
@@ -49,7 +53,8 @@ static_assert(offsetof(Document, message) == 0x5E);
 static_assert(offsetof(Document, ioBuffer) == 0xAE);
 static_assert(offsetof(Document, text) == 0x2AE);
 static_assert(offsetof(Document, saveName) == 0x2AE + TextCapacityBytes);
-static_assert(sizeof(Document) == 0x2AE + TextCapacityBytes + FileNameBytes);
+static_assert(offsetof(Document, padColumns) == 0x2AE + TextCapacityBytes + FileNameBytes);
+static_assert(sizeof(Document) == 0x2AE + TextCapacityBytes + FileNameBytes + 2);
 
 // One line of the layout: text[start, end) is shown from the left margin;
 // `next` is where the following line starts. end < next when a blank or a
@@ -74,12 +79,17 @@ struct Placed {
 Placed placeOffset(const Document& d, uint16_t at);
 // The line with index `index`, or the last line when the text is shorter.
 Placed lineByIndex(const Document& d, int index);
+// The cursor's column on its line (the line that shows it), counted from
+// the left margin.
+int cursorColumn(const Document& d, const Line& line);
 // Where the cursor stands on a line when aiming for `column` (relative to
 // the left margin).
 uint16_t offsetInLine(const Line& line, int column);
 
 void reset(Document& d, uint8_t leftMargin, uint8_t rightMargin);
-// Edits; false when the text is full or there is nothing to delete.
+// Edits; false when the text is full or there is nothing to delete. A
+// character typed past the end of a line's text first stores the blanks the
+// cursor has passed.
 bool insertByte(Document& d, uint8_t byte);
 bool deleteForward(Document& d);
 bool deleteBackward(Document& d);

@@ -244,12 +244,12 @@ void WordProcessor::draw() {
     // the two keys a newcomer needs.
     char status[2 * Columns];
     std::snprintf(status, sizeof status, " %-24.24s Line %-5d Col %-3d %-7s", doc_.fileName, cursor.index + 1,
-                  doc_.cursor - cursor.line.start + 1, doc_.modified ? "Changed" : "");
+                  wp::cursorColumn(doc_, cursor.line) + 1, doc_.modified ? "Changed" : "");
     for (int column = 0; column < Columns; ++column) putCell(StatusRow, column, ' ', StatusAttribute);
     putText(StatusRow, 0, status, StatusAttribute);
     const std::string_view right = doc_.message[0] ? std::string_view(doc_.message) : "F2 Save  Esc Leave";
     putText(StatusRow, int(Columns - 1 - std::min<size_t>(right.size(), 28)), right.substr(0, 28), StatusAttribute);
-    tm::setCursor(cpu_, uint8_t(cursor.index - doc_.topLine), uint8_t(doc_.leftMargin + (doc_.cursor - cursor.line.start)));
+    tm::setCursor(cpu_, uint8_t(cursor.index - doc_.topLine), uint8_t(doc_.leftMargin + wp::cursorColumn(doc_, cursor.line)));
 }
 
 WordProcessor::Leave WordProcessor::askBeforeLeaving() {

@@ -21,7 +21,7 @@ int runInteractive(Session& session, Display display, Verbosity verbosity) {
         return runWindow(session, verbosity);
     } catch (const pc::MachineFault& fault) {
         std::cerr << "lexavo: machine fault: " << fault.what() << "\n";
-        return 3;
+        return MachineFaultStatus;
     }
 }
 

@@ -9,6 +9,10 @@ enum class Display : uint8_t { Automatic, Terminal };
 
 enum class Verbosity : uint8_t { Quiet, Verbose };
 
+// The exit status of a machine fault, and of a first program that cannot
+// start (the machine has nothing to run).
+inline constexpr int MachineFaultStatus = 3;
+
 // Boots the session and runs it until the first process ends or the user
 // closes the window; returns the exit status (3 when the first program
 // cannot start or the machine faults).

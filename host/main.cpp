@@ -31,7 +31,9 @@ struct MachineLine {
 // The options `run` and `script` share: drives, DOS version, code page and
 // the first program.
 void addMachineOptions(CLI::App& command, MachineLine& line, const char* drives) {
-    command.add_option("--drive", line.drives, std::string("a host folder behind a drive: ") + drives)
+    command.add_option("--drive", line.drives,
+                       "a host folder behind a drive, once for each: a=DIR, b=DIR or c=DIR (A: or B: without one has "
+                       "no disk in it)")
         ->type_name("X=DIR")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)

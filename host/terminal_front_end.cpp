@@ -272,7 +272,7 @@ int runTerminal(Session& session) {
     }
     if (!error.empty()) {
         std::cerr << "lexavo: " << error << "\n";
-        return 1;
+        return MachineFaultStatus;
     }
     return 0;
 }

@@ -263,7 +263,7 @@ int runWindow(Session& session, Verbosity verbosity) {
     pc.board.setHost(nullptr);
     if (!session.startError().empty()) {
         std::cerr << "lexavo: " << session.startError() << "\n";
-        return 1;
+        return MachineFaultStatus;
     }
     return 0;
 }

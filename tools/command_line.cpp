@@ -73,7 +73,11 @@ std::string commandName(const CLI::App& command) {
 
 void describeProgram(CLI::App& app) {
     app.name("lexavo");
-    app.description("Lexavo 3.0: the virtual PC with the resident translator, and the dictionary tools.");
+    app.description("Lexavo 3.0: the virtual PC with the resident translator, and the dictionary tools.\n"
+                    "  lexavo [run] [--tty] [--drive a=DIR] [--drive b=DIR] [--drive c=DIR] [--dos VERSION]\n"
+                    "               [--codepage N] [--start \"PROGRAM ARGS\"]\n"
+                    "  lexavo script [the same options] FILE\n"
+                    "  lexavo COMMAND [OPTIONS] ARGS...");
     app.set_version_flag("--version", "lexavo 3.0");
     app.footer("Exit status: 0 success, 1 a problem found or a failure, 2 a bad command line or input, "
                "3 a machine fault.\n'lexavo COMMAND --help' describes a command.");

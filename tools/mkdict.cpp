@@ -63,7 +63,7 @@ public:
 
 void progress(bool show, const char* stage, size_t done, size_t total) {
     if (show && total >= 50000 && (done % 50000 == 0 || done == total))
-        std::cerr << "mkdict: " << stage << ' ' << done << " of " << total << (done == total ? "\n" : "\r") << std::flush;
+        std::cerr << "lexavo mkdict: " << stage << ' ' << done << " of " << total << (done == total ? "\n" : "\r") << std::flush;
 }
 
 std::span<const uint8_t> bytesOf(const std::string& text) {

@@ -146,8 +146,9 @@ _, usage, _ = run(["--help"])
 for command in ("run", "script", "mkdict", "dictcheck", "dictdump", "dictd2src", "helplayout", "makedisk",
                 "unknownwords"):
     check("--help", ("\n  " + command + " ") in usage, "does not list " + command)
+check("--help", "[--drive b=DIR]" in usage, "does not show --drive b=")
 _, run_usage, _ = run(["run", "--help"])
-check("run --help", "a, b or c" in run_usage and "--drive" in run_usage, "does not show --drive b=")
+check("run --help", "b=DIR" in run_usage and "--drive" in run_usage, "does not show --drive b=")
 
 # A failed expectation prints the screen inside a frame, both borders drawn.
 write("fails.lxs", b"settle\nexpect no such text\n")

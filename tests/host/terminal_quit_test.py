@@ -98,3 +98,22 @@ if status != "0":
 if before != after:
     fail("the terminal modes changed: before %s, after %s" % (before, after))
 print("ok: Ctrl+] then q ended lexavo with status 0; stty -g the same before and after:", before)
+
+# A first program that cannot start is a machine fault in the terminal too.
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(lexavo, [lexavo, "run", "--tty", "--drive", "c=" + os.path.join(work, "c"), "--start", "nothing.exe"])
+seen = b""
+deadline = time.time() + 10
+status = None
+while time.time() < deadline and status is None:
+    read_for(0.1)
+    done, code = os.waitpid(pid, os.WNOHANG)
+    if done:
+        status = os.waitstatus_to_exitcode(code)
+read_for(0.2)
+if status != 3:
+    fail("a first program that cannot start gave status %s, expected 3" % status, seen)
+if b"CANNOT START C:\\NOTHING.EXE" not in seen.upper():
+    fail("the reason is not told", seen)
+print("ok: a first program that cannot start ends with status 3")

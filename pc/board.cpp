@@ -1,8 +1,16 @@
 #include "pc/board.h"
 
+#include <cstdio>
+
 #include "pc/fault.h"
 
 namespace pc {
+
+std::string interruptName(uint8_t vector) {
+    char text[16];
+    std::snprintf(text, sizeof text, "INT %02Xh", vector);
+    return text;
+}
 
 Board::Board()
     : pit(scheduler, [this] { pic.raise(0); }),
@@ -24,13 +32,16 @@ void Board::poll() {
         if (irq < 0) return;
         const uint8_t vector = pic.acknowledge(irq);
         const Registers interrupted = cpu.regs;
+        const FarPtr handler = cpu.vector(vector);
         ++delivering_;
         struct Leave {
             int& n;
             ~Leave() { --n; }
         } leave{delivering_};
         cpu.interrupt(vector);
-        cpu.regs = interrupted;
+        // The interrupted code cannot know an interrupt came: the handler
+        // gives back every register, flags included.
+        cpu.requirePreserved(interrupted, NoRegisters, handler, interruptName(vector));
     }
 }
 

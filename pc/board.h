@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "pc/cpu.h"
 #include "pc/devices/keyboard.h"
@@ -20,6 +21,9 @@
 namespace pc {
 
 class Board;
+
+// "INT 08h": how fault reports name a vector.
+std::string interruptName(uint8_t vector);
 
 // What the front end does while the machine waits. Headless drivers run
 // their script here; interactive ones draw the screen, take host input and
@@ -53,8 +57,9 @@ public:
     // Starts the timer. Called once by the machine's boot.
     void powerOn();
 
-    // Delivers pending IRQs while IF is set: each as a hardware interrupt
-    // that leaves the interrupted code's registers as they were.
+    // Delivers pending IRQs while IF is set: each as a hardware interrupt,
+    // whose handler must leave the interrupted code's registers as they were
+    // (a machine fault names the handler and the register otherwise).
     void poll();
 
     // One step of a wait loop: deliver what is pending, let the host act,

@@ -1,6 +1,7 @@
 #include "pc/cpu.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "pc/fault.h"
 
@@ -39,6 +40,7 @@ std::string Cpu::routineNameAt(FarPtr at) const {
 }
 
 void Cpu::push(uint16_t v) {
+    if (regs.sp < 2) fault("a push at " + farText(regs.stackTop()) + " wraps the stack through offset 0");
     regs.sp = uint16_t(regs.sp - 2);
     memory_.writeWord(regs.stackTop(), v);
 }
@@ -56,6 +58,7 @@ void Cpu::interrupt(uint8_t vectorNumber) {
     regs.setFlag(InterruptFlag, false);
     regs.setFlag(TrapFlag, false);
     enter(vector(vectorNumber), true);
+    spendClocks(SoftwareInterruptClocks);
     poll();
 }
 
@@ -85,6 +88,9 @@ void Cpu::enter(FarPtr target, bool pushedFlags) {
     auto found = routines_.find(memory_.resolve(target).value);
     if (found == routines_.end()) fault("call to " + farText(target) + ", which holds no routine");
     const std::shared_ptr<Entry> entry = found->second;  // alive even if its memory is freed meanwhile
+    if (depth_ >= NestingLimit)
+        fault("interrupts and calls nested past the limit of " + std::to_string(NestingLimit) + " on entering " +
+              entry->name + " at " + farText(target));
 
     const bool interruptKind = entry->kind != RoutineKind::Far;
     if (interruptKind != pushedFlags)
@@ -134,6 +140,38 @@ void Cpu::enter(FarPtr target, bool pushedFlags) {
 
 void Cpu::fault(const std::string& what) const {
     throw MachineFault(what + "\n  " + describe());
+}
+
+uint16_t Cpu::changedRegisters(const Registers& a, const Registers& b) {
+    uint16_t changed = 0;
+    const uint16_t pairs[][2] = {{a.ax, b.ax}, {a.bx, b.bx}, {a.cx, b.cx}, {a.dx, b.dx}, {a.si, b.si},
+                                 {a.di, b.di}, {a.bp, b.bp}, {a.sp, b.sp}, {a.cs, b.cs}, {a.ip, b.ip},
+                                 {a.ds, b.ds}, {a.es, b.es}, {a.ss, b.ss}, {a.flags, b.flags}};
+    for (size_t i = 0; i < std::size(pairs); ++i)
+        if (pairs[i][0] != pairs[i][1]) changed = uint16_t(changed | 1u << i);
+    return changed;
+}
+
+void Cpu::preservedFault(const Registers& before, uint16_t results, FarPtr handler, const std::string& what) const {
+    static constexpr const char* names[] = {"AX", "BX", "CX", "DX", "SI", "DI", "BP",
+                                            "SP", "CS", "IP", "DS", "ES", "SS", "FLAGS"};
+    const uint16_t changed = uint16_t(changedRegisters(before, regs) & ~results);
+    const uint16_t values[][2] = {{before.ax, regs.ax}, {before.bx, regs.bx}, {before.cx, regs.cx},
+                                  {before.dx, regs.dx}, {before.si, regs.si}, {before.di, regs.di},
+                                  {before.bp, regs.bp}, {before.sp, regs.sp}, {before.cs, regs.cs},
+                                  {before.ip, regs.ip}, {before.ds, regs.ds}, {before.es, regs.es},
+                                  {before.ss, regs.ss}, {before.flags, regs.flags}};
+    std::string list;
+    for (size_t i = 0; i < std::size(names); ++i) {
+        if ((changed & (1u << i)) == 0) continue;
+        char text[32];
+        std::snprintf(text, sizeof text, "%s%s %04X -> %04X", list.empty() ? "" : ", ", names[i], values[i][0],
+                      values[i][1]);
+        list += text;
+    }
+    std::string name = routineNameAt(handler);
+    if (name.empty()) name = "(no routine now)";
+    fault("the " + what + " handler " + name + " at " + farText(handler) + " changed " + list);
 }
 
 std::string Cpu::describe() const {

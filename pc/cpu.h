@@ -78,6 +78,16 @@ struct RoutineOwner {
     uint16_t segment = 0;  // the program's PSP for Kind::Program
 };
 
+// Registers named in checks: the ones an interrupt handler must give back
+// as it found them, less those that a service returns its results in.
+enum RegisterBit : uint16_t {
+    RegisterAx = 1 << 0, RegisterBx = 1 << 1, RegisterCx = 1 << 2, RegisterDx = 1 << 3,
+    RegisterSi = 1 << 4, RegisterDi = 1 << 5, RegisterBp = 1 << 6, RegisterSp = 1 << 7,
+    RegisterCs = 1 << 8, RegisterIp = 1 << 9, RegisterDs = 1 << 10, RegisterEs = 1 << 11,
+    RegisterSs = 1 << 12, RegisterFlags = 1 << 13,
+};
+inline constexpr uint16_t NoRegisters = 0;
+
 class Cpu;
 using Routine = std::function<void(Cpu&)>;
 
@@ -91,6 +101,17 @@ public:
 
 class Cpu {
 public:
+    // What host code costs on the virtual clock, so that timer ticks can fall
+    // between two calls of a handler as they do on a PC. Counted in PIT
+    // clocks (4 cycles of a 4.77 MHz 8088 each): INT n with its IRET takes
+    // about 75 cycles, IN or OUT about 12.
+    static constexpr uint64_t SoftwareInterruptClocks = 19;
+    static constexpr uint64_t PortAccessClocks = 3;
+    // Interrupts and far calls nested deeper than this are a runaway (a
+    // handler that re-enters itself), not a program: a machine fault instead
+    // of a host stack overflow.
+    static constexpr int NestingLimit = 96;
+
     explicit Cpu(Memory& memory) : memory_(memory) {}
     Cpu(const Cpu&) = delete;
     Cpu& operator=(const Cpu&) = delete;
@@ -140,9 +161,17 @@ public:
     void setFrameFlag(Flag f, bool on);
 
     // ---- ports ------------------------------------------------------------
+    // Each access takes PortAccessClocks.
     void attachPorts(PortBus* bus) { ports_ = bus; }
-    uint8_t in(uint16_t port) { return ports_ ? ports_->in(port) : 0xFF; }
-    void out(uint16_t port, uint8_t value) { if (ports_) ports_->out(port, value); }
+    uint8_t in(uint16_t port) {
+        const uint8_t value = ports_ ? ports_->in(port) : 0xFF;
+        spendClocks(PortAccessClocks);
+        return value;
+    }
+    void out(uint16_t port, uint8_t value) {
+        if (ports_) ports_->out(port, value);
+        spendClocks(PortAccessClocks);
+    }
 
     // Runs after every software INT returns (the machine delivers pending
     // IRQs there when IF is set).
@@ -162,6 +191,15 @@ public:
     // A one-line picture of the registers, for fault reports.
     std::string describe() const;
 
+    // Handlers are checked, not repaired: after the handler at `handler`
+    // ran for `what` ("INT 08h", "INT 13h from DOS"), every register outside
+    // `results` must hold what `before` holds; else a MachineFault names
+    // the handler and the first register that changed.
+    void requirePreserved(const Registers& before, uint16_t results, FarPtr handler, const std::string& what) const {
+        if (changedRegisters(before, regs) & ~results) preservedFault(before, results, handler, what);
+    }
+    static uint16_t changedRegisters(const Registers& a, const Registers& b);
+
 private:
     struct Entry {
         RoutineOwner owner;
@@ -174,6 +212,8 @@ private:
     // has a FLAGS word (INT, PUSHF + CALL FAR) or not (CALL FAR).
     void enter(FarPtr target, bool pushedFlags);
     [[noreturn]] void fault(const std::string& what) const;
+    [[noreturn]] void preservedFault(const Registers& before, uint16_t results, FarPtr handler,
+                                     const std::string& what) const;
 
     Memory& memory_;
     PortBus* ports_ = nullptr;

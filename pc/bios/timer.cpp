@@ -13,7 +13,13 @@ void Bios::timerInterrupt(Cpu& cpu) {
     }
     d.timerTicks = ticks;
     if (d.floppyMotorTicks != 0 && --d.floppyMotorTicks == 0) d.floppyMotorStatus &= 0xF0;
+    // The tick's own routine saves AX, DX and DS around the user tick, as
+    // the PC BIOS does; whatever else a hook of INT 1Ch changes would reach
+    // the interrupted program.
+    const Registers beforeHook = cpu.regs;
+    const FarPtr hook = cpu.vector(0x1C);
     cpu.interrupt(0x1C);
+    cpu.requirePreserved(beforeHook, RegisterAx | RegisterDx | RegisterDs, hook, "INT 1Ch");
     cpu.out(0x20, 0x20);
     cpu.regs = saved;
 }

@@ -64,9 +64,10 @@ uint8_t Dos::consoleTake() {
 void Dos::idleInterrupt() {
     if (errorMode() != 0) return;
     Cpu& cpu = board_.cpu;
-    const Registers saved = cpu.regs;
+    const Registers before = cpu.regs;
+    const FarPtr handler = cpu.vector(0x28);
     cpu.interrupt(0x28);
-    cpu.regs = saved;
+    cpu.requirePreserved(before, NoRegisters, handler, "INT 28h");
 }
 
 uint8_t Dos::consoleWait(BreakCheck check) {

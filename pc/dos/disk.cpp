@@ -46,7 +46,12 @@ DiskOutcome Disk::transfer(int drive, Transfer direction, DiskArea area, uint32_
         cpu.regs.setDl(biosDrive(drive));
         cpu.regs.es = buffer.segment;
         cpu.regs.bx = buffer.offset;
+        // The disk service answers in AH, AL and CF; a hook that changes
+        // anything else breaks DOS's own state.
+        const Registers call = cpu.regs;
+        const FarPtr handler = cpu.vector(0x13);
         cpu.interrupt(0x13);
+        cpu.requirePreserved(call, RegisterAx | RegisterFlags, handler, "INT 13h");
         const bool failed = cpu.regs.carry();
         const uint8_t status = cpu.regs.ah();
         cpu.regs = saved;

@@ -236,52 +236,106 @@ bool Dos::fastFunction(Cpu& cpu) {
     }
 }
 
+std::optional<Dos::DosStack> Dos::stackFor(uint8_t function) const {
+    if (function >= 0x01 && function <= 0x0C) return errorMode() != 0 ? DosStack::CriticalError : DosStack::Console;
+    // A critical-error handler may also ask for the version and the
+    // extended error; neither needs a stack.
+    if (errorMode() != 0 && (function == 0x30 || function == 0x59)) return std::nullopt;
+    return DosStack::Disk;
+}
+
+namespace {
+
+const char* stackName(size_t stack) {
+    static constexpr const char* names[] = {"console", "critical-error", "disk"};
+    return names[stack];
+}
+
+}  // namespace
+
+// Holds one of DOS's stacks for the length of a function.
+class Dos::StackClaim {
+public:
+    StackClaim(Dos& dos, std::optional<DosStack> stack, uint8_t function, uint8_t subfunction) : dos_(dos) {
+        if (!stack) return;
+        index_ = size_t(*stack);
+        StackUse& use = dos.stacks_[index_];
+        if (use.busy) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "DOS re-entered: INT 21h function %02Xh (AL=%02Xh) needs DOS's %s stack, which INT 21h "
+                          "function %02Xh (AL=%02Xh) is using",
+                          function, subfunction, stackName(index_), use.function, use.subfunction);
+            throw MachineFault(std::string(text) + "\n  " + dos.board_.cpu.describe());
+        }
+        use = StackUse{true, function, subfunction};
+        held_ = true;
+    }
+    ~StackClaim() {
+        if (held_) dos_.stacks_[index_].busy = false;
+    }
+    StackClaim(const StackClaim&) = delete;
+    StackClaim& operator=(const StackClaim&) = delete;
+
+private:
+    Dos& dos_;
+    size_t index_ = 0;
+    bool held_ = false;
+};
+
 void Dos::int21(Cpu& cpu) {
     if (fastFunction(cpu)) return;
     cpu.sti();
     const FarPtr frame = cpu.regs.stackTop();
     for (;;) {
         const Registers entry = cpu.regs;
-        // The caller's registers on its own stack, where INT 24h handlers and
-        // the return from a child find them; PSP:2Eh points at them.
-        for (uint16_t v : {entry.es, entry.ds, entry.bp, entry.di, entry.si, entry.dx, entry.cx, entry.bx, entry.ax})
-            cpu.push(v);
-        const FarPtr saved = cpu.regs.stackTop();
-        if (const uint16_t psp = currentPsp(); psp != 0)
-            board_.memory.at<Psp>(FarPtr(psp, 0)).savedStack = FarField(saved);
-        const uint8_t function = entry.ah();
-        ++inDosByte();
-        if (function > 0x0C) errorModeByte() = 0;
-        try {
-            if (function > 0x0C && breakChecking()) checkBreak();
-            const Reply reply = dispatch(cpu);
-            switch (reply.kind) {
-            case Reply::Kind::Registers: break;
-            case Reply::Kind::Success: cpu.regs.setCarry(false); break;
-            case Reply::Kind::Failure:
-                cpu.regs.ax = reply.error;
-                cpu.regs.setCarry(true);
-                break;
-            }
-            if (cpu.regs.stackTop() != saved)
-                throw MachineFault("INT 21h function " + std::to_string(function) +
-                                   " left the caller's stack moved\n  " + cpu.describe());
-            cpu.regs.sp = uint16_t(cpu.regs.sp + SavedRegisterBytes);
-            if (inDosByte() > 0) --inDosByte();
-            return;
-        } catch (const BreakRequested&) {
-            cpu.regs = entry;
-            if (cpu.regs.stackTop() != frame) throw MachineFault("INT 21h lost its frame\n  " + cpu.describe());
-            inDosByte() = 0;
-            errorModeByte() = 0;
-            for (uint8_t ch : {'^', 'C', '\r', '\n'}) consoleOut(ch);
-            cpu.regs.setCarry(false);
-            cpu.interrupt(0x23);
-            // An IRET (CF as it was, clear) asks for the function again, with
-            // the registers the handler left; CF set asks for the abort.
-            if (cpu.regs.carry()) terminate(ExitType::ControlC, 0);
-        }
+        if (serve(cpu, entry)) return;
+        // ^C: DOS has left its stack and InDOS; INT 23h decides.
+        cpu.regs = entry;
+        if (cpu.regs.stackTop() != frame) throw MachineFault("INT 21h lost its frame\n  " + cpu.describe());
+        inDosByte() = 0;
+        errorModeByte() = 0;
+        for (uint8_t ch : {'^', 'C', '\r', '\n'}) consoleOut(ch);
+        cpu.regs.setCarry(false);
+        cpu.interrupt(0x23);
+        // An IRET (CF as it was, clear) asks for the function again, with
+        // the registers the handler left; CF set asks for the abort.
+        if (cpu.regs.carry()) terminate(ExitType::ControlC, 0);
     }
+}
+
+bool Dos::serve(Cpu& cpu, const Registers& entry) {
+    const uint8_t function = entry.ah();
+    const StackClaim claim(*this, stackFor(function), function, entry.al());
+    // The caller's registers on its own stack, where INT 24h handlers and
+    // the return from a child find them; PSP:2Eh points at them.
+    for (uint16_t v : {entry.es, entry.ds, entry.bp, entry.di, entry.si, entry.dx, entry.cx, entry.bx, entry.ax})
+        cpu.push(v);
+    const FarPtr saved = cpu.regs.stackTop();
+    if (const uint16_t psp = currentPsp(); psp != 0)
+        board_.memory.at<Psp>(FarPtr(psp, 0)).savedStack = FarField(saved);
+    ++inDosByte();
+    if (function > 0x0C) errorModeByte() = 0;
+    try {
+        if (function > 0x0C && breakChecking()) checkBreak();
+        const Reply reply = dispatch(cpu);
+        switch (reply.kind) {
+        case Reply::Kind::Registers: break;
+        case Reply::Kind::Success: cpu.regs.setCarry(false); break;
+        case Reply::Kind::Failure:
+            cpu.regs.ax = reply.error;
+            cpu.regs.setCarry(true);
+            break;
+        }
+    } catch (const BreakRequested&) {
+        return false;
+    }
+    if (cpu.regs.stackTop() != saved)
+        throw MachineFault("INT 21h function " + std::to_string(function) + " left the caller's stack moved\n  " +
+                           cpu.describe());
+    cpu.regs.sp = uint16_t(cpu.regs.sp + SavedRegisterBytes);
+    if (inDosByte() > 0) --inDosByte();
+    return true;
 }
 
 Dos::Reply Dos::dispatch(Cpu& cpu) {
@@ -338,6 +392,18 @@ Dos::Reply Dos::dispatch(Cpu& cpu) {
         (void)m;
         return Reply::registers();
     case 0x58: return allocationStrategy(cpu);
+    case 0x5D:
+        if (r.al() == 0x06 && version3()) {
+            // The swappable data area: all of it must be saved to call DOS
+            // from inside DOS, and all of it when DOS is idle, as the model
+            // keeps nothing beyond it there (DOS's stacks are the host's).
+            r.ds = KernelSegment;
+            r.si = layout::Flags;
+            r.cx = sizeof(SwappableArea);
+            r.dx = sizeof(SwappableArea);
+            return Reply::success();
+        }
+        return unknownFunction(cpu);
     case 0x66:
         if (version_.major > 3 || (version_.major == 3 && version_.minor >= 30)) return codePageFunction(cpu);
         return unknownFunction(cpu);

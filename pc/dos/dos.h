@@ -16,6 +16,7 @@
 // of handlers; host code in between keeps its state in RAII objects.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -146,6 +147,22 @@ private:
     };
     struct LoadedProgram;
     struct ExecRequest;
+
+    // DOS 3+ switches to one of three stacks of its own for a function,
+    // and has one of each: a function that enters a stack already in use
+    // (an interrupt handler calling DOS while DOS runs) would overwrite the
+    // outer call's state. That is a machine fault here.
+    enum class DosStack : uint8_t { Console, CriticalError, Disk };
+    struct StackUse {
+        bool busy = false;
+        uint8_t function = 0;  // AH of the call that uses it
+        uint8_t subfunction = 0;
+    };
+    using StackUses = std::array<StackUse, 3>;
+    class StackClaim;
+    // The stack function `function` runs on, or none for the functions that
+    // need none.
+    std::optional<DosStack> stackFor(uint8_t function) const;
     enum class BreakCheck : uint8_t { Off, On };
 
     bool version3() const { return version_.major >= 3; }
@@ -162,6 +179,8 @@ private:
     void checkPlacement(FarPtr at, const RoutineOwner& owner, const std::string& name) const;
     void registerKernelRoutine(uint8_t vector, uint16_t slot, RoutineKind kind, Routine routine, std::string name);
     void int21(Cpu& cpu);
+    // One INT 21h call on its DOS stack; false when ^C cut it short.
+    bool serve(Cpu& cpu, const Registers& entry);
     bool fastFunction(Cpu& cpu);
     Reply dispatch(Cpu& cpu);
     Reply unknownFunction(Cpu& cpu);
@@ -210,6 +229,7 @@ private:
     std::optional<uint8_t> pendingScan_;
     uint16_t column_ = 0;
     bool abortInProgress_ = false;
+    StackUses stacks_{};
 };
 
 }  // namespace pc

@@ -234,6 +234,14 @@ void Dos::run(LoadedProgram& program) {
     // A near RET from the program's top level reaches PSP:0000, INT 20h.
     board_.memory.writeWord(FarPtr(program.psp, program.stackPointer), 0);
     inDosByte() = 0;
+    // The child runs on its own stack, outside DOS: the stack of the EXEC
+    // that started it is free until the child ends.
+    struct FreeStacks {
+        StackUses& uses;
+        StackUses outer;
+        ~FreeStacks() { uses = outer; }
+    } freeStacks{stacks_, stacks_};
+    stacks_ = StackUses{};
     try {
         program.spec->main(cpu);
         finishProcess(program.psp, ExitType::Normal, 0);

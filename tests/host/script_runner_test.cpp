@@ -70,6 +70,7 @@ static_assert(sizeof(Data) == 6);
 char keyAt(int i) { return char('a' + i % 26); }
 
 void timerInterrupt(tm::Cpu& cpu) {
+    const tm::SavedRegisters saved(cpu);
     Data& d = tm::dataArea<Data>(cpu, DataOffset);
     tm::chainInterrupt(cpu, d.previousTimer);
     if (d.stored < Keys && tm::storeKey(cpu, 0x1E, uint8_t(keyAt(d.stored))) == 0) ++d.stored;

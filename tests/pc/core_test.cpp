@@ -176,7 +176,8 @@ TEST(Pic, HoldsLowerAndEqualPrioritiesUntilEndOfInterrupt) {
 }
 
 // A bare board with a stack and a timer handler that counts its ticks,
-// clobbers AX (the interrupted code must not see it) and ends each IRQ.
+// uses AX (saving it first, as the interrupted code must not see it) and
+// ends each IRQ.
 struct TimerBoard : ::testing::Test {
     Board board;
     Cpu& cpu = board.cpu;
@@ -187,8 +188,10 @@ struct TimerBoard : ::testing::Test {
         const FarPtr int8(0xF000, 0x0008);
         cpu.registerRoutine(int8, RoutineOwner{}, RoutineKind::Interrupt, [this](Cpu& c) {
             ++ticks;
+            c.push(c.regs.ax);
             c.regs.ax = 0xDEAD;
             c.out(0x20, 0x20);
+            c.regs.ax = c.pop();
         }, "int8");
         cpu.setVector(0x08, int8);
         board.powerOn();

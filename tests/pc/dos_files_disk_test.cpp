@@ -1,6 +1,7 @@
 // What the disk sees of file access: INT 13h for every sector that moves,
 // none for a buffer hit, one coherent set of buffers for every handle, and
 // a drive without a disk that asks INT 24h.
+#include "pc/fault.h"
 #include "tests/pc/dos_files_fixture.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ TEST_F(DosFilesFixture, AHookedDiskServiceSeesEverySectorThatMoves) {
     EXPECT_GE(files.buffers().hits(), 2u);
     const Clocks afterHits = board.now();
     EXPECT_EQ(readHandle(handle, 10), pattern(2000).substr(910, 10));
-    EXPECT_EQ(board.now(), afterHits);
+    EXPECT_LT(board.now() - afterHits, Bios::DiskCallClocks) << "the call's own time, no disk's";
 
     // A write inside a buffered sector writes that sector, reads nothing.
     diskCalls.clear();
@@ -146,29 +147,33 @@ TEST_F(DosFilesFixture, TwoHandlesOnOneFileSeeEachOthersWrites) {
     EXPECT_EQ(readHostFile(folderC / "shared.txt"), std::string("01a\0\0\0!", 7));
 }
 
-TEST_F(DosFilesFixture, WhatRunsDuringADiskReadNeverSeesTheBufferHalfFilled) {
+// A resident hook on INT 13h that reads a file itself while DOS reads one
+// would run DOS's disk stack over the outer call's state: on a PC that
+// corrupts the outer read, here it is a machine fault naming both calls.
+TEST_F(DosFilesFixture, AFileReadFromInsideADiskReadReEntersDos) {
     writeHostFile(folderC / "data.txt", "the real bytes");
     const uint16_t outer = openFile("c:\\data.txt", 0);
     const uint16_t inner = openFile("c:\\data.txt", 0);
-    // A resident hook on INT 13h that reads the same sector itself.
-    std::string innerText;
     bool armed = true;
     hook(0x13, [&](Cpu& c) {
         if (!armed || c.regs.ah() != 0x02 || c.regs.bx < DosFiles::BuffersOffset) return;
         armed = false;
-        const Registers saved = c.regs;
         c.regs.ax = 0x3F00;
         c.regs.bx = inner;
         c.regs.cx = 20;
         c.regs.ds = DataSegment;
         c.regs.dx = 0x0200;
         c.interrupt(0x21);
-        innerText = textAt(FarPtr(DataSegment, 0x0200), c.regs.ax);
-        c.regs = saved;
     });
-    EXPECT_EQ(readHandle(outer, 20), "the real bytes");
+    try {
+        readHandle(outer, 20);
+        FAIL() << "DOS was re-entered without a fault";
+    } catch (const MachineFault& fault) {
+        const std::string what = fault.what();
+        EXPECT_NE(what.find("DOS re-entered: INT 21h function 3Fh"), std::string::npos) << what;
+        EXPECT_NE(what.find("disk stack, which INT 21h function 3Fh"), std::string::npos) << what;
+    }
     EXPECT_FALSE(armed);
-    EXPECT_EQ(innerText, "the real bytes");
 }
 
 TEST_F(DosFilesFixture, EveryNameOfOneHostFileIsTheSameFile) {

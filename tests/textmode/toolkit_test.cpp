@@ -285,8 +285,12 @@ TEST_F(ToolkitTest, BeepSoundsMiddleCAndPutsThePortBack) {
         EXPECT_NEAR(held.frequencyHertz, 262.0, 0.5);
         EXPECT_FALSE(tones.back().on);
         // Two count-downs of `count` turns, about a microsecond each: long
-        // enough to hear (25 ms for the spelling beep), none for 0 or less.
-        EXPECT_EQ(tones.back().at - held.at, count > 0 ? 2u * uint64_t(count) : 0u);
+        // enough to hear (25 ms for the spelling beep), none for 0 or less;
+        // besides them only the port writes between the tone's start (the
+        // gate's opening, or the new divisor) and the gate's closing.
+        const uint64_t loops = count > 0 ? 2u * uint64_t(count) : 0u;
+        EXPECT_GE(tones.back().at - held.at, loops);
+        EXPECT_LE(tones.back().at - held.at, loops + 4 * pc::Cpu::PortAccessClocks);
         EXPECT_EQ(board.in(0x61) & 0x83, 0x80) << "port 61h as it was";
         EXPECT_FALSE(board.speaker.sounding());
     }

@@ -1,0 +1,275 @@
+// The machine punishes what a PC would: DOS entered again from an interrupt
+// handler while it runs on the stack that call needs, a handler that gives
+// back a register changed, a stack that wraps, interrupts nested without
+// end, a routine outside its owner's memory. Each is a machine fault whose
+// text says what happened; the legal forms beside them run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "pc/fault.h"
+#include "pc/machine.h"
+
+namespace pc {
+namespace {
+
+// Offsets in the probe program's own segment.
+constexpr uint16_t PathOffset = 0x0200;
+constexpr uint16_t BufferOffset = 0x0400;
+constexpr uint16_t LineOffset = 0x0800;
+constexpr uint16_t HandlerOffsets = 0x0A00;  // 16 bytes apart
+
+// One machine for one case: drive C: with a data file and the probe.
+class Probe {
+public:
+    explicit Probe(const std::string& name) {
+        folder_ = std::filesystem::temp_directory_path() / ("strict-" + name);
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        std::ofstream(folder_ / "DATA.BIN", std::ios::binary) << std::string(32 * 1024, 'd');
+        std::ofstream(folder_ / "PROBE.COM", std::ios::binary) << Dos::programFileText("probe");
+        MachineConfig config;
+        config.drives.c = folder_;
+        machine = std::make_unique<Machine>(config);
+        machine->boot();
+    }
+    ~Probe() {
+        machine.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    // Runs body as the program; the fault text, or "" when none was raised.
+    std::string run(const std::function<void(Probe&, Cpu&)>& body) {
+        machine->dos.registerProgram(ProgramSpec{"probe", [&](Cpu& cpu) {
+            psp = cpu.regs.cs;
+            body(*this, cpu);
+        }});
+        try {
+            machine->runProgram("c:\\probe.com");
+        } catch (const MachineFault& fault) {
+            return fault.what();
+        }
+        return {};
+    }
+
+    // A handler of the program on `vector`; the previous handler is kept
+    // for chaining.
+    FarPtr hook(uint8_t vector, const std::string& name, std::function<void(Cpu&, FarPtr previous)> body) {
+        Cpu& cpu = machine->board.cpu;
+        const FarPtr at(psp, uint16_t(HandlerOffsets + 16 * handlers_++));
+        const FarPtr previous = cpu.vector(vector);
+        cpu.registerRoutine(at, RoutineOwner{RoutineOwner::Kind::Program, psp}, RoutineKind::Interrupt,
+                            [body, previous](Cpu& c) { body(c, previous); }, name);
+        cpu.setVector(vector, at);
+        return at;
+    }
+
+    Registers dos(Cpu& cpu, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+        cpu.regs.ax = ax;
+        cpu.regs.bx = bx;
+        cpu.regs.cx = cx;
+        cpu.regs.dx = dx;
+        cpu.regs.ds = psp;
+        cpu.interrupt(0x21);
+        return cpu.regs;
+    }
+    uint16_t openData(Cpu& cpu) {
+        const char path[] = "c:\\data.bin";
+        machine->board.memory.writeBytes(FarPtr(psp, PathOffset),
+                                         std::span(reinterpret_cast<const uint8_t*>(path), sizeof path));
+        const Registers r = dos(cpu, 0x3D00, 0, 0, PathOffset);
+        EXPECT_FALSE(r.carry());
+        return r.ax;
+    }
+    // Reads the file a sector at a time, each read a disk call, until
+    // `enough` says so.
+    void readThrough(Cpu& cpu, uint16_t handle, const std::function<bool()>& enough) {
+        for (int i = 0; i < 64 && !enough(); ++i) dos(cpu, 0x3F00, handle, 512, BufferOffset);
+    }
+    void idleTicks(int ticks) {
+        Board& board = machine->board;
+        const Clocks until = board.now() + Clocks(ticks) * 65536;
+        while (board.now() < until) board.idle();
+    }
+    void typeLater(const std::string& keys) {
+        Bios& bios = machine->bios;
+        machine->board.scheduler.after(PitClocksPerSecond / 2, [&bios, keys] {
+            for (char c : keys) bios.keyBuffer().store(uint8_t(c));
+        });
+    }
+    // Function 0Ah with a line typed half a second later.
+    void readLine(Cpu& cpu) {
+        machine->board.memory.writeByte(FarPtr(psp, LineOffset), 16);
+        typeLater("ok\r");
+        dos(cpu, 0x0A00, 0, 0, LineOffset);
+    }
+
+    std::unique_ptr<Machine> machine;
+    uint16_t psp = 0;
+
+private:
+    std::filesystem::path folder_;
+    int handlers_ = 0;
+};
+
+// What a handler does to a register: changes it, or uses it and puts it back.
+enum class Use { Trash, SaveAndRestore };
+
+void useRegister(Cpu& c, uint16_t Registers::*reg, Use use) {
+    const uint16_t kept = c.regs.*reg;
+    c.regs.*reg = uint16_t(kept ^ 0x5A5A);
+    if (use == Use::SaveAndRestore) c.regs.*reg = kept;
+}
+
+// A handler of INT 8, 9 or 28h that chains first and then uses one register.
+std::function<void(Probe&, Cpu&)> registerCase(uint8_t vector, uint16_t Registers::*reg, Use use) {
+    return [=](Probe& p, Cpu& cpu) {
+        p.hook(vector, "probe handler", [=](Cpu& c, FarPtr previous) {
+            c.callInterruptHandler(previous);
+            useRegister(c, reg, use);
+        });
+        if (vector == 0x28) {
+            p.readLine(cpu);
+        } else {
+            if (vector == 0x09) p.machine->board.keyboard.tap(0x1E);
+            p.idleTicks(3);
+        }
+    };
+}
+
+struct Case {
+    const char* name;
+    std::function<void(Probe&, Cpu&)> body;
+    const char* fault;  // nullptr: a legal program, no fault
+};
+
+TEST(StrictMachine, WhatCrashesAPcIsAMachineFault) {
+    const Case cases[] = {
+        {"TimerHandlerReadsAFileWhileDosReadsOne",
+         [](Probe& p, Cpu& cpu) {
+             // Like a resident program that ignores its disk-busy count.
+             auto diskBusy = std::make_shared<int>(0);
+             auto fired = std::make_shared<bool>(false);
+             p.hook(0x13, "probe disk", [diskBusy](Cpu& c, FarPtr previous) {
+                 ++*diskBusy;
+                 c.callInterruptHandler(previous);
+                 --*diskBusy;
+             });
+             p.hook(0x08, "probe timer", [&p, diskBusy, fired](Cpu& c, FarPtr previous) {
+                 c.callInterruptHandler(previous);
+                 if (*diskBusy == 0 || *fired) return;
+                 *fired = true;
+                 const Registers saved = c.regs;
+                 p.dos(c, 0x3D00, 0, 0, PathOffset);
+                 c.regs = saved;
+             });
+             p.readThrough(cpu, p.openData(cpu), [fired] { return *fired; });
+             ADD_FAILURE() << "no tick fell into a disk call";
+         },
+         "DOS re-entered: INT 21h function 3Dh (AL=00h) needs DOS's disk stack, which INT 21h function 3Fh"},
+        {"IdleHandlerOpensAFileWhileDosWaitsForALine",
+         [](Probe& p, Cpu& cpu) {
+             auto opened = std::make_shared<int>(0);
+             p.openData(cpu);  // leaves the path in place
+             p.hook(0x28, "probe idle", [&p, opened](Cpu& c, FarPtr previous) {
+                 c.callInterruptHandler(previous);
+                 if (*opened != 0) return;
+                 const Registers saved = c.regs;
+                 const Registers r = p.dos(c, 0x3D00, 0, 0, PathOffset);
+                 *opened = r.carry() ? -1 : 1;
+                 if (!r.carry()) p.dos(c, 0x3E00, r.ax);
+                 c.regs = saved;
+             });
+             p.readLine(cpu);
+             EXPECT_EQ(*opened, 1) << "the file call from INT 28h ran";
+         },
+         nullptr},
+        {"IdleHandlerReadsTheConsoleWhileDosWaitsForALine",
+         [](Probe& p, Cpu& cpu) {
+             auto done = std::make_shared<bool>(false);
+             p.hook(0x28, "probe idle", [&p, done](Cpu& c, FarPtr previous) {
+                 c.callInterruptHandler(previous);
+                 if (*done) return;
+                 *done = true;
+                 const Registers saved = c.regs;
+                 p.dos(c, 0x0B00);
+                 c.regs = saved;
+             });
+             p.readLine(cpu);
+         },
+         "DOS re-entered: INT 21h function 0Bh (AL=00h) needs DOS's console stack, which INT 21h function 0Ah"},
+        {"TimerHandlerChangesAx", registerCase(0x08, &Registers::ax, Use::Trash),
+         "the INT 08h handler probe handler at"},
+        {"TimerHandlerChangesCx", registerCase(0x08, &Registers::cx, Use::Trash), "changed CX"},
+        {"TimerHandlerRestoresCx", registerCase(0x08, &Registers::cx, Use::SaveAndRestore), nullptr},
+        {"KeyboardHandlerChangesAx", registerCase(0x09, &Registers::ax, Use::Trash),
+         "the INT 09h handler probe handler at"},
+        {"KeyboardHandlerChangesCx", registerCase(0x09, &Registers::cx, Use::Trash), "changed CX"},
+        {"KeyboardHandlerRestoresAx", registerCase(0x09, &Registers::ax, Use::SaveAndRestore), nullptr},
+        {"IdleHandlerChangesAx", registerCase(0x28, &Registers::ax, Use::Trash),
+         "the INT 28h handler probe handler at"},
+        {"IdleHandlerChangesCx", registerCase(0x28, &Registers::cx, Use::Trash), "changed CX"},
+        {"IdleHandlerRestoresCx", registerCase(0x28, &Registers::cx, Use::SaveAndRestore), nullptr},
+        {"AStackThatWraps",
+         [](Probe& p, Cpu& cpu) {
+             cpu.regs.sp = 0x0004;
+             p.dos(cpu, 0x3000);
+         },
+         "wraps the stack through offset 0"},
+        {"InterruptsNestedPastTheLimit",
+         [](Probe& p, Cpu& cpu) {
+             p.hook(0x60, "probe recursion", [](Cpu& c, FarPtr) { c.interrupt(0x60); });
+             cpu.interrupt(0x60);
+         },
+         "nested past the limit of 96 on entering probe recursion"},
+        {"ARoutineOutsideItsOwnersMemory",
+         [](Probe& p, Cpu& cpu) {
+             cpu.regs.es = p.psp;
+             ASSERT_FALSE(p.dos(cpu, 0x4A00, 0x1000).carry());  // the block keeps 64 KB
+             cpu.registerRoutine(FarPtr(uint16_t(p.psp + 0x2000), 0), RoutineOwner{RoutineOwner::Kind::Program, p.psp},
+                                 RoutineKind::Interrupt, [](Cpu&) {}, "probe stray");
+         },
+         "routine probe stray at"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe probe(c.name);
+        const std::string fault = probe.run(c.body);
+        if (c.fault == nullptr)
+            EXPECT_EQ(fault, "");
+        else
+            EXPECT_NE(fault.find(c.fault), std::string::npos) << "fault: '" << fault << "'";
+    }
+}
+
+// 5D06h: the swappable data area whose first bytes are the error mode and
+// InDOS, so a resident program that swaps it holds the same InDOS byte that
+// 34h names.
+TEST(StrictMachine, TheSwappableDataAreaHoldsTheInDosByte) {
+    for (const DosVersion version : {DosVersion{3, 30}, DosVersion{5, 0}}) {
+        SCOPED_TRACE(int(version.major));
+        MachineConfig config;
+        config.dosVersion = version;
+        Machine machine(config);
+        machine.boot();
+        Cpu& cpu = machine.board.cpu;
+        cpu.regs.ss = 0x0030;
+        cpu.regs.sp = 0x0100;
+        cpu.regs.ax = 0x5D06;
+        cpu.interrupt(0x21);
+        EXPECT_FALSE(cpu.regs.carry());
+        const FarPtr area(cpu.regs.ds, cpu.regs.si);
+        EXPECT_EQ(cpu.regs.cx, 0x18) << "swapped while in DOS";
+        EXPECT_EQ(cpu.regs.dx, 0x18) << "swapped always";
+        EXPECT_EQ(area.plusWrapped(1), machine.dos.inDosAddress());
+        EXPECT_EQ(area, machine.dos.errorModeAddress());
+    }
+}
+
+}  // namespace
+}  // namespace pc

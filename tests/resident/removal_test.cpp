@@ -29,6 +29,7 @@ constexpr uint16_t TimerEntry = CodeAreaOffset, KeyboardEntry = CodeAreaOffset +
                    DiskEntry = CodeAreaOffset + 0x20, IdleEntry = CodeAreaOffset + 0x30;
 
 void timerHandler(Cpu& cpu) {
+    const textmode::SavedRegisters saved(cpu);   // removal calls DOS and the BIOS
     KelvaData& d = dataArea(cpu);
     textmode::chainInterrupt(cpu, d.resident.previousTimer);
     if (d.requests.removeRequested != 0) {

@@ -6,16 +6,6 @@
 
 namespace lexavo::textmode {
 
-SavedRegisters::SavedRegisters(Cpu& cpu) : cpu_(cpu) {
-    const pc::Registers& r = cpu.regs;
-    for (uint16_t v : {r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.bp, r.ds, r.es}) cpu.push(v);
-}
-
-SavedRegisters::~SavedRegisters() {
-    pc::Registers& r = cpu_.regs;
-    for (uint16_t* v : {&r.es, &r.ds, &r.bp, &r.di, &r.si, &r.dx, &r.cx, &r.bx, &r.ax}) *v = cpu_.pop();
-}
-
 FarPtr installHandler(Cpu& cpu, uint16_t offset, Handler handler, const char* name, EntryKind kind) {
     const FarPtr at(ownSegment(cpu), offset);
     const pc::RoutineOwner owner{pc::RoutineOwner::Kind::Program, currentPsp(cpu)};

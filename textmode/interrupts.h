@@ -5,11 +5,11 @@
 // Usage (kelva's handlers, a test harness hooking INT 8):
 //
 //   void timerInterrupt(Cpu& cpu) {              // entered as INT 8 enters
-//       const SavedRegisters saved(cpu);         // PUSH AX..ES on the current stack
+//       const SavedRegisters saved(cpu);         // every register back on return
 //       KelvaData& d = dataArea<KelvaData>(cpu, DataOffset);   // CS = own segment
 //       chainInterrupt(cpu, d.resident.previousTimer);          // PUSHF + CALL FAR
 //       ...
-//   }                                            // POPs, then the IRET
+//   }                                            // registers back, then the IRET
 //
 //   const FarPtr mine = installHandler(cpu, TimerEntryOffset, timerInterrupt, "kelva timer");
 //   d.resident.previousTimer = getVector(cpu, 0x08);   // textmode/dos.h, 35h
@@ -38,22 +38,6 @@
 namespace lexavo::textmode {
 
 using Handler = void (*)(Cpu&);
-
-// What a handler pushes on entry and pops before it returns: AX, BX, CX,
-// DX, SI, DI, BP, DS and ES, 18 bytes of the current stack (SS:SP as the
-// handler was entered, so a handler that switches stacks switches back
-// before this goes out of scope).
-class SavedRegisters {
-public:
-    explicit SavedRegisters(Cpu& cpu);
-    ~SavedRegisters();
-    SavedRegisters(const SavedRegisters&) = delete;
-    SavedRegisters& operator=(const SavedRegisters&) = delete;
-    static constexpr uint16_t StackBytes = 18;
-
-private:
-    Cpu& cpu_;
-};
 
 // How the routine is entered and returns: as an interrupt handler (INT or
 // PUSHF + CALL FAR, IRET); as one that hands a service's status back (IRET

@@ -158,7 +158,11 @@ void encodeKey(VTerm* vt, uint16_t keyWord, uint8_t shiftFlags, char32_t charact
             else vterm_keyboard_unichar(vt, code, VTERM_MOD_NONE);
             return;
         }
-        if (character != 0) vterm_keyboard_unichar(vt, character, VTermModifier(held & VTERM_MOD_ALT));
+        // A key word with a printable character was not made with Alt: the
+        // BIOS gives Alt + a letter as its scan code alone, and a character
+        // composed on the keypad is stored when Alt goes up. Alt held now is
+        // the next key's, pressed before this one was read.
+        if (character != 0) vterm_keyboard_unichar(vt, character, VTERM_MOD_NONE);
         return;
     }
     for (const NamedScan& named : ExtendedKeys)

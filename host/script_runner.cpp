@@ -10,6 +10,7 @@
 #include "host/render.h"
 #include "host/screen_state.h"
 #include "pc/fault.h"
+#include "pc/machine_check.h"
 
 namespace host {
 
@@ -55,6 +56,10 @@ int ScriptRunner::run() {
             pc.board.cpu.sti();  // a halted PC still takes its timer and keyboard interrupts
             for (;;) pc.board.idle();
         });
+        // However the script ended, the machine must be sound where it
+        // stopped: no interrupt left in service, a sound memory chain, no
+        // vector into freed memory.
+        pc::requireSoundMachine(pc);
     } catch (const pc::MachineFault& fault) {
         out_ << "lexavo: machine fault: " << fault.what() << "\n";
         printScreen();

@@ -34,7 +34,10 @@ public:
     void waiting(pc::Board& board, pc::Clocks nextEvent) override;
 
     // Runs the whole script: the first process, then, should it end early,
-    // the rest of the script on the idle machine. Returns the exit status.
+    // the rest of the script on the idle machine; at its end the machine's
+    // soundness check (pc/machine_check.h). Returns the exit status: 0 when
+    // every expectation held, 1 when one did not, 3 on a machine fault (the
+    // check's included).
     int run();
 
     int failures() const { return failures_; }

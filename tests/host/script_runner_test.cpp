@@ -99,5 +99,23 @@ TEST(ScriptRunner, SettleWaitsForKeysTypedByAProgramOnePerTick) {
     EXPECT_EQ(runner.run(), 0) << out.str();
 }
 
+// A program that ends with a vector still on its code: the script's end
+// check makes the run a machine fault, status 3.
+void forgetfulMain(lexavo::textmode::Cpu& cpu) {
+    namespace tm = lexavo::textmode;
+    tm::setVector(cpu, 0x60, tm::installHandler(cpu, 0x0800, [](tm::Cpu&) {}, "forgetful handler"));
+}
+
+TEST(ScriptRunner, AVectorLeftIntoFreedMemoryFailsTheRun) {
+    ScratchDrive drive;
+    std::ofstream(drive.folder / "forget.exe") << pc::Dos::programFileText("forget");
+    Session session({.drives = {.c = drive.folder}, .startCommand = "forget"});
+    session.machine().dos.registerProgram({"forget", forgetfulMain});
+    std::ostringstream out;
+    ScriptRunner runner(session, parseScript("settle\n").commands, out);
+    EXPECT_EQ(runner.run(), 3);
+    EXPECT_NE(out.str().find("vector 60h leads to"), std::string::npos) << out.str();
+}
+
 }  // namespace
 }  // namespace host

@@ -13,6 +13,7 @@
 
 #include "pc/fault.h"
 #include "pc/machine.h"
+#include "pc/machine_check.h"
 
 namespace pc {
 namespace {
@@ -244,6 +245,59 @@ TEST(StrictMachine, WhatCrashesAPcIsAMachineFault) {
             EXPECT_EQ(fault, "");
         else
             EXPECT_NE(fault.find(c.fault), std::string::npos) << "fault: '" << fault << "'";
+    }
+}
+
+// The check every scenario runs at its end, on machines left in each of
+// the states it names, and on sound ones.
+TEST(StrictMachine, TheEndOfRunCheckNamesWhatWasLeftBroken) {
+    struct CheckCase {
+        const char* name;
+        std::function<void(Probe&, Cpu&)> body;
+        const char* problem;  // nullptr: sound
+    };
+    const CheckCase cases[] = {
+        {"AProgramThatRanAndEnded", [](Probe& p, Cpu& cpu) { p.dos(cpu, 0x3000); }, nullptr},
+        {"AResidentProgramWithItsHandler",
+         [](Probe& p, Cpu& cpu) {
+             p.hook(0x60, "probe resident", [](Cpu&, FarPtr) {});
+             p.dos(cpu, 0x3100, 0, 0, 0x0100);
+         },
+         nullptr},
+        {"ATimerHandlerWithoutItsEndOfInterrupt",
+         [](Probe& p, Cpu&) {
+             p.hook(0x08, "probe timer", [](Cpu&, FarPtr) {});
+             p.idleTicks(2);
+         },
+         "the 8259 still has IRQs 01h"},
+        {"AVectorLeftOnAProgramThatEnded",
+         [](Probe& p, Cpu&) { p.hook(0x60, "probe forgotten", [](Cpu&, FarPtr) {}); },
+         "vector 60h leads to"},
+        {"ABlockOwnedByNoProcess",
+         [](Probe& p, Cpu& cpu) {
+             cpu.regs.es = p.psp;
+             ASSERT_FALSE(p.dos(cpu, 0x4A00, 0x1000).carry());
+             const Registers r = p.dos(cpu, 0x4800, 0x0010);
+             ASSERT_FALSE(r.carry());
+             p.machine->dos.arena().setOwner(r.ax, 0x0123);
+             p.dos(cpu, 0x3100, 0, 0, 0x0100);
+         },
+         "belongs to 0123h, where no PSP is"},
+    };
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe probe(c.name);
+        ASSERT_EQ(probe.run(c.body), "");
+        const std::vector<std::string> problems = machineProblems(*probe.machine);
+        std::string all;
+        for (const std::string& problem : problems) all += problem + "\n";
+        if (c.problem == nullptr) {
+            EXPECT_EQ(all, "");
+            EXPECT_NO_THROW(requireSoundMachine(*probe.machine));
+        } else {
+            EXPECT_NE(all.find(c.problem), std::string::npos) << all;
+            EXPECT_THROW(requireSoundMachine(*probe.machine), MachineFault);
+        }
     }
 }
 

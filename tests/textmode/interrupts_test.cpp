@@ -157,6 +157,7 @@ TEST_F(ResidentToolkit, AProgramThatStaysResidentKeepsItsHandler) {
     cpu.interrupt(TestVector);
     EXPECT_EQ(pc.memory().readWord(FarPtr(handler.segment, DataOffset + 4)), 2)
         << "the resident copy's own data counts the calls";
+    pc.expectSoundMachine();
 }
 
 TEST_F(ResidentToolkit, TeletypeWritesAtTheCursor) {

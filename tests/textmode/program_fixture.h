@@ -16,6 +16,7 @@
 
 #include "pc/cpu.h"
 #include "pc/machine.h"
+#include "pc/machine_check.h"
 
 namespace lexavo::testing {
 
@@ -49,6 +50,12 @@ public:
     VirtualPc& operator=(const VirtualPc&) = delete;
 
     pc::Machine& machine() { return *machine_; }
+    // The end-of-run check of every scenario: each problem it finds (an IRQ
+    // left in service, a broken memory chain, a vector into freed memory or
+    // to no routine) fails the test.
+    void expectSoundMachine() {
+        for (const std::string& problem : pc::machineProblems(*machine_)) ADD_FAILURE() << problem;
+    }
     pc::Cpu& cpu() { return machine_->board.cpu; }
     pc::Memory& memory() { return machine_->board.memory; }
     const std::filesystem::path& driveC() const { return driveC_; }

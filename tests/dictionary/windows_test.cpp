@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -627,6 +628,81 @@ TEST_F(WindowsTest, AFullDiskIsToldInTheWindowAndChangesNothing) {
     EXPECT_EQ(told[9], row(" Disk error! Dictionary not changed."));
     EXPECT_EQ(pc.readFile("dict/poreng.ndx"), index);
     EXPECT_EQ(problems(), std::vector<std::string>{});
+}
+
+// Adding a word and deleting a translation through the windows, the power
+// cut after each of their writes in turn: every entry of the index is still
+// there, every word keeps its translations, and what the cut leaves over is
+// named by dictcheck.
+TEST_F(WindowsTest, APowerCutInTheDialoguesLosesNothing) {
+    struct Dialogue {
+        const char* name;
+        std::function<void(WindowsTest&)> prepare;
+        std::function<HarnessRun(WindowsTest&)> run;
+    };
+    const std::vector<Dialogue> dialogues = {
+        {"adding a new word", [](WindowsTest&) {},
+         [](WindowsTest& t) {
+             return t.lookUp("cavalo", KeyScript{Y, Digit(2), key::Enter} + typed("horse") +
+                                           KeyScript{key::Enter} + typed("steed") + KeyScript{key::Enter});
+         }},
+        {"deleting a translation", [](WindowsTest& t) { t.giveTranslations(t.positionOf("gato"), {"cat", "puss"}); },
+         [](WindowsTest& t) { return t.lookUp("gato", {F4, Y, key::Escape}); }},
+    };
+    for (const Dialogue& dialogue : dialogues) {
+        auto fresh = [&](uint32_t cutAfter, HarnessRun& run) {
+            // A machine of its own for each run (on this test's drive C:
+            // folder, which the fixture's own machine leaves unused here).
+            struct Fresh : WindowsTest {
+                void TestBody() override {}
+            } t;
+            t.SetUp();
+            t.build(SmallWords);
+            dialogue.prepare(t);
+            const tools::DictionaryImage before = t.image();
+            pc::WriteFaults& faults = t.pc.machine().dos.files().writeFaults();
+            if (cutAfter) faults.cutPowerAfter(cutAfter);
+            else faults.clear();
+            run = dialogue.run(t);
+            struct Outcome {
+                uint32_t writes;
+                tools::DictionaryImage before, after;
+                std::vector<std::string> problems;
+            };
+            return Outcome{faults.writesSeen(), before, t.image(), t.problems()};
+        };
+        HarnessRun whole;
+        const auto complete = fresh(0, whole);
+        ASSERT_TRUE(whole.ok()) << dialogue.name << ": " << whole.problem;
+        ASSERT_GE(complete.writes, 2u) << dialogue.name;
+        for (uint32_t n = 1; n <= complete.writes; ++n) {
+            HarnessRun cut;
+            const auto o = fresh(n, cut);
+            const std::string step = std::string(dialogue.name) + ", power cut after write " + std::to_string(n);
+            EXPECT_FALSE(cut.returned) << step;
+            // Each entry as its word and its translations.
+            auto entries = [](const tools::DictionaryImage& i) {
+                std::multiset<std::string> out;
+                for (uint32_t p = 0; p + 1 < i.entryCount(); ++p) {
+                    std::string e = i.word(p) + " =";
+                    for (const std::string& t : i.translations(p)) e += " " + t;
+                    out.insert(e);
+                }
+                return out;
+            };
+            const auto now = entries(o.after);
+            for (const std::string& e : entries(o.before)) {
+                const bool theDeletion = std::string(dialogue.name) == "deleting a translation" &&
+                                         e.starts_with("gato =") && n == complete.writes;
+                EXPECT_TRUE(now.count(e) || theDeletion) << step << ": " << e << " lost";
+            }
+            if (o.after.index != o.before.index && o.after.index != complete.after.index) {
+                EXPECT_NE(o.problems, std::vector<std::string>{}) << step << ": dictcheck names nothing";
+            } else {
+                EXPECT_EQ(o.problems, std::vector<std::string>{}) << step;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -553,6 +553,44 @@ TEST_F(WindowsTest, ATranslationThatWouldHoldCode42IsAskedAgain) {
     EXPECT_EQ(problems(), std::vector<std::string>{});
 }
 
+TEST_F(WindowsTest, ADamagedRecordIsReadUpToTheEndOfTheFileAndTheBuffer) {
+    build(SmallWords);
+    // The last record of the file: a translation of 40 codes, then one
+    // without its 0 byte and no "*" after it.
+    std::string records = pc.readFile("dict/poreng.rec");
+    const uint32_t offset = uint32_t(records.size());
+    uint8_t codes[CodeBufferBytes];
+    encodeText(table, bytesOf("abc"), codes);
+    records += std::string(reinterpret_cast<const char*>(codes)) + '\0';
+    encodeText(table, bytesOf("z"), codes);
+    records += std::string(40, char(codes[0])) + '\0';
+    encodeText(table, bytesOf("cut"), codes);
+    records += reinterpret_cast<const char*>(codes);
+    pc.writeFile("dict/poreng.rec", records);
+    pointAt(positionOf("sapo"), offset);
+    std::vector<std::string> shot;
+    ASSERT_TRUE(lookUp("sapo", {look([&] { shot = window(); }), key::Down, key::Enter}).ok());
+    EXPECT_EQ(shot[3], row("1-abc"));
+    EXPECT_EQ(shot[4], row("2-" + std::string(34, 'z'))) << "cut to 34 codes";
+    EXPECT_EQ(shot[5], row("3-")) << "the end of the file ends the record";
+    EXPECT_EQ(result, std::string(34, 'z'));
+}
+
+TEST_F(WindowsTest, ARecordFileAtTheEndOfItsOffsetsRefusesTheWord) {
+    build(SmallWords);
+    std::string records = pc.readFile("dict/poreng.rec");
+    records.resize(MaxFileOffset + 1 - 3, '*');   // room for one translation of one code and the "*"
+    pc.writeFile("dict/poreng.rec", records);
+    const std::string index = pc.readFile("dict/poreng.ndx");
+    std::vector<std::string> told;
+    const KeyScript script = KeyScript{Y, Digit(1), key::Enter} + typed("horse") +
+                             KeyScript{key::Enter, look([&] { told = window(); }), key::Escape};
+    ASSERT_TRUE(lookUp("cavalo", script).ok());
+    EXPECT_EQ(told[9], row("    The dictionary files are full."));
+    EXPECT_EQ(pc.readFile("dict/poreng.ndx"), index);
+    EXPECT_LE(pc.readFile("dict/poreng.rec").size(), size_t(MaxFileOffset + 1));
+}
+
 // ---- changing and deleting from the word list ------------------------------------
 
 TEST_F(WindowsTest, F4ChangesTheHighlightedEntry) {

@@ -18,25 +18,6 @@ constexpr uint8_t CriticalErrorVector = 0x24, BiosBreakVector = 0x1B, DosBreakVe
 
 uint16_t dosDataSegment(const KelvaData& data) { return FarPtr(data.resident.inDosFlag).segment; }
 
-// The current PSP becomes psp: through DOS from version 3, by writing the
-// places found at start-up before it (none found: nothing changes).
-void makePspCurrent(Cpu& cpu, const KelvaData& data, uint16_t psp) {
-    const ResidentState& r = data.resident;
-    if (r.dosMajorVersion >= 3) {
-        textmode::setCurrentPsp(cpu, psp);
-        return;
-    }
-    for (uint16_t i = 0; i < r.pspCopyCount; ++i)
-        textmode::writeWordAt(cpu, FarPtr(dosDataSegment(data), r.pspCopies[i]), psp);
-}
-
-uint16_t recordCurrentPsp(Cpu& cpu, const KelvaData& data) {
-    const ResidentState& r = data.resident;
-    if (r.dosMajorVersion >= 3) return textmode::currentPsp(cpu);
-    if (r.pspCopyCount == 0) return r.ownPsp;   // nothing is switched, nothing given back
-    return textmode::readWordAt(cpu, FarPtr(dosDataSegment(data), r.pspCopies[0]));
-}
-
 void takeOver(Cpu& cpu, KelvaData& data) {
     PopupSwitch& s = data.popupSwitch;
     textmode::disableInterrupts(cpu);
@@ -89,6 +70,23 @@ void dispatch(Cpu& cpu, KelvaData& data) {
 }
 
 }  // namespace
+
+void makePspCurrent(Cpu& cpu, const KelvaData& data, uint16_t psp) {
+    const ResidentState& r = data.resident;
+    if (r.dosMajorVersion >= 3) {
+        textmode::setCurrentPsp(cpu, psp);
+        return;
+    }
+    for (uint16_t i = 0; i < r.pspCopyCount; ++i)
+        textmode::writeWordAt(cpu, FarPtr(dosDataSegment(data), r.pspCopies[i]), psp);
+}
+
+uint16_t recordCurrentPsp(Cpu& cpu, const KelvaData& data) {
+    const ResidentState& r = data.resident;
+    if (r.dosMajorVersion >= 3) return textmode::currentPsp(cpu);
+    if (r.pspCopyCount == 0) return r.ownPsp;   // nothing is switched, nothing given back
+    return textmode::readWordAt(cpu, FarPtr(dosDataSegment(data), r.pspCopies[0]));
+}
 
 void runPopup(Cpu& cpu, KelvaData& data) {
     PopupRequests& requests = data.requests;

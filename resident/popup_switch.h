@@ -17,6 +17,13 @@ namespace lexavo::resident {
 // the caller had them after a removal).
 void runPopup(Cpu& cpu, KelvaData& data);
 
+// The current PSP becomes psp: through DOS from version 3, by writing the
+// places found at start-up before it (none found: nothing changes).
+void makePspCurrent(Cpu& cpu, const KelvaData& data, uint16_t psp);
+// The current PSP, read the same way (the own PSP when DOS 2's places were
+// not found, so that nothing is given back).
+uint16_t recordCurrentPsp(Cpu& cpu, const KelvaData& data);
+
 // DOS before 3 keeps the current PSP at places in its data segment (the
 // segment of the InDOS byte) and the switch writes them directly: finds up
 // to two, below the first memory control block, as the words that follow a

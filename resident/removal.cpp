@@ -1,5 +1,7 @@
 #include "resident/removal.h"
 
+#include "dictionary/store.h"
+#include "resident/popup_switch.h"
 #include "textmode/bios.h"
 #include "textmode/dos.h"
 #include "textmode/far_memory.h"
@@ -42,11 +44,21 @@ int vectorsStillOwn(Cpu& cpu, const ResidentState& state) {
 }
 
 void removeFromMemory(Cpu& cpu) {
-    ResidentState& state = dataArea(cpu).resident;
+    KelvaData& data = dataArea(cpu);
+    ResidentState& state = data.resident;
     if (!vectorsStillOwn(cpu, state)) {
         textmode::teletype(cpu, textmode::Bell);
         return;
     }
+
+    // The dictionary files stay open for the whole resident life, in this
+    // program's handle table: closed under its own PSP, or their entries of
+    // DOS's file table would stay taken after the program is gone, and a few
+    // starts and removals later no program could open a file.
+    const uint16_t foreground = recordCurrentPsp(cpu, data);
+    makePspCurrent(cpu, data, state.ownPsp);
+    dictionary::closeDictionary(cpu, data.dictionary);
+    makePspCurrent(cpu, data, foreground);
 
     writeAtCursor(cpu, RemovedMessage);
 

@@ -131,6 +131,27 @@ TEST(Removal, AtThePromptKelvaLeavesMemShowsNoBlockAndItStartsAgain) {
     pc.machine().dos.arena().check();
 }
 
+// kelva's three dictionary files are open for its whole resident life;
+// removal closes them, or every start and removal would keep three entries
+// of DOS's file table for ever, until neither kelva nor any other program
+// could open a file.
+TEST(Removal, GivesBackTheDictionaryFilesSoStartingAgainAndAgainKeepsWorking) {
+    for (const pc::DosVersion version : {pc::DosVersion{5, 0}, pc::DosVersion{3, 30}, pc::DosVersion{2, 11}}) {
+        SCOPED_TRACE("DOS " + std::to_string(version.major) + "." + std::to_string(version.minor));
+        ResidentSession pc({}, version);
+        std::string script = "settle\n";
+        for (int i = 0; i < 16; ++i)
+            script += "key ctrl+alt+e\nsettle\nexpect removed from memory\n"
+                      "type c:\\kelva\\kelva c:\\kelva\nkey Enter\nsettle\n";
+        EXPECT_EQ(pc.run(script), 0) << pc.output;
+        ASSERT_EQ(pc.residentCopies().size(), 1u);
+        const dictionary::DictionaryStore& store = pc.kelva().dictionary;
+        EXPECT_NE(uint16_t(store.indexFile), 0xFFFF);
+        EXPECT_NE(uint16_t(store.tailFile), 0xFFFF);
+        EXPECT_NE(uint16_t(store.recordFile), 0xFFFF);
+    }
+}
+
 // A resident program loaded after kelva that hooks the keyboard interrupt
 // and hands every key on to kelva's handler.
 constexpr uint16_t HookEntry = 0x0200, HookPrevious = 0x00F4;

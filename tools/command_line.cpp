@@ -94,6 +94,10 @@ void addToolCommands(CLI::App& app, CommandActions& actions) {
         command->add_option("--forms", options->forms, "forms file: form<TAB>base headword")
             ->check(ReadableFile)
             ->type_name("FILE");
+        command->add_option("--frequencies", options->frequencies,
+                            "word frequency list (count<TAB>word) that ranks the folded index STEM.fdx")
+            ->check(ReadableFile)
+            ->type_name("FILE");
         command->add_option("--problems", options->problems, "lists what was left out in FILE, not on standard error")
             ->type_name("FILE");
         addFlag(*command, *options, "--quiet", "no progress on large inputs");
@@ -126,6 +130,15 @@ void addToolCommands(CLI::App& app, CommandActions& actions) {
                                        "prints, one a line, each word of the running text on standard input "
                                        "(UTF-8) that the search does not find",
                                        unknownWordsCommand, options);
+        addCodePage(*command, *options);
+        addDictionaryFiles(*command, *options);
+    }
+    {
+        auto options = std::make_shared<Options>();
+        CLI::App* command = addCommand(app, actions, "suggest",
+                                       "prints each word of standard input (one a line, UTF-8) with the suggestions "
+                                       "of the spell check, best first, tab-separated",
+                                       suggestCommand, options);
         addCodePage(*command, *options);
         addDictionaryFiles(*command, *options);
     }
@@ -237,5 +250,6 @@ int runDictdToSource(std::span<const std::string> args) { return runNamed("dictd
 int runHelpLayout(std::span<const std::string> args) { return runNamed("helplayout", args); }
 int runMakeDisk(std::span<const std::string> args) { return runNamed("makedisk", args); }
 int runUnknownWords(std::span<const std::string> args) { return runNamed("unknownwords", args); }
+int runSuggest(std::span<const std::string> args) { return runNamed("suggest", args); }
 
 }  // namespace lexavo::tools

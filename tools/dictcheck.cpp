@@ -5,6 +5,7 @@
 #include <iostream>
 #include <set>
 
+#include "tools/folded_index.h"
 #include "tools/mkdict.h"
 #include "tools/options.h"
 #include "tools/tools.h"
@@ -54,6 +55,8 @@ public:
                                              "\" of the entry above it");
             previousWord = word;
         }
+        checkFoldedIndex(image_, uint16_t(codePage_.number()),
+                         [this](std::string where, std::string what) { add(std::move(where), std::move(what)); });
         return problems_;
     }
 
@@ -287,6 +290,36 @@ int unknownWordsCommand(const Options& options) {
             report += word;
             report += '\n';
         });
+        std::cout << report << std::flush;
+        return 0;
+    });
+}
+
+// One word a line in, the word and the Suggested Spelling window's list
+// out, tab-separated; a word the spell check knows comes out alone.
+int suggestCommand(const Options& options) {
+    return onDictionary(options, [&](const DictionaryImage& image, const CodePage& codePage, const ChosenCodePage& chosen,
+                                     const std::string& stem) {
+        std::cerr << options.command << ": " << chosen.described()
+                  << (image.folded.empty() ? ", no folded index " + stem + ".fdx" : std::string()) << '\n';
+        std::string text, report;
+        char chunk[1 << 16];
+        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;) text.append(chunk, got);
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            std::string word = text.substr(start, end - start);
+            start = end + 1;
+            if (!word.empty() && word.back() == '\r') word.pop_back();
+            if (word.empty()) continue;
+            report += word;
+            if (const std::optional<std::string> bytes = codePage.fromUtf8(word))
+                for (const std::string& suggestion : suggestionsFor(image, uint16_t(codePage.number()), *bytes)) {
+                    report += '\t';
+                    report += codePage.toUtf8(suggestion);
+                }
+            report += '\n';
+        }
         std::cout << report << std::flush;
         return 0;
     });

@@ -18,8 +18,9 @@ struct DictionaryProblem {
 // Whole entries, the end marker last (and nowhere before it), no entry
 // twice in a row, heads and tails, offsets inside their files, records
 // ended by "*" with their translations' 0 bytes, lengths, code 42, the
-// table's slot 42, the order of the index, and the round trip of every word
-// and translation through the table.
+// table's slot 42, the order of the index, the round trip of every word
+// and translation through the table, and the folded index when there is
+// one (tools/folded_index.h).
 std::vector<DictionaryProblem> checkDictionary(const DictionaryImage& image, const CodePage& codePage);
 
 // The same check keeping only the first `keepAtMost` problems, and the

@@ -133,6 +133,8 @@ DictionaryImage loadDictionary(const std::filesystem::path& tablePath, const std
     image.index = readFileBytes(withExtension(stem, ".ndx"));
     image.tails = readFileBytes(withExtension(stem, ".sfx"));
     image.records = readFileBytes(withExtension(stem, ".rec"));
+    if (const std::filesystem::path folded = withExtension(stem, ".fdx"); std::filesystem::exists(folded))
+        image.folded = readFileBytes(folded);
     return image;
 }
 

@@ -41,6 +41,7 @@ struct DictionaryImage {
     Bytes index;
     Bytes tails;
     Bytes records;
+    Bytes folded;   // the folded index (STEM.fdx), empty when the dictionary has none
 
     // Whole entries only, the end marker included.
     uint32_t entryCount() const { return static_cast<uint32_t>(index.size() / dictionary::IndexEntryBytes); }

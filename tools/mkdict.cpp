@@ -9,6 +9,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "tools/folded_index.h"
 #include "tools/options.h"
 #include "tools/table_maker.h"
 #include "tools/tools.h"
@@ -282,6 +283,13 @@ int buildFiles(const Options& options) {
     writeFileBytes(withExtension(stem, ".ndx"), built.index);
     writeFileBytes(withExtension(stem, ".sfx"), built.tails);
     writeFileBytes(withExtension(stem, ".rec"), built.records);
+    // The folded index is made from the index as written, so it holds what
+    // the search finds.
+    DictionaryImage image{table, built.index, built.tails, built.records, {}};
+    const WordFrequencies frequencies = options.frequencies ? readFrequencies(*options.frequencies, codePage) : WordFrequencies{};
+    FoldedIndexFigures folded;
+    const Bytes foldedIndex = buildFoldedIndex(image, uint16_t(codePage.number()), frequencies, folded);
+    writeFileBytes(withExtension(stem, ".fdx"), foldedIndex);
     const BuildFigures& f = built.figures;
     const size_t plain = f.plainWordBytes + f.plainTranslationBytes;
     const size_t files = built.index.size() + built.tails.size() + built.records.size();
@@ -301,7 +309,10 @@ int buildFiles(const Options& options) {
               << percent(f.storedTranslationCodes, f.plainTranslationBytes) << "); all files " << files
               << " bytes for " << plain << " bytes of text" << gzipFigure << "; " << f.sharedTails
               << " shared tails; " << built.problems.size() << " left out; " << static_cast<long>(seconds * 1000)
-              << " ms in all\n";
+              << " ms in all\n"
+              << stem.string() << ": folded index .fdx " << foldedIndex.size() << " bytes, " << folded.keys
+              << " keys, " << folded.candidates << " candidates, " << folded.ranked << " of them ranked by "
+              << (options.frequencies ? *options.frequencies : std::string("no frequency list")) << '\n';
     return 0;
 }
 

@@ -14,6 +14,7 @@ struct Options {
     std::string command;  // "lexavo mkdict", for messages
     std::optional<int> codePage;
     std::optional<std::string> forms;
+    std::optional<std::string> frequencies;  // --frequencies FILE: mkdict ranks the folded index by it
     std::optional<std::string> problems;  // --problems FILE: where mkdict lists what it left out
     std::set<std::string> flags;          // "--make-table", "--quiet", ...
     std::vector<std::string> paths;
@@ -29,6 +30,7 @@ int mkdictCommand(const Options& options);
 int dictcheckCommand(const Options& options);
 int dictdumpCommand(const Options& options);
 int unknownWordsCommand(const Options& options);
+int suggestCommand(const Options& options);
 int dictdToSourceCommand(const Options& options);
 int helpLayoutCommand(const Options& options);
 int makeDiskCommand(const Options& options);

@@ -4,13 +4,15 @@
 // ..."), and returns the process exit status (0 success, 1 a problem found
 // or a failure, 2 a usage error).
 //
-//   mkdict [--codepage N] [--forms FORMS] [--problems FILE] [--quiet] [--gzip]
-//          SOURCE TABLE.sbs OUTSTEM
-//       builds OUTSTEM.ndx, .sfx and .rec; lists every word or translation
-//       it cannot store (on standard error, or in FILE) and prints figures.
+//   mkdict [--codepage N] [--forms FORMS] [--frequencies FREQ] [--problems FILE]
+//          [--quiet] [--gzip] SOURCE TABLE.sbs OUTSTEM
+//       builds OUTSTEM.ndx, .sfx and .rec, and the folded index .fdx ranked
+//       by FREQ; lists every word or translation it cannot store (on
+//       standard error, or in FILE) and prints figures.
 //   mkdict --make-table [--codepage N] [--forms FORMS] SOURCE OUT.sbs
 //       makes a substitution table from the source's words.
-//   dictcheck [TABLE.sbs] STEM  verifies a dictionary; 0 only when clean;
+//   dictcheck [TABLE.sbs] STEM  verifies a dictionary (and STEM.fdx when it
+//       exists); 0 only when clean;
 //       the first 100 problems and the count of the rest.
 //   dictdump [--codepage N] [TABLE.sbs] STEM   every entry as UTF-8 lines,
 //       refused (status 1) for a dictionary dictcheck rejects.
@@ -21,7 +23,11 @@
 //   makedisk DISKDIR DICTIONARYDIR MANUAL.txt   the distribution disk.
 //   unknownwords [--codepage N] [TABLE.sbs] STEM
 //       reads running UTF-8 text and prints, one a line, each word the
-//       search does not find: the spell checker's view of a text.
+//       spell check does not know: the spell checker's view of a text.
+//   suggest [--codepage N] [TABLE.sbs] STEM
+//       reads words, one a line (UTF-8), and prints each with the list the
+//       Suggested Spelling window opens with, best first, tab-separated;
+//       a word the spell check knows is printed alone.
 //
 // Without a table, STEM.sbs is the table. The code page is --codepage's, or
 // the one of the table's language (860 poreng, 865 daneng, 866 ruseng, 437
@@ -41,6 +47,7 @@ int runDictdToSource(std::span<const std::string> args);
 int runHelpLayout(std::span<const std::string> args);
 int runMakeDisk(std::span<const std::string> args);
 int runUnknownWords(std::span<const std::string> args);
+int runSuggest(std::span<const std::string> args);
 
 // Dispatches "NAME ARGS..." to the commands above.
 int runTool(std::span<const std::string> commandLine);

@@ -144,7 +144,7 @@ for args, status, where, start in cases:
 # The usage names every command and the B: drive.
 _, usage, _ = run(["--help"])
 for command in ("run", "script", "mkdict", "dictcheck", "dictdump", "dictd2src", "helplayout", "makedisk",
-                "unknownwords"):
+                "unknownwords", "suggest"):
     check("--help", ("\n  " + command + " ") in usage, "does not list " + command)
 check("--help", "[--drive b=DIR]" in usage, "does not show --drive b=")
 _, run_usage, _ = run(["run", "--help"])

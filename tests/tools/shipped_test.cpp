@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "dictionary/folded.h"
 #include "dictionary/store.h"
 #include "pc/dos/dos.h"
 #include "host/programs.h"
@@ -18,6 +19,7 @@
 #include "textmode/program.h"
 #include "textmode/screen.h"
 #include "tools/dictcheck.h"
+#include "tools/folded_index.h"
 #include "tools/help_layout.h"
 #include "tools/mkdict.h"
 
@@ -102,6 +104,48 @@ void runWithStore(testing::VirtualPc& pc, const Language& language,
     });
     const pc::ProcessResult result = pc.run("c:\\probe.com");
     ASSERT_EQ(result.loadError, pc::DosError::None);
+}
+
+uint16_t readFromText(void* context, uint32_t offset, uint8_t* bytes, uint16_t count) {
+    const std::string& file = *static_cast<const std::string*>(context);
+    const size_t got = offset < file.size() ? std::min<size_t>(count, file.size() - offset) : 0;
+    std::memcpy(bytes, file.data() + offset, got);
+    return uint16_t(got);
+}
+
+// Every record of each language's folded index is found again by the
+// bisection kelva runs, with all its candidates; Portuguese words typed
+// without accents get the accented word first.
+TEST(ShippedDictionaries, TheFoldedIndexFindsEachOfItsKeys) {
+    for (const Language& language : languages) {
+        std::string file = fileText(built(language, ".fdx"));
+        const dict::CodePageLetters& letters = dict::lettersOf(uint16_t(language.codePage));
+        size_t records = 0;
+        for (size_t start = 0; start < file.size(); ++records) {
+            const size_t end = file.find('\n', start);
+            ASSERT_NE(end, std::string::npos) << language.stem;
+            const std::string record = file.substr(start, end - start);
+            start = end + 1;
+            dict::FoldedLookup expected{};
+            ASSERT_GT(dict::splitFoldedRecord(letters, {reinterpret_cast<const uint8_t*>(record.data()), record.size()}, expected), 0);
+            const std::string key(reinterpret_cast<const char*>(expected.key));
+            dict::FoldedLookup found{};
+            ASSERT_EQ(dict::lookUpFolded(letters, readFromText, &file, uint32_t(file.size()),
+                                         {reinterpret_cast<const uint8_t*>(key.data()), key.size()}, found),
+                      expected.count)
+                << language.stem << " " << key;
+            EXPECT_EQ(std::memcmp(found.candidates, expected.candidates, sizeof found.candidates), 0) << language.stem << " " << key;
+        }
+        EXPECT_EQ(language.codePage == 437 && std::string(language.stem) == "engspa", records == 0) << language.stem;
+    }
+    const DictionaryImage portuguese = loadDictionary(built(languages[0], ".sbs"), built(languages[0], ""));
+    const CodePage page(860);
+    for (const auto& [typed, intended] : {std::pair{"nao", "não"}, {"informacao", "informação"}, {"ADAPTACAO", "adaptação"},
+                                          {"voce", "você"}, {"acucar", "açúcar"}}) {
+        const std::vector<std::string> list = suggestionsFor(portuguese, 860, *page.fromUtf8(typed));
+        ASSERT_FALSE(list.empty()) << typed;
+        EXPECT_EQ(page.toUtf8(list.front()), intended) << typed;
+    }
 }
 
 TEST(ShippedDictionaries, KelvasStoreLoadsEveryLanguage) {
@@ -267,7 +311,7 @@ TEST(DistributionDisk, HoldsTheProgramsTheDictionaryAndTheDefaultHotkeys) {
     const fs::path disk = LEXAVO_DISK_DIR;
     EXPECT_EQ(fileText(disk / "kelva.exe"), pc::Dos::programFileText("kelva"));
     EXPECT_EQ(fileText(disk / "install.exe"), pc::Dos::programFileText("install"));
-    for (const char* extension : {".ndx", ".sfx", ".rec", ".sbs", ".hlp", ".grm"})
+    for (const char* extension : {".ndx", ".sfx", ".rec", ".fdx", ".sbs", ".hlp", ".grm"})
         EXPECT_EQ(fileText(disk / (std::string("poreng") + extension)), fileText(built(languages[0], extension)))
             << "poreng" << extension;
     const std::string hotkeys = fileText(disk / "poreng.kys");

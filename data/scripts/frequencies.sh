@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# How often each word occurs in Portuguese text that Debian ships, for the
+# ranking of the folded index (mkdict --frequencies): the msgstr texts of
+# the Brazilian message catalogues (/usr/share/locale/pt_BR) and the
+# Portuguese manual pages (/usr/share/man/pt, pt_BR). The European
+# catalogues (/usr/share/locale/pt) are left out on purpose: coverage.sh and
+# the suggestion figures measure on them, so the ranking never sees the
+# text it is judged on.
+#   data/scripts/frequencies.sh OUT.frq
+# Writes "count<TAB>word" lines, words in small letters, most frequent
+# first; words seen fewer than three times are left out.
+set -euo pipefail
+out=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for catalogue in /usr/share/locale/pt_BR/LC_MESSAGES/*.mo; do
+  msgunfmt "$catalogue" 2>/dev/null | sed -n 's/^msgstr[^"]*"\(.*\)"$/\1/p; s/^"\(.*\)"$/\1/p' || true
+done > "$work/text"
+for page in $(find /usr/share/man/pt /usr/share/man/pt_BR -type f -name '*.gz' 2>/dev/null | sort); do
+  zcat "$page" | grep -v '^\.\\"' | sed 's/^\.[A-Za-z]* *//; s/\\f[A-Z]//g; s/\\(..//g; s/\\[-&e ]//g'
+done >> "$work/text"
+python3 - "$work/text" > "$out" <<'PY'
+import collections, re, sys
+counts = collections.Counter()
+for line in open(sys.argv[1], encoding="utf-8", errors="replace"):
+    line = re.sub(r'\\[ntr"\\]', " ", line)
+    line = re.sub(r"%[-0-9.*]*[a-zA-Z]", " ", line)
+    for word in re.findall(r"[^\W\d_]+(?:['-][^\W\d_]+)*", line):
+        counts[word.lower()] += 1
+for word, count in sorted(counts.items(), key=lambda item: (-item[1], item[0])):
+    if count >= 3:
+        print(f"{count}\t{word}")
+PY

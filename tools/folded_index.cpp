@@ -1,0 +1,190 @@
+#include "tools/folded_index.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+#include "dictionary/folded.h"
+#include "dictionary/letters.h"
+#include "dictionary/spelling.h"
+#include "tools/input_file.h"
+
+namespace lexavo::tools {
+
+namespace dict = lexavo::dictionary;
+
+namespace {
+
+std::span<const uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// Empty when the text folds to nothing or to more than a key holds.
+std::string foldOf(const dict::CodePageLetters& letters, const std::string& text) {
+    uint8_t folded[dict::FoldedWordBytes + 1];
+    const uint16_t length = dict::foldText(letters, bytesOf(text), folded);
+    return std::string(reinterpret_cast<const char*>(folded), length);
+}
+
+std::string lowered(const dict::CodePageLetters& letters, std::string text) {
+    for (char& c : text) c = char(dict::lowerLetter(letters, uint8_t(c)));
+    return text;
+}
+
+struct FileInMemory {
+    const Bytes& bytes;
+};
+
+uint16_t readFromImage(void* context, uint32_t offset, uint8_t* bytes, uint16_t count) {
+    const Bytes& file = static_cast<FileInMemory*>(context)->bytes;
+    if (offset >= file.size()) return 0;
+    const size_t got = std::min<size_t>(count, file.size() - offset);
+    std::memcpy(bytes, file.data() + offset, got);
+    return uint16_t(got);
+}
+
+}  // namespace
+
+WordFrequencies readFrequencies(const std::filesystem::path& path, const CodePage& codePage) {
+    const Bytes bytes = readFileBytes(path);
+    const std::string text(bytes.begin(), bytes.end());
+    WordFrequencies frequencies;
+    size_t line = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view row(text.data() + start, end - start);
+        ++line;
+        start = end + 1;
+        if (row.empty()) continue;
+        const size_t tab = row.find('\t');
+        uint64_t count = 0;
+        bool number = tab != std::string_view::npos && tab > 0;
+        for (size_t i = 0; number && i < tab; ++i) {
+            number = row[i] >= '0' && row[i] <= '9';
+            count = count * 10 + uint64_t(row[i] - '0');
+        }
+        if (!number || tab + 1 == row.size())
+            throw std::runtime_error(path.string() + ":" + std::to_string(line) + ": not \"count<TAB>word\"");
+        if (const std::optional<std::string> word = codePage.fromUtf8(row.substr(tab + 1)))
+            frequencies[*word] += count;
+    }
+    return frequencies;
+}
+
+Bytes buildFoldedIndex(const DictionaryImage& image, uint16_t codePage, const WordFrequencies& frequencies,
+                       FoldedIndexFigures& figures) {
+    const dict::CodePageLetters& letters = dict::lettersOf(codePage);
+    struct Candidate {
+        std::string text;
+        std::string small;
+        uint64_t frequency;
+        uint32_t position;
+    };
+    std::map<std::string, std::vector<Candidate>> byKey;
+    const uint32_t count = image.entryCount();
+    for (uint32_t position = 0; position + 1 < count; ++position) {
+        std::string word = image.word(position);
+        if (word.empty() || word.size() > dict::FoldedWordBytes || word.find(' ') != std::string::npos) continue;
+        const std::string key = foldOf(letters, word);
+        if (key.empty()) continue;
+        std::vector<Candidate>& candidates = byKey[key];
+        std::string small = lowered(letters, word);
+        auto same = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) { return c.small == small; });
+        if (same != candidates.end()) {
+            if (same->text != small && word == small) same->text = word;
+            continue;
+        }
+        const auto frequency = frequencies.find(small);
+        candidates.push_back({std::move(word), std::move(small), frequency == frequencies.end() ? 0 : frequency->second,
+                              position});
+    }
+    Bytes file;
+    for (auto& [key, candidates] : byKey) {
+        const bool needed = std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) { return c.small != key; });
+        if (!needed) continue;
+        std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            if (a.frequency != b.frequency) return a.frequency > b.frequency;
+            return a.position < b.position;
+        });
+        if (candidates.size() > dict::FoldedCandidates) candidates.resize(dict::FoldedCandidates);
+        ++figures.keys;
+        for (const Candidate& candidate : candidates) {
+            if (&candidate != &candidates.front()) file.push_back(dict::FoldedSeparator);
+            file.insert(file.end(), candidate.text.begin(), candidate.text.end());
+            ++figures.candidates;
+            if (candidate.frequency > 0) ++figures.ranked;
+        }
+        file.push_back(dict::FoldedRecordEnd);
+    }
+    return file;
+}
+
+void checkFoldedIndex(const DictionaryImage& image, uint16_t codePage,
+                      const std::function<void(std::string where, std::string what)>& problem) {
+    const dict::CodePageLetters& letters = dict::lettersOf(codePage);
+    const Bytes& file = image.folded;
+    if (!file.empty() && file.back() != dict::FoldedRecordEnd)
+        problem("folded index offset " + std::to_string(file.size()), "the last record has no line end");
+    std::string previousKey;
+    dict::FoldedLookup lookup{};
+    for (size_t start = 0; start < file.size();) {
+        size_t end = start;
+        while (end < file.size() && file[end] != dict::FoldedRecordEnd) ++end;
+        const std::string where = "folded index offset " + std::to_string(start);
+        const std::span<const uint8_t> record(file.data() + start, end - start);
+        start = end + 1;
+        if (record.size() + 1 > dict::FoldedRecordBytes) {
+            problem(where, "a record of " + std::to_string(record.size() + 1) + " bytes, past the " +
+                               std::to_string(dict::FoldedRecordBytes) + " a reader takes");
+            continue;
+        }
+        if (dict::splitFoldedRecord(letters, record, lookup) < 0) {
+            problem(where, "not one to five candidates of at most 34 bytes, one space between them");
+            continue;
+        }
+        const std::string key(reinterpret_cast<const char*>(lookup.key));
+        if (!previousKey.empty() && previousKey >= key)
+            problem(where, "key \"" + key + "\" does not sort after \"" + previousKey + "\"");
+        previousKey = key;
+        bool needed = false;
+        for (uint16_t i = 0; i < lookup.count; ++i) {
+            const std::string candidate(reinterpret_cast<const char*>(lookup.candidates[i]));
+            if (foldOf(letters, candidate) != key)
+                problem(where, "candidate \"" + candidate + "\" does not fold as the first, to \"" + key + "\"");
+            if (!findWord(image, candidate).found)
+                problem(where, "candidate \"" + candidate + "\" is not in the index");
+            needed = needed || lowered(letters, candidate) != key;
+        }
+        if (!needed) problem(where, "key \"" + key + "\" needs no record: the search finds each candidate as the key");
+    }
+}
+
+std::vector<std::string> suggestionsFor(const DictionaryImage& image, uint16_t codePage, const std::string& word) {
+    const dict::CodePageLetters& letters = dict::lettersOf(codePage);
+    dict::SpellingBuffers buffers;
+    auto find = [&image](std::span<const uint8_t> text) { return findWord(image, text).found; };
+    if (word.size() < dict::CodeBufferBytes && dict::knownSpelling(letters, bytesOf(word), buffers, find)) return {};
+    std::vector<std::string> list;
+    if (const std::string key = foldOf(letters, word); !key.empty()) {
+        dict::FoldedLookup lookup{};
+        FileInMemory folded{image.folded};
+        dict::lookUpFolded(letters, readFromImage, &folded, uint32_t(image.folded.size()), bytesOf(key), lookup);
+        for (uint16_t i = 0; i < lookup.count; ++i) {
+            std::string candidate(reinterpret_cast<const char*>(lookup.candidates[i]));
+            if (findWord(image, candidate).found) list.push_back(std::move(candidate));
+        }
+    }
+    const uint32_t count = image.entryCount();
+    const size_t candidates = list.size();
+    for (uint32_t position = findWord(image, word).position; list.size() < dict::FoldedCandidates && position + 1 < count;
+         ++position) {
+        std::string entry = image.word(position);
+        if (std::find(list.begin(), list.begin() + candidates, entry) == list.begin() + candidates)
+            list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+}  // namespace lexavo::tools

@@ -1,0 +1,54 @@
+// The folded index on the host: building it from an index and a word
+// frequency list (mkdict), checking it against the index (dictcheck), and
+// the suggestions kelva's Suggested Spelling window lists for a word
+// (lexavo suggest). Format in dictionary/folded.h.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tools/codepage.h"
+#include "tools/dictionary_image.h"
+
+namespace lexavo::tools {
+
+// How often words occur, by their code page bytes in small letters.
+using WordFrequencies = std::unordered_map<std::string, uint64_t>;
+
+// "count<TAB>word" lines of UTF-8 (data/scripts/frequencies.sh); words the
+// page cannot store are skipped, a word listed twice adds up. Throws on a
+// line of another shape, naming it.
+WordFrequencies readFrequencies(const std::filesystem::path& path, const CodePage& codePage);
+
+struct FoldedIndexFigures {
+    size_t keys = 0;
+    size_t candidates = 0;
+    size_t ranked = 0;       // candidates the frequency list knows
+};
+
+// The folded index of every single word of the index (end marker and
+// phrases apart): candidates deduplicated by their small letters (the one
+// already in small letters kept), ranked by frequency, then by the order of
+// the index; the five best of each key.
+Bytes buildFoldedIndex(const DictionaryImage& image, uint16_t codePage, const WordFrequencies& frequencies,
+                       FoldedIndexFigures& figures);
+
+// What dictcheck reports about image.folded: malformed records, keys out of
+// order or repeated, a candidate that does not fold to its key, a record
+// that needs none (every candidate is its key), and a candidate the index
+// does not hold.
+void checkFoldedIndex(const DictionaryImage& image, uint16_t codePage,
+                      const std::function<void(std::string where, std::string what)>& problem);
+
+// The list kelva's Suggested Spelling window opens with for a word the
+// spell check does not know (code page bytes): the folded index's
+// candidates that the index holds, best first, then the entries of the word
+// list at the word's place that are not among them, five rows in all;
+// empty for a known word.
+std::vector<std::string> suggestionsFor(const DictionaryImage& image, uint16_t codePage, const std::string& word);
+
+}  // namespace lexavo::tools

@@ -324,9 +324,7 @@ void BM_InsertAtStartThroughDos(benchmark::State& state) {
     machine.dos.registerProgram(pc::ProgramSpec{"insert", [&](pc::Cpu& cpu) {
         EditData& p = lexavo::textmode::dataArea<EditData>(cpu, ProbeDataOffset);
         std::memset(static_cast<void*>(&p), 0, sizeof p);
-        const char* names[] = {"ndx", "rec", "sfx", "sbs", "hlp", "grm", "kys"};
-        for (int k = 0; k < 7; ++k)
-            std::snprintf(reinterpret_cast<char*>(p.paths.path[k]), PathBytes, "c:\\insert\\poreng.%s", names[k]);
+        lexavo::testing::setDictionaryPaths(p.paths, "c:\\insert");
         loadSubstitutionTable(cpu, p.paths, p.store);
         for (auto _ : state) {
             state.PauseTiming();
@@ -370,10 +368,7 @@ void BM_LookUpWordThroughTheChooser(benchmark::State& state) {
     machine.dos.registerProgram(pc::ProgramSpec{"lookup", [&](pc::Cpu& cpu) {
         lexavo::resident::KelvaData& k = lexavo::resident::dataArea(cpu);
         std::memset(static_cast<void*>(&k), 0, sizeof k);
-        const char* names[] = {"ndx", "rec", "sfx", "sbs", "hlp", "grm", "kys"};
-        for (int n = 0; n < 7; ++n)
-            std::snprintf(reinterpret_cast<char*>(k.paths.path[n]), PathBytes, "c:\\%s\\poreng.%s", d.name.c_str(),
-                          names[n]);
+        lexavo::testing::setDictionaryPaths(k.paths, "c:\\" + d.name);
         loadSubstitutionTable(cpu, k.paths, k.dictionary);
         openDictionary(cpu, k.paths, k.dictionary);
         lexavo::popups::setPopupColours(cpu);

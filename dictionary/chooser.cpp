@@ -30,7 +30,7 @@ namespace {
 constexpr uint8_t EmptyText[] = "";
 constexpr uint16_t PageCount = 10;
 
-int16_t recordHandle(resident::KelvaData& d) { return int16_t(uint16_t(d.dictionary.recordFile)); }
+int16_t recordHandle(resident::KelvaData& d) { return handleOf(d.dictionary.recordFile); }
 
 int32_t recordPosition(Cpu& cpu, resident::KelvaData& d) {
     return textmode::seekFile(cpu, recordHandle(d), 0, textmode::SeekOrigin::Current);

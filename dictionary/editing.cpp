@@ -11,10 +11,6 @@ using textmode::SeekOrigin;
 
 namespace {
 
-constexpr uint16_t InvalidHandle = 0xFFFF;
-
-int16_t handleOf(const Le16& field) { return int16_t(uint16_t(field)); }
-
 Le16& handleField(DictionaryStore& store, DictionaryFile file) {
     if (file == DictionaryFile::Index) return store.indexFile;
     if (file == DictionaryFile::Tails) return store.tailFile;

@@ -11,10 +11,6 @@ using textmode::SeekOrigin;
 
 namespace {
 
-constexpr uint16_t InvalidHandle = 0xFFFF;
-
-int16_t handleOf(const Le16& field) { return int16_t(uint16_t(field)); }
-
 // Opens a dictionary file for reading and writing, or creates it with its
 // first contents (held in the store's file buffer, since DOS writes from PC
 // memory).

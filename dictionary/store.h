@@ -22,6 +22,11 @@ using textmode::Le16;
 
 inline constexpr uint16_t SubstitutionReadBytes = 64;
 
+// A handle field of the store as DOS takes it; InvalidHandle when the file
+// could not be opened.
+inline constexpr uint16_t InvalidHandle = 0xFFFF;
+inline int16_t handleOf(const Le16& field) { return int16_t(uint16_t(field)); }
+
 struct DictionaryStore {
     SubstitutionTable table;
     Le16 indexFile;     // the handles, 0FFFFh when the file could not be opened

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "dictionary/dictionary_paths.h"
 #include "dictionary/format.h"
 #include "dictionary/substitution.h"
 
@@ -71,6 +73,14 @@ inline std::vector<std::string> testWords(size_t count) {
         }
     }
     return words;
+}
+
+// The seven paths at directory\poreng.*, in the order start-up fills them.
+inline void setDictionaryPaths(dictionary::DictionaryPaths& paths, const std::string& directory) {
+    const char* extensions[] = {"ndx", "rec", "sfx", "sbs", "hlp", "grm", "kys"};
+    for (int k = 0; k < 7; ++k)
+        std::snprintf(reinterpret_cast<char*>(paths.path[k]), dictionary::PathBytes, "%s\\poreng.%s",
+                      directory.c_str(), extensions[k]);
 }
 
 struct BuiltDictionary {

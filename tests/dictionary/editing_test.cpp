@@ -87,9 +87,7 @@ struct EditingTest : ::testing::Test {
         pc->program("probe", "probe.com", [&](textmode::Cpu& cpu) {
             ProbeData& data = textmode::dataArea<ProbeData>(cpu, ProbeDataOffset);
             std::memset(static_cast<void*>(&data), 0, sizeof data);
-            const char* names[] = {"ndx", "rec", "sfx", "sbs", "hlp", "grm", "kys"};
-            for (int k = 0; k < 7; ++k)
-                std::snprintf(reinterpret_cast<char*>(data.paths.path[k]), PathBytes, "c:\\dict\\poreng.%s", names[k]);
+            lexavo::testing::setDictionaryPaths(data.paths, "c:\\dict");
             loadSubstitutionTable(cpu, data.paths, data.store);
             openDictionary(cpu, data.paths, data.store);
             body(cpu, data);

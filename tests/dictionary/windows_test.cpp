@@ -655,17 +655,32 @@ TEST_F(WindowsTest, F3AddsTheMissingWordOnceAndTheListShowsIt) {
     EXPECT_EQ(problems(), std::vector<std::string>{});
 }
 
-TEST_F(WindowsTest, AFullDiskIsToldInTheWindowAndChangesNothing) {
-    build(SmallWords);
-    const std::string index = pc.readFile("dict/poreng.ndx");
-    std::vector<std::string> told;
-    pc.machine().dos.files().writeFaults().limitFreeSpace(2, 6);
-    const KeyScript script = KeyScript{Y, Digit(1), key::Enter} + typed("horse") +
-                             KeyScript{key::Enter, look([&] { told = window(); }), key::Escape};
-    ASSERT_TRUE(lookUp("cavalo", script).ok());
-    EXPECT_EQ(told[9], row(" Disk error! Dictionary not changed."));
-    EXPECT_EQ(pc.readFile("dict/poreng.ndx"), index);
-    EXPECT_EQ(problems(), std::vector<std::string>{});
+TEST_F(WindowsTest, AFullDiskAndAFailingWriteAreToldInTheWindowAndChangeNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(pc::WriteFaults&)> arm;
+    };
+    const Case cases[] = {
+        {"six bytes free", [](pc::WriteFaults& f) { f.limitFreeSpace(2, 6); }},
+        {"the record's first write failing", [](pc::WriteFaults& f) { f.failWrite(1, pc::DosError::AccessDenied); }},
+        {"a move of the index failing", [](pc::WriteFaults& f) { f.failWrite(5, pc::DosError::AccessDenied); }},
+    };
+    for (const Case& c : cases) {
+        build(SmallWords);
+        const std::string index = pc.readFile("dict/poreng.ndx");
+        std::vector<std::string> told;
+        pc::WriteFaults& faults = pc.machine().dos.files().writeFaults();
+        faults.clear();
+        c.arm(faults);
+        const KeyScript script = KeyScript{Y, Digit(1), key::Enter} + typed("horse") +
+                                 KeyScript{key::Enter, look([&] { told = window(); }), key::Escape};
+        const HarnessRun run = lookUp("cavalo", script);
+        faults.clear();
+        ASSERT_TRUE(run.ok()) << c.name << ": " << run.problem;
+        EXPECT_EQ(told[9], row(" Disk error! Dictionary not changed.")) << c.name;
+        EXPECT_EQ(pc.readFile("dict/poreng.ndx"), index) << c.name;
+        EXPECT_EQ(problems(), std::vector<std::string>{}) << c.name;
+    }
 }
 
 // Adding a word and deleting a translation through the windows, the power

@@ -21,12 +21,13 @@ void IdleMachineTimerTicks(benchmark::State& state) {
     pc::Machine machine;
     bootForBench(machine);
     pc::Cpu& cpu = machine.board.cpu;
-    // A tick hook of a program, where the BIOS's default IRET would be:
-    // it counts the ticks that went all the way through the chain.
+    // A tick hook where the BIOS's default IRET would be: it counts the
+    // ticks that went all the way through the chain. It belongs to no
+    // program, so it needs no memory block of one.
     uint64_t ticks = 0;
     const pc::FarPtr hook(0x3000, 0x0100);
-    cpu.registerRoutine(hook, pc::RoutineOwner{pc::RoutineOwner::Kind::Program, 0x2FF0}, pc::RoutineKind::Interrupt,
-                        [&ticks](pc::Cpu&) { ++ticks; }, "bench tick counter");
+    cpu.registerRoutine(hook, pc::RoutineOwner{}, pc::RoutineKind::Interrupt, [&ticks](pc::Cpu&) { ++ticks; },
+                        "bench tick counter");
     cpu.setVector(0x1C, hook);
     const uint64_t allocationsBefore = allocationCount();
     for (auto _ : state) machine.board.idle();

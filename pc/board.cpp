@@ -1,16 +1,8 @@
 #include "pc/board.h"
 
-#include <cstdio>
-
 #include "pc/fault.h"
 
 namespace pc {
-
-std::string interruptName(uint8_t vector) {
-    char text[16];
-    std::snprintf(text, sizeof text, "INT %02Xh", vector);
-    return text;
-}
 
 Board::Board()
     : pit(scheduler, [this] { pic.raise(0); }),
@@ -41,7 +33,7 @@ void Board::poll() {
         cpu.interrupt(vector);
         // The interrupted code cannot know an interrupt came: the handler
         // gives back every register, flags included.
-        cpu.requirePreserved(interrupted, NoRegisters, handler, interruptName(vector));
+        cpu.requirePreserved(interrupted, NoRegisters, handler, vector);
     }
 }
 
@@ -55,12 +47,12 @@ void Board::idle() {
         next = scheduler.nextTime();  // the host may have scheduled something sooner
         if (!next) throw MachineFault("the machine waits with no event scheduled: it would wait forever");
     }
-    scheduler.runUntil(*next, [this] { poll(); });
+    scheduler.runUntil(*next, pollAfterEvent_);
     poll();
 }
 
 void Board::passTime(Clocks duration) {
-    scheduler.runUntil(now() + duration, [this] { poll(); });
+    scheduler.runUntil(now() + duration, pollAfterEvent_);
     poll();
 }
 

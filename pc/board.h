@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 
 #include "pc/cpu.h"
 #include "pc/devices/keyboard.h"
@@ -21,9 +20,6 @@
 namespace pc {
 
 class Board;
-
-// "INT 08h": how fault reports name a vector.
-std::string interruptName(uint8_t vector);
 
 // What the front end does while the machine waits. Headless drivers run
 // their script here; interactive ones draw the screen, take host input and
@@ -96,6 +92,7 @@ private:
     HostLink* host_ = nullptr;
     std::unique_ptr<AttachedPort> ports_[0x400];
     uint64_t idleSteps_ = 0;
+    std::function<void()> pollAfterEvent_ = [this] { poll(); };
     int delivering_ = 0;
 };
 

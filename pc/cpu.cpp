@@ -40,7 +40,8 @@ std::string Cpu::routineNameAt(FarPtr at) const {
 }
 
 void Cpu::push(uint16_t v) {
-    if (regs.sp < 2) fault("a push at " + farText(regs.stackTop()) + " wraps the stack through offset 0");
+    if (regs.sp < 2) [[unlikely]]
+        stackWrapFault();
     regs.sp = uint16_t(regs.sp - 2);
     memory_.writeWord(regs.stackTop(), v);
 }
@@ -58,8 +59,12 @@ void Cpu::interrupt(uint8_t vectorNumber) {
     regs.setFlag(InterruptFlag, false);
     regs.setFlag(TrapFlag, false);
     enter(vector(vectorNumber), true);
-    spendClocks(SoftwareInterruptClocks);
-    poll();
+    // The time the INT and its IRET take passes on the way out, where the
+    // machine also delivers what is pending (the time hook polls).
+    if (timeHook_)
+        timeHook_(SoftwareInterruptClocks);
+    else
+        poll();
 }
 
 void Cpu::callInterruptHandler(FarPtr target) {
@@ -88,9 +93,8 @@ void Cpu::enter(FarPtr target, bool pushedFlags) {
     auto found = routines_.find(memory_.resolve(target).value);
     if (found == routines_.end()) fault("call to " + farText(target) + ", which holds no routine");
     const std::shared_ptr<Entry> entry = found->second;  // alive even if its memory is freed meanwhile
-    if (depth_ >= NestingLimit)
-        fault("interrupts and calls nested past the limit of " + std::to_string(NestingLimit) + " on entering " +
-              entry->name + " at " + farText(target));
+    if (depth_ >= NestingLimit) [[unlikely]]
+        nestingFault(entry->name, target);
 
     const bool interruptKind = entry->kind != RoutineKind::Far;
     if (interruptKind != pushedFlags)
@@ -138,6 +142,15 @@ void Cpu::enter(FarPtr target, bool pushedFlags) {
     regs.ip = returnIp;
 }
 
+void Cpu::stackWrapFault() const {
+    fault("a push at " + farText(regs.stackTop()) + " wraps the stack through offset 0");
+}
+
+void Cpu::nestingFault(const std::string& name, FarPtr target) const {
+    fault("interrupts and calls nested past the limit of " + std::to_string(NestingLimit) + " on entering " + name +
+          " at " + farText(target));
+}
+
 void Cpu::fault(const std::string& what) const {
     throw MachineFault(what + "\n  " + describe());
 }
@@ -152,7 +165,7 @@ uint16_t Cpu::changedRegisters(const Registers& a, const Registers& b) {
     return changed;
 }
 
-void Cpu::preservedFault(const Registers& before, uint16_t results, FarPtr handler, const std::string& what) const {
+void Cpu::preservedFault(const Registers& before, uint16_t results, FarPtr handler, uint8_t vector) const {
     static constexpr const char* names[] = {"AX", "BX", "CX", "DX", "SI", "DI", "BP",
                                             "SP", "CS", "IP", "DS", "ES", "SS", "FLAGS"};
     const uint16_t changed = uint16_t(changedRegisters(before, regs) & ~results);
@@ -171,7 +184,9 @@ void Cpu::preservedFault(const Registers& before, uint16_t results, FarPtr handl
     }
     std::string name = routineNameAt(handler);
     if (name.empty()) name = "(no routine now)";
-    fault("the " + what + " handler " + name + " at " + farText(handler) + " changed " + list);
+    char what[16];
+    std::snprintf(what, sizeof what, "INT %02Xh", vector);
+    fault("the " + std::string(what) + " handler " + name + " at " + farText(handler) + " changed " + list);
 }
 
 std::string Cpu::describe() const {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -192,11 +193,12 @@ public:
     std::string describe() const;
 
     // Handlers are checked, not repaired: after the handler at `handler`
-    // ran for `what` ("INT 08h", "INT 13h from DOS"), every register outside
-    // `results` must hold what `before` holds; else a MachineFault names
-    // the handler and the first register that changed.
-    void requirePreserved(const Registers& before, uint16_t results, FarPtr handler, const std::string& what) const {
-        if (changedRegisters(before, regs) & ~results) preservedFault(before, results, handler, what);
+    // ran for INT `vector`, every register outside `results` must hold what
+    // `before` holds; else a MachineFault names the handler and the
+    // registers that changed.
+    void requirePreserved(const Registers& before, uint16_t results, FarPtr handler, uint8_t vector) const {
+        if (std::memcmp(&before, &regs, sizeof regs) == 0) return;
+        if (changedRegisters(before, regs) & ~results) preservedFault(before, results, handler, vector);
     }
     static uint16_t changedRegisters(const Registers& a, const Registers& b);
 
@@ -212,8 +214,10 @@ private:
     // has a FLAGS word (INT, PUSHF + CALL FAR) or not (CALL FAR).
     void enter(FarPtr target, bool pushedFlags);
     [[noreturn]] void fault(const std::string& what) const;
+    [[noreturn, gnu::noinline, gnu::cold]] void stackWrapFault() const;
+    [[noreturn, gnu::noinline, gnu::cold]] void nestingFault(const std::string& name, FarPtr target) const;
     [[noreturn]] void preservedFault(const Registers& before, uint16_t results, FarPtr handler,
-                                     const std::string& what) const;
+                                     uint8_t vector) const;
 
     Memory& memory_;
     PortBus* ports_ = nullptr;

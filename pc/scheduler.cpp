@@ -30,6 +30,12 @@ std::optional<Clocks> Scheduler::nextTime() {
 }
 
 void Scheduler::runUntil(Clocks until, const std::function<void()>& afterEach) {
+    // Most stretches of time (a software INT, a port access) end before the
+    // next event.
+    if (cancelled_.empty() && (heap_.empty() || heap_.front().when > until)) {
+        now_ = std::max(now_, until);
+        return;
+    }
     for (;;) {
         dropCancelledTop();
         if (heap_.empty() || heap_.front().when > until) break;

@@ -19,7 +19,7 @@ void Bios::timerInterrupt(Cpu& cpu) {
     const Registers beforeHook = cpu.regs;
     const FarPtr hook = cpu.vector(0x1C);
     cpu.interrupt(0x1C);
-    cpu.requirePreserved(beforeHook, RegisterAx | RegisterDx | RegisterDs, hook, "INT 1Ch");
+    cpu.requirePreserved(beforeHook, RegisterAx | RegisterDx | RegisterDs, hook, 0x1C);
     cpu.out(0x20, 0x20);
     cpu.regs = saved;
 }

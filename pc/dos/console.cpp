@@ -67,7 +67,7 @@ void Dos::idleInterrupt() {
     const Registers before = cpu.regs;
     const FarPtr handler = cpu.vector(0x28);
     cpu.interrupt(0x28);
-    cpu.requirePreserved(before, NoRegisters, handler, "INT 28h");
+    cpu.requirePreserved(before, NoRegisters, handler, 0x28);
 }
 
 uint8_t Dos::consoleWait(BreakCheck check) {

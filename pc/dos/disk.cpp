@@ -51,7 +51,7 @@ DiskOutcome Disk::transfer(int drive, Transfer direction, DiskArea area, uint32_
         const Registers call = cpu.regs;
         const FarPtr handler = cpu.vector(0x13);
         cpu.interrupt(0x13);
-        cpu.requirePreserved(call, RegisterAx | RegisterFlags, handler, "INT 13h");
+        cpu.requirePreserved(call, RegisterAx | RegisterFlags, handler, 0x13);
         const bool failed = cpu.regs.carry();
         const uint8_t status = cpu.regs.ah();
         cpu.regs = saved;

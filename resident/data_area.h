@@ -127,6 +127,21 @@ struct SetupSave {
 };
 static_assert(sizeof(SetupSave) == 242 && alignof(SetupSave) == 1);
 
+// The translation pop-up's values for one pop-up.
+struct TranslationPopupValues {
+    uint8_t word[35];          // captured or typed, later the dictionary word chosen
+    uint8_t punctuation[3];    // from the capture
+    Le16 startColumn;          // signed: the column of the word's first and last character
+    Le16 endColumn;
+    Le16 cursorRow;            // the cursor as the application had it, put back at the end
+    Le16 cursorColumn;
+    uint8_t captured;          // captureWord's result
+    uint8_t capitalise;        // the captured word began with a capital A-Z
+    Le16 found;                // spell checking: known, or nothing captured
+    Le16 outcome;              // signed: -1 cancelled
+};
+static_assert(sizeof(TranslationPopupValues) == 52 && alignof(TranslationPopupValues) == 1);
+
 // Start-up's own buffers: the command tail split into its arguments.
 inline constexpr uint16_t CommandTailBytes = 128;
 struct StartupBuffers {
@@ -174,6 +189,7 @@ struct KelvaData {
     HandlerState handlers;
     PopupSwitch popupSwitch;
     popups::WordSets wordSets;
+    TranslationPopupValues translation;
 };
 static_assert(textmode::PcStruct<KelvaData>);
 static_assert(offsetof(KelvaData, resident) == 0);

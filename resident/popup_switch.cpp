@@ -2,6 +2,7 @@
 
 #include "popups/accents.h"
 #include "popups/setup.h"
+#include "popups/translation_popup.h"
 #include "resident/handlers.h"
 #include "resident/removal.h"
 #include "textmode/dos.h"
@@ -67,6 +68,7 @@ void dispatch(Cpu& cpu, KelvaData& data) {
         popups::setupWindow(cpu);
         return;
     }
+    popups::translationPopup(cpu);
 }
 
 }  // namespace

@@ -80,19 +80,24 @@ TEST(AccentsInTheWordProcessor, ColumnZeroTakesTheLastCellOfTheRowAbove) {
 
 // Switching document translation on in the setup window hands the feeder
 // a margin walk, which it makes once the window has closed; every arrow it
-// sends is taken back, so the text and the cursor are as they were.
+// sends is taken back, so the text and the cursor are as they were. Then
+// the feeder cues the first word's pop-up there, on the word before the
+// cursor; with no word after it on the screen the document walk ends.
 TEST(SetupWindow, DocumentTranslationOnHandsTheFeederAWalkThatLeavesTheTextAsItWas) {
     ResidentSession pc({"wp /L:5 /R:60 c:\\t.txt"});
     const std::string script =
         "settle\ntype Um texto curto.\nsettle\n"
         "down alt\ndown rshift\nticks 2\nup rshift\nup alt\nsettle\nexpect SETUP\nkey 4\nticks 20\nsettle\n"
         "expect-row 6 │ 4 -  Document Translation      ON    │\n"
-        "key Esc\nticks 200\nsettle\ncursor 0 20\n";
+        "key Esc\nticks 200\nsettle\n"
+        "expect-row 12                                         │  curto                               │\n"
+        "key Esc\nsettle\ncursor 0 20\n";
     EXPECT_EQ(pc.run(script), 0) << pc.output;
     const KelvaData& kelva = pc.kelva();
-    EXPECT_EQ(kelva.settings.documentTranslation, 1);
-    EXPECT_EQ(kelva.settings.wordTranslation, 0);
+    EXPECT_EQ(kelva.settings.documentTranslation, 0) << "no next word within the walk's limit";
+    EXPECT_EQ(kelva.settings.wordTranslation, 1);
     EXPECT_EQ(kelva.keyFeed.marginWalk, 0) << "the walk has run";
+    EXPECT_EQ(kelva.keyFeed.walkSteps, 0) << "and come back";
     EXPECT_EQ(kelva.keyFeed.setupActive, 0);
     EXPECT_EQ(pc.screenRow(0), "     Um texto curto.") << "the walk took back every arrow";
 }

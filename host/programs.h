@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/dos/dos.h"
+#include "pc/machine.h"
 
 namespace host {
 
@@ -24,5 +25,15 @@ struct SystemFile {
 // The files a C: drive needs: the command interpreter and the word
 // processor. kelva comes from the distribution disk, as on a real PC.
 std::vector<SystemFile> systemFiles(const pc::Dos& dos);
+
+// What the programs must leave sound whenever the machine is at rest,
+// beside the machine's own rules (pc/machine_check.h): every resident copy
+// of kelva kept its pop-ups inside its 1200-byte stack. One line for each
+// broken rule.
+std::vector<std::string> programProblems(pc::Machine& machine);
+
+// The machine's rules and the programs', as one check: throws a
+// MachineFault listing every problem.
+void requireSoundSession(pc::Machine& machine);
 
 }  // namespace host

@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "host/font.h"
+#include "host/programs.h"
 #include "host/render.h"
 #include "host/screen_state.h"
 #include "pc/fault.h"
-#include "pc/machine_check.h"
 
 namespace host {
 
@@ -58,8 +58,9 @@ int ScriptRunner::run() {
         });
         // However the script ended, the machine must be sound where it
         // stopped: no interrupt left in service, a sound memory chain, no
-        // vector into freed memory.
-        pc::requireSoundMachine(pc);
+        // vector into freed memory, and every resident kelva within its
+        // stack.
+        requireSoundSession(pc);
     } catch (const pc::MachineFault& fault) {
         out_ << "lexavo: machine fault: " << fault.what() << "\n";
         printScreen();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/programs.h"
 #include "popups/accents.h"
 #include "resident/handlers.h"
 #include "resident/residency.h"
@@ -133,6 +134,15 @@ TEST(GoingResident, HooksFourVectorsKeepsItsParagraphsAndRefusesASecondCopy) {
     EXPECT_EQ(uint16_t(block.sizeParagraphs), uint16_t(r.residentParagraphs));
     EXPECT_GE(uint32_t(r.residentParagraphs) * 16, StackTopOffset) << "the whole image stays";
     EXPECT_GT(untouchedStackBytes(cpu, psp), 900) << "start-up's own stack use is small";
+
+    // The end-of-session check finds the stack sound, and finds a stack
+    // that ran down to its end.
+    EXPECT_TRUE(host::programProblems(pc.machine()).empty());
+    pc.memory().writeWord(FarPtr(psp, uint16_t(StackOffset)), 0x1234);
+    const std::vector<std::string> problems = host::programProblems(pc.machine());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("stack"), std::string::npos) << problems[0];
+    pc.memory().writeWord(FarPtr(psp, uint16_t(StackOffset)), uint16_t(StackPaint * 0x101));
 
     bool message = false, status = false;
     for (int row = 0; row < 25; ++row) {

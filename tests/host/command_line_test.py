@@ -50,6 +50,7 @@ write("empty.txt", b"")
 write("garbage.bin", bytes(range(256)) * 4)
 write("garbage.sbs", b"this is a letter, not a table; its first line is long\n")
 write("ok.lxs", b"settle\n")
+write("nobase.frm", "# form<TAB>base\nações\n".encode())
 write("bad.lxs", b"frobnicate 3\n")
 status, out, err = run(["mkdict", "--make-table", source, path("poreng.sbs")])
 assert status == 0, err
@@ -114,6 +115,12 @@ cases = [
     (["mkdict", source, path("garbage.sbs"), path("out/x")], 1, S,
      "lexavo mkdict: " + path("garbage.sbs") + " is not a substitution table: line 1 is longer than 4 characters"),
     (["mkdict", source, path("folder"), path("out/x")], 1, S, "lexavo mkdict: cannot open " + path("folder")),
+    (["mkdict", source, path("empty.txt"), path("out/x")], 1, S,
+     "lexavo mkdict: " + path("empty.txt") + " is not a substitution table: the file is empty"),
+    (["mkdict", "--forms", path("garbage.bin"), source, path("poreng.sbs"), path("out/x")], 1, S,
+     "lexavo mkdict: " + path("garbage.bin") + ":1: a 0 byte"),
+    (["mkdict", "--forms", path("nobase.frm"), source, path("poreng.sbs"), path("out/x")], 1, S,
+     "lexavo mkdict: " + path("nobase.frm") + ":2: no base word"),
     (["mkdict", "--make-table", path("empty.txt"), path("out/x.sbs")], 1, S,
      "lexavo mkdict: " + path("empty.txt") + " holds no entry"),
     (["dictcheck", path("poreng")], 0, O, path("poreng") + ": code page 860 (the language of poreng.sbs)"),

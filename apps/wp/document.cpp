@@ -44,10 +44,26 @@ bool shows(const Line& line, uint16_t at) {
     return at <= line.end;
 }
 
+// The anchor, where lines are worked out from.
+Placed anchored(const Document& d) { return {lineAt(d, d.anchorStart), int(d.anchorLine)}; }
+
+// The start of the paragraph that holds the byte before a known line start
+// (above 0), with its index: every paragraph start is a line start.
+Placed paragraphBefore(const Document& d, const Placed& known) {
+    uint16_t start = uint16_t(known.line.start - 1);
+    while (start > 0 && d.text[start - 1] != LineBreak) --start;
+    Placed placed{lineAt(d, start), 0};
+    int lines = 0;
+    for (Line line = placed.line; line.start < known.line.start && !line.last; line = lineAt(d, line.next)) ++lines;
+    placed.index = known.index - lines;
+    return placed;
+}
+
 }  // namespace
 
 Placed placeOffset(const Document& d, uint16_t at) {
-    Placed placed{lineAt(d, 0), 0};
+    Placed placed = anchored(d);
+    while (at < placed.line.start) placed = paragraphBefore(d, placed);
     while (!shows(placed.line, at)) {
         placed.line = lineAt(d, placed.line.next);
         ++placed.index;
@@ -56,12 +72,19 @@ Placed placeOffset(const Document& d, uint16_t at) {
 }
 
 Placed lineByIndex(const Document& d, int index) {
-    Placed placed{lineAt(d, 0), 0};
+    Placed placed = anchored(d);
+    while (index < placed.index) placed = paragraphBefore(d, placed);
     while (placed.index < index && !placed.line.last) {
         placed.line = lineAt(d, placed.line.next);
         ++placed.index;
     }
     return placed;
+}
+
+void settleAnchor(Document& d, int index) {
+    const Placed placed = lineByIndex(d, std::max(0, index));
+    d.anchorStart = placed.line.start;
+    d.anchorLine = uint16_t(placed.index);
 }
 
 namespace {
@@ -82,6 +105,8 @@ uint16_t offsetInLine(const Line& line, int column) {
 
 void reset(Document& d, uint8_t leftMargin, uint8_t rightMargin) {
     std::memset(static_cast<void*>(&d), 0, offsetof(Document, text));
+    d.anchorStart = 0;
+    d.anchorLine = 0;
     d.leftMargin = leftMargin;
     d.rightMargin = rightMargin;
     d.padColumns = 0;

@@ -9,6 +9,15 @@
 // last column left of the right margin, and Right there goes on to the next
 // line's first column (Left there comes back). Those blanks are stored only
 // when a character is typed beyond them.
+//
+// So that a key costs the same in a long text as in a short one, the
+// document keeps one line start it knows with its index, the anchor, a few
+// lines above the cursor and no lower than the top of the screen; lines are
+// worked out from there, and from paragraph starts before it when asked for
+// earlier lines. An edit at one place (a character, or the blanks and the
+// character typed past a line's end) changes the layout from the line before
+// the edited one on, never earlier, so an anchor three lines above the
+// cursor's line stays true through the edit of a key.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +49,8 @@ struct Document {
     char saveName[FileNameBytes];     // the name a save writes to before it replaces the file
     uint8_t padColumns;               // blank columns the cursor stands past the end of its line's text
     uint8_t reserved;
+    lexavo::textmode::Le16 anchorStart;  // a line start ...
+    lexavo::textmode::Le16 anchorLine;   // ... and its index
 };
 static_assert(offsetof(Document, rightMargin) == 0x01);
 static_assert(offsetof(Document, lengthBytes) == 0x02);
@@ -54,7 +65,8 @@ static_assert(offsetof(Document, ioBuffer) == 0xAE);
 static_assert(offsetof(Document, text) == 0x2AE);
 static_assert(offsetof(Document, saveName) == 0x2AE + TextCapacityBytes);
 static_assert(offsetof(Document, padColumns) == 0x2AE + TextCapacityBytes + FileNameBytes);
-static_assert(sizeof(Document) == 0x2AE + TextCapacityBytes + FileNameBytes + 2);
+static_assert(offsetof(Document, anchorStart) == 0x2AE + TextCapacityBytes + FileNameBytes + 2);
+static_assert(sizeof(Document) == 0x2AE + TextCapacityBytes + FileNameBytes + 6);
 
 // One line of the layout: text[start, end) is shown from the left margin;
 // `next` is where the following line starts. end < next when a blank or a
@@ -82,6 +94,10 @@ Placed lineByIndex(const Document& d, int index);
 // The cursor's column on its line (the line that shows it), counted from
 // the left margin.
 int cursorColumn(const Document& d, const Line& line);
+// Keeps the line with index `index` (or the last line) as the anchor. The
+// caller keeps it at least three lines above the cursor's line before an
+// edit.
+void settleAnchor(Document& d, int index);
 // Where the cursor stands on a line when aiming for `column` (relative to
 // the left margin).
 uint16_t offsetInLine(const Line& line, int column);

@@ -230,6 +230,9 @@ void WordProcessor::draw() {
     const wp::Placed cursor = wp::placeOffset(doc_, doc_.cursor);
     if (cursor.index < doc_.topLine) doc_.topLine = uint16_t(cursor.index);
     if (cursor.index >= doc_.topLine + TextRows) doc_.topLine = uint16_t(cursor.index - TextRows + 1);
+    // Before the next key's edit: above the cursor's line by three, and no
+    // lower than the top row.
+    wp::settleAnchor(doc_, std::min<int>(doc_.topLine, cursor.index - 3));
     wp::Placed line = wp::lineByIndex(doc_, doc_.topLine);
     bool more = line.index == doc_.topLine;
     for (int row = 0; row < TextRows; ++row) {

@@ -20,14 +20,36 @@ std::string farText(FarPtr p) {
 void Cpu::registerRoutine(FarPtr at, RoutineOwner owner, RoutineKind kind, Routine routine,
                           std::string name) {
     if (owner.kind == RoutineOwner::Kind::Program && placementCheck_) placementCheck_(at, owner, name);
-    routines_[memory_.resolve(at).value] =
-        std::make_shared<Entry>(Entry{owner, kind, std::move(routine), std::move(name)});
+    std::unique_ptr<Entry>& slot = routines_[memory_.resolve(at).value];
+    retire(std::move(slot));
+    slot = std::make_unique<Entry>(Entry{owner, kind, std::move(routine), std::move(name)});
 }
 
 void Cpu::dropRoutinesIn(Linear begin, Linear end) {
-    std::erase_if(routines_, [&](const auto& item) {
-        return item.first >= begin.value && item.first < end.value;
-    });
+    for (auto it = routines_.begin(); it != routines_.end();) {
+        if (it->first >= begin.value && it->first < end.value) {
+            retire(std::move(it->second));
+            it = routines_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+const Cpu::Entry* Cpu::lookUp(uint32_t linear) {
+    RecentRoutine& recent = recent_[(linear ^ linear >> 7) % recent_.size()];
+    if (recent.entry != nullptr && recent.linear == linear) return recent.entry;
+    auto found = routines_.find(linear);
+    if (found == routines_.end()) return nullptr;
+    recent = RecentRoutine{linear, found->second.get()};
+    return recent.entry;
+}
+
+void Cpu::retire(std::unique_ptr<Entry> entry) {
+    recent_.fill(RecentRoutine{});
+    // A routine replaced or freed while routines run may be one of them: it
+    // is kept until the outermost returns.
+    if (entry && depth_ > 0) retired_.push_back(std::move(entry));
 }
 
 bool Cpu::hasRoutineAt(FarPtr at) const {
@@ -37,19 +59,6 @@ bool Cpu::hasRoutineAt(FarPtr at) const {
 std::string Cpu::routineNameAt(FarPtr at) const {
     auto it = routines_.find(memory_.resolve(at).value);
     return it == routines_.end() ? std::string() : it->second->name;
-}
-
-void Cpu::push(uint16_t v) {
-    if (regs.sp < 2) [[unlikely]]
-        stackWrapFault();
-    regs.sp = uint16_t(regs.sp - 2);
-    memory_.writeWord(regs.stackTop(), v);
-}
-
-uint16_t Cpu::pop() {
-    const uint16_t v = memory_.readWord(regs.stackTop());
-    regs.sp = uint16_t(regs.sp + 2);
-    return v;
 }
 
 void Cpu::interrupt(uint8_t vectorNumber) {
@@ -90,9 +99,9 @@ void Cpu::setFrameFlag(Flag f, bool on) {
 }
 
 void Cpu::enter(FarPtr target, bool pushedFlags) {
-    auto found = routines_.find(memory_.resolve(target).value);
-    if (found == routines_.end()) fault("call to " + farText(target) + ", which holds no routine");
-    const std::shared_ptr<Entry> entry = found->second;  // alive even if its memory is freed meanwhile
+    // Alive even if its memory is freed meanwhile: see retire().
+    const Entry* entry = lookUp(memory_.resolve(target).value);
+    if (entry == nullptr) fault("call to " + farText(target) + ", which holds no routine");
     if (depth_ >= NestingLimit) [[unlikely]]
         nestingFault(entry->name, target);
 
@@ -112,7 +121,7 @@ void Cpu::enter(FarPtr target, bool pushedFlags) {
         FarPtr outerFrame;
         bool outerHave;
         ~Nesting() {
-            --cpu.depth_;
+            if (--cpu.depth_ == 0 && !cpu.retired_.empty()) cpu.retired_.clear();
             cpu.frameFlags_ = outerFrame;
             cpu.haveFrame_ = outerHave;
         }

@@ -10,12 +10,14 @@
 // key first, and removal's vector check all work on real addresses.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "pc/memory.h"
 
@@ -152,8 +154,18 @@ public:
     void cli() { regs.setFlag(InterruptFlag, false); }
     void sti() { regs.setFlag(InterruptFlag, true); }
 
-    void push(uint16_t v);
-    uint16_t pop();
+    // A push that would wrap SP through offset 0 is a fault.
+    void push(uint16_t v) {
+        if (regs.sp < 2) [[unlikely]]
+            stackWrapFault();
+        regs.sp = uint16_t(regs.sp - 2);
+        memory_.writeWord(regs.stackTop(), v);
+    }
+    uint16_t pop() {
+        const uint16_t v = memory_.readWord(regs.stackTop());
+        regs.sp = uint16_t(regs.sp + 2);
+        return v;
+    }
 
     // A routine of an interrupt entry may set CF/ZF here: they are written
     // into the FLAGS word of its own frame, which IRET then restores.
@@ -224,7 +236,19 @@ private:
     std::function<void()> pollHook_;
     PlacementCheck placementCheck_;
     std::function<void(uint64_t)> timeHook_;
-    std::unordered_map<uint32_t, std::shared_ptr<Entry>> routines_;
+    // The routine at a linear address, or null; the addresses entered last
+    // are kept in a small table before the map (every INT comes here).
+    const Entry* lookUp(uint32_t linear);
+    // Takes a routine out of use; forgets every kept address.
+    void retire(std::unique_ptr<Entry> entry);
+    struct RecentRoutine {
+        uint32_t linear = 0;
+        const Entry* entry = nullptr;
+    };
+    std::array<RecentRoutine, 32> recent_{};
+
+    std::unordered_map<uint32_t, std::unique_ptr<Entry>> routines_;
+    std::vector<std::unique_ptr<Entry>> retired_;
     int depth_ = 0;
     // The SS:SP of the innermost interrupt frame, for setFrameFlag.
     FarPtr frameFlags_{};

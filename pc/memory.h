@@ -162,7 +162,17 @@ public:
 
 private:
     uint32_t fold(uint32_t lin) const { return a20_ ? lin : (lin & 0xFFFFF); }
-    uint8_t* contiguous(FarPtr p, size_t n);
+    // Every structure and view goes through here, so the check is inline
+    // and only the fault is not.
+    uint8_t* contiguous(FarPtr p, size_t n) {
+        const uint32_t start = resolve(p).value;
+        const bool pastSegment = uint32_t(p.offset) + n > 0x10000;
+        const bool pastWrap = !a20_ && start + n > ConventionalBytes;
+        if (pastSegment || pastWrap || start + n > TotalBytes) [[unlikely]]
+            notContiguous(p, n);
+        return bytes_.data() + start;
+    }
+    [[noreturn]] static void notContiguous(FarPtr p, size_t n);
 
     std::vector<uint8_t> bytes_;
     bool a20_ = false;

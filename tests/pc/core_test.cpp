@@ -128,6 +128,40 @@ TEST_F(CpuFixture, CallsIntoReleasedMemoryOrNowhereAreFaults) {
     EXPECT_EQ(cpu.depth(), 0);
 }
 
+// An address entered before and then given another routine runs the new
+// one; a routine that frees its own memory, or replaces itself, while it
+// runs (a resident program removing itself from inside its handler)
+// finishes and returns through its frame.
+TEST_F(CpuFixture, RoutinesReplacedOrFreedWhileRunningFinishAndAreGone) {
+    const FarPtr handler(0x3000, 0x0010);
+    std::string ran;
+    routine(handler, "first", [&](Cpu&) { ran += '1'; });
+    cpu.setVector(0x1C, handler);
+    cpu.interrupt(0x1C);
+    routine(handler, "second", [&](Cpu&) { ran += '2'; });
+    cpu.interrupt(0x1C);
+    EXPECT_EQ(ran, "12");
+
+    const std::string kept(64, 'x');  // held by the routine: freed with it if the routine went too early
+    routine(handler, "removes itself", [&, kept](Cpu& c) {
+        c.dropRoutinesIn(Linear(0x30000), Linear(0x31000));
+        ran += kept.substr(0, 1);
+    });
+    cpu.interrupt(0x1C);
+    EXPECT_EQ(ran, "12x");
+    EXPECT_FALSE(cpu.hasRoutineAt(handler));
+    EXPECT_THROW(cpu.interrupt(0x1C), MachineFault);
+
+    routine(handler, "replaces itself", [&, kept](Cpu&) {
+        routine(handler, "replacement", [&](Cpu&) { ran += 'r'; });
+        ran += kept.substr(0, 1);
+    });
+    cpu.interrupt(0x1C);
+    cpu.interrupt(0x1C);
+    EXPECT_EQ(ran, "12xxr");
+    EXPECT_EQ(cpu.depth(), 0);
+}
+
 TEST_F(CpuFixture, ARoutineThatLeavesTheStackUnbalancedIsAFault) {
     const FarPtr sloppy(0x1000, 0x0400);
     routine(sloppy, "sloppy", [](Cpu& c) { c.push(0x1234); });

@@ -9,6 +9,7 @@
 #include <vterm.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -41,6 +42,12 @@ constexpr uint16_t ImageParagraphs = StackTopOffset / 16;
 // How long the bridge lets the PC idle between two looks at the terminal:
 // short enough that output shows at once, long enough to cost nothing.
 constexpr uint32_t IdleMicroseconds = 10000;
+// A program answers a key in real time. After handing it keys the bridge
+// waits for the answer (at most FirstAnswerMs for it to begin, then until
+// the output pauses for QuietMs, at most AnswerMs in all) before the PC goes
+// on, so whoever reads the screen next (kelva capturing the word before
+// the cursor) sees it as a program that answers at once would leave it.
+constexpr int FirstAnswerMs = 50, QuietMs = 5, AnswerMs = 150;
 
 // The text-mode palette in red, green and blue, by colour number.
 constexpr uint8_t Palette[16][3] = {
@@ -259,7 +266,11 @@ private:
     void drawChanges();
     uint8_t cellByte(const VTermScreenCell& cell) const;
     uint8_t cellAttribute(const VTermScreenCell& cell) const;
-    void sendKeys();
+    // True when a key went to the program.
+    bool sendKeys();
+    // Reads the program's answer to keys just sent; false once the terminal
+    // has closed.
+    bool awaitAnswer();
 
     tm::Cpu& cpu_;
     const BridgeCharacters& characters_;
@@ -388,9 +399,24 @@ void Bridge::drawChanges() {
     }
 }
 
-void Bridge::sendKeys() {
+bool Bridge::awaitAnswer() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(AnswerMs);
+    int timeout = FirstAnswerMs;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        pollfd answer{master_, POLLIN, 0};
+        if (left <= 0 || ::poll(&answer, 1, int(std::min<long long>(timeout, left))) <= 0) return true;
+        if (!readOutput()) return false;
+        timeout = QuietMs;
+    }
+}
+
+bool Bridge::sendKeys() {
+    bool sent = false;
     uint16_t keyWord = 0;
     while (tm::peekEnhancedKey(cpu_, keyWord)) {
+        sent = true;
         keyWord = tm::readEnhancedKey(cpu_);
         const uint8_t code = uint8_t(keyWord);
         const char32_t character = code >= 0x20 && code != 0x7F && !(code == 0xE0 && (keyWord >> 8) != 0)
@@ -398,6 +424,7 @@ void Bridge::sendKeys() {
                                        : 0;
         encodeKey(vt_.get(), keyWord, tm::shiftState(cpu_), character);
     }
+    return sent;
 }
 
 void Bridge::run(BridgeOutcome& outcome) {
@@ -406,7 +433,11 @@ void Bridge::run(BridgeOutcome& outcome) {
         open = readOutput();
         drawChanges();
         if (!open) break;
-        sendKeys();
+        if (sendKeys()) {
+            open = awaitAnswer();
+            drawChanges();
+            if (!open) break;
+        }
         tm::waitMicroseconds(cpu_, IdleMicroseconds);
     }
     ::close(master_);

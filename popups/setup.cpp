@@ -171,8 +171,6 @@ void switchLanguage(Cpu& cpu, KelvaData& data, WindowState& window) {
 
 }  // namespace
 
-const char* const* languagePaths(uint16_t language) { return isLanguage(language) ? PathSets[language] : nullptr; }
-
 uint16_t nextLanguage(uint16_t language) {
     switch (language) {
     case resident::Danish: return resident::Spanish;

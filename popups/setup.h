@@ -15,12 +15,10 @@ namespace lexavo::popups {
 
 using textmode::Cpu;
 
-// The six files a language switch installs, in the order of the path
-// buffers: index, records, tails, substitution table, help, grammar. The
-// hotkey file stays where start-up found it.
+// The six files a language switch installs from its fixed path set, in
+// the order of the path buffers: index, records, tails, substitution table,
+// help, grammar. The hotkey file stays where start-up found it.
 inline constexpr uint16_t LanguageFileCount = 6;
-// The fixed path set of a language 0 to 4.
-const char* const* languagePaths(uint16_t language);
 
 // The language a press of key 5 tries after `language`: Danish, Spanish,
 // Russian, Portuguese, German, and Danish again. A value outside 0 to 4

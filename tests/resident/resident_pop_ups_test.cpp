@@ -181,12 +181,15 @@ TEST(Removal, BehindALaterKeyboardHookTheBellRingsAndEveryHotkeyStillWorks) {
         "settle\nkey ctrl+alt+e\nticks 5\nsettle\n"
         "type a\nkey alt+c\nsettle\nexpect-row 0           á\n"
         "down alt\ndown rshift\nticks 2\nup rshift\nup alt\nsettle\nexpect SETUP\nexpect ESC-Exit\nkey 1\nkey Esc\nsettle\n"
+        // Word translation on again, and its hotkey opens the pop-up.
+        "down alt\ndown rshift\nticks 2\nup rshift\nup alt\nsettle\nkey 1\nkey Esc\nsettle\n"
+        "key ctrl+lshift\nsettle\nexpect Word/Phrase to Translate\nkey Esc\nsettle\n"
         "key ctrl+alt+e\nticks 5\nsettle\nexpect-row 0           á\n";
     EXPECT_EQ(pc.run(script), 0) << pc.output;
     EXPECT_TRUE(bellRang(pc));
     ASSERT_EQ(pc.residentCopies().size(), 1u) << "kelva stays resident";
     const KelvaData& kelva = pc.kelva();
-    EXPECT_EQ(kelva.settings.wordTranslation, 0) << "the setup window took key 1";
+    EXPECT_EQ(kelva.settings.wordTranslation, 1) << "the setup window took key 1 twice";
     EXPECT_EQ(pc.cpu().routineNameAt(pc.cpu().vector(0x09)), "later keyboard hook");
     EXPECT_EQ(pc.cpu().vector(0x08).toVectorDword(), FarPtr(kelva.resident.ownTimer).toVectorDword());
     EXPECT_EQ(kelva.requests.removeRequested, 0);

@@ -1,6 +1,7 @@
 #include "textmode/command_line.h"
 
 #include "pc/cpu.h"
+#include "textmode/dos.h"
 #include "textmode/program.h"
 
 namespace lexavo::textmode {
@@ -9,12 +10,6 @@ namespace {
 
 constexpr uint16_t EnvironmentLimitBytes = 0x8000;
 constexpr char SingleCommandSwitch[] = " /C ";
-
-uint16_t currentPsp(Cpu& cpu) {
-    cpu.regs.setAh(0x62);
-    cpu.interrupt(0x21);
-    return cpu.regs.bx;
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "pc/cpu.h"
 #include "pc/fault.h"
+#include "textmode/dos.h"
 
 namespace lexavo::textmode {
 
@@ -43,9 +44,9 @@ OwnStack::~OwnStack() {
 
 uint16_t readCommandTail(Cpu& cpu, uint8_t* out, uint16_t capacity) {
     if (capacity == 0) return 0;
-    cpu.regs.setAh(0x62);
-    cpu.interrupt(0x21);
-    const uint16_t psp = cpu.regs.bx;
+    // Through the service DOS 2 has too: there 62h does not exist, and its
+    // BX would name some other segment's bytes as the tail.
+    const uint16_t psp = currentPsp(cpu);
     pc::Memory& memory = cpu.memory();
     uint16_t length = memory.readByte(FarPtr(psp, 0x80));
     if (length > 127) length = 127;

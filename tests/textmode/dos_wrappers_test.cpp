@@ -164,5 +164,21 @@ TEST_F(WrapperTest, ExitEndsTheProgramWithItsCode) {
     EXPECT_FALSE(after);
 }
 
+// The command tail comes from the current PSP on every DOS version; DOS 2
+// has no function 62h, so asking it that way read some other segment.
+TEST(CommandTail, IsReadOnEveryDosVersion) {
+    for (const pc::DosVersion version : {pc::DosVersion{5, 0}, pc::DosVersion{3, 30}, pc::DosVersion{2, 11}}) {
+        VirtualPc pc(lexavo::testing::currentTestName(), version);
+        std::string tail;
+        pc.program("probe", "probe.com", [&](Cpu& cpu) {
+            Scratch& s = dataArea<Scratch>(cpu, 0x1000);
+            readCommandTail(cpu, s.buffer, sizeof s.buffer);
+            tail = reinterpret_cast<const char*>(s.buffer);
+        });
+        pc.run("c:\\probe.com", " c:\\textos\\carta.txt");
+        EXPECT_EQ(tail, " c:\\textos\\carta.txt") << "DOS " << int(version.major) << "." << int(version.minor);
+    }
+}
+
 }  // namespace
 }  // namespace lexavo::textmode

@@ -31,11 +31,12 @@ struct DosRequest {
 
 class VirtualPc {
 public:
-    explicit VirtualPc(const std::string& name) {
+    explicit VirtualPc(const std::string& name, pc::DosVersion version = {}) {
         driveC_ = std::filesystem::temp_directory_path() / ("lexavo-" + name);
         std::filesystem::remove_all(driveC_);
         std::filesystem::create_directories(driveC_);
         pc::MachineConfig config;
+        config.dosVersion = version;
         config.drives.c = driveC_;
         machine_ = std::make_unique<pc::Machine>(config);
         machine_->boot();

@@ -62,9 +62,7 @@ std::string Cpu::routineNameAt(FarPtr at) const {
 }
 
 void Cpu::interrupt(uint8_t vectorNumber) {
-    push(regs.flags);
-    push(regs.cs);
-    push(regs.ip);
+    pushWords({regs.flags, regs.cs, regs.ip});
     regs.setFlag(InterruptFlag, false);
     regs.setFlag(TrapFlag, false);
     enter(vector(vectorNumber), true);
@@ -77,9 +75,7 @@ void Cpu::interrupt(uint8_t vectorNumber) {
 }
 
 void Cpu::callInterruptHandler(FarPtr target) {
-    push(regs.flags);
-    push(regs.cs);
-    push(regs.ip);
+    pushWords({regs.flags, regs.cs, regs.ip});
     enter(target, true);
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -160,6 +161,24 @@ public:
             stackWrapFault();
         regs.sp = uint16_t(regs.sp - 2);
         memory_.writeWord(regs.stackTop(), v);
+    }
+    // The words pushed in order, as that many PUSHes would leave them; in
+    // one write when the stack has room below SP.
+    void pushWords(std::initializer_list<uint16_t> words) {
+        const uint16_t bytes = uint16_t(2 * words.size());
+        if (regs.sp >= bytes) [[likely]] {
+            if (uint8_t* at = memory_.contiguousOrNull(FarPtr(regs.ss, uint16_t(regs.sp - bytes)), bytes)) {
+                uint8_t* to = at + bytes;
+                for (uint16_t w : words) {
+                    to -= 2;
+                    to[0] = uint8_t(w);
+                    to[1] = uint8_t(w >> 8);
+                }
+                regs.sp = uint16_t(regs.sp - bytes);
+                return;
+            }
+        }
+        for (uint16_t w : words) push(w);
     }
     uint16_t pop() {
         const uint16_t v = memory_.readWord(regs.stackTop());

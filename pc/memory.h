@@ -160,17 +160,27 @@ public:
 
     std::span<const uint8_t> all() const { return bytes_; }
 
+    // The n bytes from p when they lie in one piece (inside the segment and
+    // not across the 1 MiB wrap), else null: for a caller with a byte-wise
+    // path for the rare case.
+    uint8_t* contiguousOrNull(FarPtr p, size_t n) {
+        const uint32_t start = resolve(p).value;
+        const bool pastSegment = uint32_t(p.offset) + n > 0x10000;
+        const bool pastWrap = !a20_ && start + n > ConventionalBytes;
+        if (pastSegment || pastWrap || start + n > TotalBytes) [[unlikely]]
+            return nullptr;
+        return bytes_.data() + start;
+    }
+
 private:
     uint32_t fold(uint32_t lin) const { return a20_ ? lin : (lin & 0xFFFFF); }
     // Every structure and view goes through here, so the check is inline
     // and only the fault is not.
     uint8_t* contiguous(FarPtr p, size_t n) {
-        const uint32_t start = resolve(p).value;
-        const bool pastSegment = uint32_t(p.offset) + n > 0x10000;
-        const bool pastWrap = !a20_ && start + n > ConventionalBytes;
-        if (pastSegment || pastWrap || start + n > TotalBytes) [[unlikely]]
+        uint8_t* bytes = contiguousOrNull(p, n);
+        if (bytes == nullptr) [[unlikely]]
             notContiguous(p, n);
-        return bytes_.data() + start;
+        return bytes;
     }
     [[noreturn]] static void notContiguous(FarPtr p, size_t n);
 

@@ -508,9 +508,9 @@ int DosFiles::loadFile(std::string_view dosPath, std::string& bytes, std::string
 
 // ---- INT 21h -------------------------------------------------------------------
 
-bool DosFiles::dispatch(Cpu& cpu) { return serve(cpu, dos_.currentPsp(), dos_.diskTransferAddress()); }
+bool DosFiles::dispatch(Cpu& cpu) { return serve(cpu, dos_.currentPsp()); }
 
-bool DosFiles::serve(Cpu& cpu, uint16_t psp, FarPtr dta) {
+bool DosFiles::serve(Cpu& cpu, uint16_t psp) {
     Registers& r = cpu.regs;
     const FarPtr dsdx(r.ds, r.dx);
     DosError error = DosError::None;
@@ -621,8 +621,8 @@ bool DosFiles::serve(Cpu& cpu, uint16_t psp, FarPtr dta) {
         error = currentDirectory(r.dl(), FarPtr(r.ds, r.si));
         if (error == DosError::None) r.ax = 0x0100;
         break;
-    case 0x4E: error = findFirst(dta, readPathText(dsdx), uint8_t(r.cx)); break;
-    case 0x4F: error = findNext(dta); break;
+    case 0x4E: error = findFirst(dos_.diskTransferAddress(), readPathText(dsdx), uint8_t(r.cx)); break;
+    case 0x4F: error = findNext(dos_.diskTransferAddress()); break;
     case 0x56: error = rename(readPathText(dsdx), readPathText(FarPtr(r.es, r.di))); break;
     default: return false;
     }

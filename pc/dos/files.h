@@ -113,8 +113,9 @@ private:
         bool root = true;
     };
 
-    // dispatch() for the process with this PSP and disk transfer address.
-    bool serve(Cpu& cpu, uint16_t psp, FarPtr dta);
+    // dispatch() for the process with this PSP (the disk transfer address
+    // is read only by the functions that use it).
+    bool serve(Cpu& cpu, uint16_t psp);
 
     SftEntry& sft(uint8_t index);
     FarPtr jftSlot(uint16_t psp, uint16_t handle) const;

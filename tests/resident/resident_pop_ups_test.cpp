@@ -102,6 +102,41 @@ TEST(SetupWindow, DocumentTranslationOnHandsTheFeederAWalkThatLeavesTheTextAsItW
     EXPECT_EQ(pc.screenRow(0), "     Um texto curto.") << "the walk took back every arrow";
 }
 
+// After the pop-up of each of the four default hotkeys the BIOS's shift
+// flags match the keys held: none, so the next key arrives plain.
+TEST(ShiftFlags, AfterEachHotkeysPopupTheNextKeyArrivesWithoutModifiers) {
+    struct Case {
+        const char* what;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"translation, Ctrl + Left Shift", "key ctrl+lshift\nsettle\nexpect Please type in a word.\nkey Esc\nsettle\n"},
+        {"setup, Alt + Right Shift", "key alt+rshift\nsettle\nexpect SETUP\nkey Esc\nsettle\n"},
+        {"accent, Alt + C", "key alt+c\nticks 3\nsettle\n"},
+        {"removal, Ctrl + Alt + E", "key ctrl+alt+e\nsettle\nexpect removed from memory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResidentSession pc({"fg"});
+        std::vector<uint16_t> keys;
+        std::vector<uint8_t> held;
+        pc.program("fg", [&](pc::Cpu& cpu) {
+            cpu.sti();
+            for (;;) {
+                cpu.regs.ax = 0;
+                cpu.interrupt(0x16);
+                keys.push_back(cpu.regs.ax);
+                held.push_back(pc.memory().readByte(FarPtr(0x40, 0x17)) & 0x0F);
+                if (cpu.regs.al() == 'q') return;
+            }
+        });
+        EXPECT_EQ(pc.run(std::string("settle\n") + c.script + "key x\nkey q\nsettle\n"), 0) << pc.output;
+        EXPECT_EQ(keys, (std::vector<uint16_t>{0x2D78, 0x1071}));
+        EXPECT_EQ(held, (std::vector<uint8_t>{0, 0}));
+        EXPECT_EQ(pc.memory().readByte(FarPtr(0x40, 0x17)) & 0x0F, 0);
+    }
+}
+
 // Vectors 8, 9, 13h and 28h, each time the program runs.
 struct VectorLog {
     std::vector<std::vector<uint32_t>> runs;

@@ -430,5 +430,61 @@ TEST(PopupSwitch, TheForegroundProgramsHandlersTransferAddressPspAndBreakStateCo
     }
 }
 
+// A critical error while a pop-up reads the dictionary from a drive that is
+// no longer ready: kelva was started with its dictionary on A:, and the
+// disk has been taken out since. The pop-up's critical-error handler
+// answers ignore, so no prompt appears and the pop-up goes on; the
+// foreground program's own handler is never called and is back in place
+// afterwards.
+TEST(PopupSwitch, ACriticalErrorInsideAPopupIsIgnoredAndTheForegroundHandlerComesBack) {
+    char pattern[] = "/tmp/lexavo-floppy-XXXXXX";
+    const std::filesystem::path floppy = mkdtemp(pattern);
+    for (const auto& file : std::filesystem::directory_iterator(LEXAVO_DISK_DIR))
+        std::filesystem::copy_file(file.path(), floppy / file.path().filename());
+    {
+        ResidentSession pc({"fg"}, {}, floppy);
+        pc.write("autoexec.bat", "@echo off\r\nc:\\kelva\\kelva a:\\\r\nfg\r\n");
+        int foregroundCriticalErrors = 0, notReady = 0;
+        FarPtr foregroundHandler, critical24After;
+        std::vector<std::string> windowAfterError;
+        Foreground fg(pc);
+        FarPtr diskBehind;
+        pc.program("fg", [&](pc::Cpu& cpu) {
+            const uint16_t self = cpu.regs.cs;
+            foregroundHandler = FarPtr(self, 0x0100);
+            cpu.registerRoutine(foregroundHandler, pc::RoutineOwner{pc::RoutineOwner::Kind::Program, self},
+                                pc::RoutineKind::Interrupt,
+                                [&](pc::Cpu& c) {
+                                    ++foregroundCriticalErrors;
+                                    c.regs.setAl(3);
+                                },
+                                "fg critical error");
+            cpu.setVector(0x24, foregroundHandler);
+            diskBehind = cpu.vector(0x13);
+            cpu.registerRoutine(FarPtr(0xC800, 0x0300), pc::RoutineOwner{}, pc::RoutineKind::InterruptStatus,
+                                [&](pc::Cpu& c) {
+                                    const uint8_t drive = c.regs.dl();
+                                    c.callInterruptHandler(diskBehind);
+                                    notReady += drive == 0 && c.regs.carry() && c.regs.ah() == 0x80;
+                                },
+                                "test watch on INT 13h");
+            cpu.setVector(0x13, FarPtr(0xC800, 0x0300));
+            pc.machine().bios.setMediaPresent(0x00, false);
+            fg.readKeys(cpu);
+            critical24After = cpu.vector(0x24);
+            cpu.setVector(0x13, diskBehind);
+        });
+        EXPECT_EQ(pc.run("settle\nkey ctrl+lshift\nsettle\ntype casa\nkey Enter\nsettle\nscreen\nkey Esc\nsettle\nkey Esc\nsettle\nkey Esc\nsettle\n"), 0)
+            << pc.output;
+        EXPECT_GT(notReady, 0) << "the pop-up read nothing from A:\n" << pc.output;
+        EXPECT_EQ(foregroundCriticalErrors, 0);
+        EXPECT_EQ(critical24After, foregroundHandler);
+        EXPECT_EQ(pc.output.find("Abort"), std::string::npos) << pc.output;
+        EXPECT_NE(pc.output.find("Word/Phrase to Translate"), std::string::npos) << "the pop-up did not go on\n" << pc.output;
+        EXPECT_EQ(fg.keys, std::vector<uint16_t>{EscapeKey}) << "a key of the pop-up reached the foreground program";
+    }
+    std::filesystem::remove_all(floppy);
+}
+
 }  // namespace
 }  // namespace lexavo::resident

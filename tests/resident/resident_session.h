@@ -46,7 +46,9 @@ inline std::string letterSubstitutionFile() {
 class ResidentSession {
 public:
     // autoexecLines run after "c:\kelva\kelva c:\kelva".
-    explicit ResidentSession(const std::vector<std::string>& autoexecLines, pc::DosVersion version = {}) {
+    // driveA: a host folder behind A: (none: a drive with no disk).
+    explicit ResidentSession(const std::vector<std::string>& autoexecLines, pc::DosVersion version = {},
+                             const std::filesystem::path& driveA = {}) {
         char pattern[] = "/tmp/lexavo-resident-XXXXXX";
         folder_ = mkdtemp(pattern);
         std::filesystem::create_directories(folder_ / "kelva");
@@ -56,7 +58,8 @@ public:
         std::string autoexec = "@echo off\r\nc:\\kelva\\kelva c:\\kelva\r\n";
         for (const std::string& line : autoexecLines) autoexec += line + "\r\n";
         write("autoexec.bat", autoexec);
-        session_ = std::make_unique<host::Session>(host::SessionOptions{.drives = {.c = folder_}, .dosVersion = version});
+        session_ = std::make_unique<host::Session>(
+            host::SessionOptions{.drives = {.a = driveA, .c = folder_}, .dosVersion = version});
     }
     ~ResidentSession() {
         session_.reset();

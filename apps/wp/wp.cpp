@@ -177,11 +177,10 @@ bool WordProcessor::save() {
     bool written = true;
     uint16_t fill = 0;
     auto flush = [&] {
-        if (fill == 0 || !written) return;
-        written = tm::writeFile(cpu_, handle, doc_.ioBuffer, fill) == int16_t(fill);
-        fill = 0;
+        if (fill != 0 && written) written = tm::writeFile(cpu_, handle, doc_.ioBuffer, fill) == int16_t(fill);
+        fill = 0;   // after a failed write too: the buffer never runs past its end
     };
-    for (uint16_t i = 0; i < doc_.lengthBytes; ++i) {
+    for (uint16_t i = 0; i < doc_.lengthBytes && written; ++i) {
         if (fill + 2 > wp::IoBufferBytes) flush();
         if (doc_.text[i] == wp::LineBreak) {
             doc_.ioBuffer[fill++] = 0x0D;

@@ -10,11 +10,16 @@
 //   search gives it at that moment, never at the row the list shows;
 // - F4 and F5 act on the highlighted entry itself (not on the first of the
 //   entries with an equal key), and on a row that lists nothing they do
-//   nothing.
+//   nothing;
+// - in the spell-check cue, a word the folded index knows ("nao") opens
+//   with its candidates first ("não"), followed by the entries at the
+//   word's place that are not among them; once the list moves (Up on the
+//   first row, Down on the last, PgUp, PgDn) it is the plain word list.
 #include <cstring>
 
 #include "dictionary/dialogue.h"
 #include "dictionary/editing.h"
+#include "dictionary/spell_check.h"
 #include "dictionary/store.h"
 #include "dictionary/windows.h"
 #include "popups/window.h"
@@ -38,6 +43,7 @@ struct WordList {
     uint16_t row = 0;
     uint16_t pass = 1;
     bool wrongKey = false;
+    uint8_t suggested = 0;   // rows taken by the folded index's candidates
 };
 
 uint8_t* slot(Cpu& cpu, uint16_t n) { return data(cpu).choices.text[n]; }
@@ -64,16 +70,34 @@ void refresh(Cpu& cpu, WordList& list) {
     if (list.first > list.count - 1) list.first = list.count > 0 ? list.count - 1 : 0;
 }
 
-// Lists the entries from first on into the slots and the window; the end
-// marker, the last entry, is never listed.
+bool isSuggested(const resident::KelvaData& d, const WordList& list, const uint8_t* text) {
+    for (uint8_t i = 0; i < list.suggested; ++i)
+        if (std::strcmp(reinterpret_cast<const char*>(d.spellCheck.folded.candidates[i]), reinterpret_cast<const char*>(text)) == 0)
+            return true;
+    return false;
+}
+
+// Lists the folded index's candidates, then the entries from first on, into
+// the slots and the window; the end marker, the last entry, is never
+// listed.
 void listEntries(Cpu& cpu, WordList& list) {
     resident::KelvaData& d = data(cpu);
     std::memset(&d.choices, 0, sizeof d.choices);
-    for (uint16_t n = 1; n <= 5 && list.first + n < list.count; ++n) {
-        readEntryKey(cpu, d.dictionary, list.first + n - 1, d.dictionary.keyCodes);
+    uint16_t row = 0;
+    for (; row < list.suggested; ++row) {
+        copyWord(d.choices.text[row], d.spellCheck.folded.candidates[row]);
+        putWindowBytes(cpu, d.choices.text[row], uint16_t(popups::ListFirstRow + row), ListColumn);
+    }
+    for (int32_t position = list.first; row < 5 && position + 1 < list.count; ++position) {
+        readEntryKey(cpu, d.dictionary, position, d.dictionary.keyCodes);
         decodeCodes(d.dictionary.table, std::span<const uint8_t>(d.dictionary.keyCodes, MaxWordCodes),
-                    std::span<uint8_t>(d.choices.text[n - 1], sizeof d.choices.text[0]));
-        putWindowBytes(cpu, d.choices.text[n - 1], uint16_t(popups::ListFirstRow + n - 1), ListColumn);
+                    std::span<uint8_t>(d.choices.text[row], sizeof d.choices.text[0]));
+        if (isSuggested(d, list, d.choices.text[row])) {
+            std::memset(d.choices.text[row], 0, sizeof d.choices.text[0]);
+            continue;
+        }
+        putWindowBytes(cpu, d.choices.text[row], uint16_t(popups::ListFirstRow + row), ListColumn);
+        ++row;
     }
 }
 
@@ -84,6 +108,9 @@ const uint8_t* browseWords(Cpu& cpu, uint8_t* word) {
     WordList list{word};
     list.count = entryCount(cpu, d.dictionary);
     list.first = findWord(cpu, d.dictionary, list.count, word, list.found);
+    if (d.settings.spellChecking && d.requests.spellCheckRequested && !list.found)
+        list.suggested = uint8_t(foldedSuggestions(cpu, d.dictionary, d.paths,
+                                                   codePageOfLanguage(d.settings.language), d.spellCheck, word));
 
     for (;;) {
         const bool cue = d.settings.spellChecking && d.requests.spellCheckRequested;
@@ -156,32 +183,42 @@ const uint8_t* browseWords(Cpu& cpu, uint8_t* word) {
                 d.settings.wordTranslation = 1;
                 return EmptyText;
             }
-            if (d.settings.wordTranslation && list.found && listed) {
+            if (d.settings.wordTranslation && list.found && listed && list.suggested == 0) {
                 changeWord(cpu, uint8_t(list.row + popups::ListFirstRow), list.first + list.row);
                 refresh(cpu, list);
             }
             break;
         case keys::F5:
-            if (d.settings.wordTranslation && listed) {
+            if (d.settings.wordTranslation && listed && list.suggested == 0) {
                 deleteWord(cpu, list.first + list.row);
                 refresh(cpu, list);
             }
             break;
         case key::Up:
             unmarkListRow(cpu, list.row);
-            if (list.row > 0) --list.row;
-            else if (list.first > 0) --list.first;
+            if (list.row > 0) {
+                --list.row;
+            } else if (list.first > 0) {
+                --list.first;
+                list.suggested = 0;
+            }
             break;
         case key::Down:
             unmarkListRow(cpu, list.row);
-            if (list.row < 4) ++list.row;
-            else if (list.first < list.count - 1) ++list.first;
+            if (list.row < 4) {
+                ++list.row;
+            } else if (list.first < list.count - 1) {
+                ++list.first;
+                list.suggested = 0;
+            }
             break;
         case key::PageUp:
             if (list.first >= 5) list.first -= 5;
+            list.suggested = 0;
             break;
         case key::PageDown:
             if (list.first + 5 < list.count) list.first += 5;
+            list.suggested = 0;
             break;
         default:
             list.wrongKey = true;

@@ -13,6 +13,7 @@
 
 #include "dictionary/dictionary_paths.h"
 #include "dictionary/editing.h"
+#include "dictionary/spell_check.h"
 #include "dictionary/store.h"
 #include "installer/hotkeyfile.h"
 #include "popups/word_sets.h"
@@ -190,6 +191,7 @@ struct KelvaData {
     PopupSwitch popupSwitch;
     popups::WordSets wordSets;
     TranslationPopupValues translation;
+    dictionary::SpellCheckBuffers spellCheck;   // the spell check's retries and the folded index's candidates
 };
 static_assert(textmode::PcStruct<KelvaData>);
 static_assert(offsetof(KelvaData, resident) == 0);

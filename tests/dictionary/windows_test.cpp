@@ -272,6 +272,51 @@ TEST_F(WindowsTest, EscAndSpaceFollowSpellChecking) {
     }
 }
 
+// The spell check's list for a word typed without its accents: the folded
+// index's candidates that the index still holds come first, then the
+// entries at the word's place without them; without the file, outside the
+// spell-check cue, and once the list moves, it is the plain word list.
+TEST_F(WindowsTest, SuggestedSpellingPutsTheFoldedIndexsWordsFirst) {
+    const std::string nao = "n\x84o", stale = "n\x83o";   // não, and nâo that the index lacks
+    build({"abacate", "nada", "navio", nao, "p\x84o", "zebra"});
+    auto spellCheck = [](KelvaData& d) {
+        d.settings.spellChecking = 1;
+        d.settings.wordTranslation = 0;
+        d.requests.spellCheckRequested = 1;
+    };
+    std::vector<std::string> shot;
+    struct Case {
+        const char* name;
+        bool folded;
+        bool cue;
+        KeyScript keys;
+        std::vector<std::string> rows;   // rows 1 to 4 of the list
+        std::string chosen;
+    };
+    // The screen text keeps bytes from 128 up as they are.
+    auto bytesRow = [](const std::string& inside) { return "\xE2\x94\x82" + inside + std::string(38 - inside.size(), ' ') + "\xE2\x94\x82"; };
+    const Case cases[] = {
+        {"the folded index knows nao", true, true, {key::Enter},
+         {bytesRow("1-" + nao), row("2-navio"), bytesRow("3-p\x84o"), row("4-zebra")}, nao},
+        {"a digit picks a candidate", true, true, {Digit(1)}, {}, nao},
+        {"no folded index", false, true, {key::Enter}, {row("1-navio"), bytesRow("2-" + nao)}, "navio"},
+        {"translation, not the spell check", true, false, {key::Enter}, {row("1-navio")}, "navio"},
+        {"PgUp makes it the word list", true, true, {key::PageUp, key::Enter}, {}, "navio"},
+        {"Down within the page keeps it", true, true, {key::Down, key::Up, key::Enter}, {}, nao},
+    };
+    for (const Case& c : cases) {
+        pc.writeFile("dict/poreng.fdx", c.folded ? stale + " " + nao + "\n" : "");
+        KeyScript keys{look([&] { shot = window(); })};
+        keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+        const HarnessRun run = browse("nao", keys, [&](KelvaData& d) {
+            if (c.cue) spellCheck(d);
+        });
+        ASSERT_TRUE(run.ok()) << c.name << ": " << run.problem;
+        for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(shot[3 + i], c.rows[i]) << c.name << " row " << i + 1;
+        EXPECT_EQ(result, c.chosen) << c.name;
+    }
+}
+
 TEST_F(WindowsTest, F4StopsADocumentWalk) {
     build(SmallWords);
     std::vector<std::string> shot;

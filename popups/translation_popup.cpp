@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dictionary/dialogue.h"
+#include "dictionary/spell_check.h"
 #include "dictionary/store.h"
 #include "dictionary/windows.h"
 #include "popups/window.h"
@@ -164,9 +165,8 @@ void translationPopup(Cpu& cpu) {
         if (v.word[0] == 0) {
             v.found = 1;
         } else {
-            uint16_t found = 0;
-            dictionary::findWord(cpu, d.dictionary, dictionary::entryCount(cpu, d.dictionary), v.word, found);
-            v.found = found;
+            // As typed, or in small letters, the old spelling, or part by part.
+            v.found = dictionary::spellingKnown(cpu, d.dictionary, d.spellCheck, v.word) ? 1 : 0;
         }
         if (v.found != 0) {
             v.captured = 0;

@@ -5,7 +5,8 @@
 # AUTOEXEC.BAT that selects code page 860, starts kelva and opens the letter
 # in wp. Further arguments replace the AUTOEXEC.BAT's lines after kelva's.
 # With LEXAVO_FRESH=1 the user has not installed kelva yet: no C:\KELVA and
-# no kelva line (install, run from drive A:, adds both).
+# no kelva line (install, run from drive A:, adds both). LEXAVO_KELVA_OPTIONS
+# goes on kelva's line after its directory (spell=on).
 #
 #   prepare_drive.sh BUILD_DIR DRIVE_DIR [LINE...]
 set -euo pipefail
@@ -23,12 +24,13 @@ fi
 # The other language pairs of the setup window live in fixed directories.
 for language in danish spanish german russian; do
   mkdir -p "$drive/$language"
-  cp "$build"/languages/$language/*.{ndx,rec,sfx,sbs,hlp,grm} "$drive/$language/"
+  cp "$build"/languages/$language/*.{ndx,rec,sfx,fdx,sbs,hlp,grm} "$drive/$language/"
 done
 # DOS text: code page 860 and CR LF line ends.
 iconv -f UTF-8 -t CP860 "$root/apps/wp/samples/carta.txt" | sed 's/$/\r/' > "$drive/textos/carta.txt"
 lines=("$@")
 if [ ${#lines[@]} -eq 0 ]; then lines=('wp c:\textos\carta.txt'); fi
 start='if exist c:\kelva\kelva.exe c:\kelva\kelva c:\kelva'
+if [ -n "${LEXAVO_KELVA_OPTIONS:-}" ]; then start="$start $LEXAVO_KELVA_OPTIONS"; fi
 if [ "$fresh" = 1 ]; then start='rem'; fi
 printf '%s\r\n' '@echo off' 'chcp 860' "$start" "${lines[@]}" > "$drive/autoexec.bat"

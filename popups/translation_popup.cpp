@@ -187,6 +187,13 @@ void translationPopup(Cpu& cpu) {
         if (spellMode) drawSuggestedSpellingWindow(cpu);
         else drawWordPhraseWindow(cpu);
         v.capitalise = v.word[0] != 0 && isUpperCase(v.word[0]) ? 1 : 0;
+        // A document walk that has led to no word (past the end of the
+        // text, onto a status line) ends here; otherwise every Esc at the
+        // prompt would bring the next cue and the same prompt again.
+        if (v.captured == 0 && d.settings.documentTranslation != 0) {
+            d.settings.documentTranslation = 0;
+            d.settings.wordTranslation = 1;
+        }
 
         do {
             if (v.captured == 1) capturedPass(cpu, d, spellMode);

@@ -67,6 +67,7 @@ struct PopupCase {
     uint16_t top, left;
     bool window = true;
     uint8_t nextWordSteps = 0;
+    bool documentWalkEnds = false;   // document translation off and word translation on afterwards
 };
 
 struct TranslationPopupTest : ::testing::Test {
@@ -148,6 +149,8 @@ TEST_F(TranslationPopupTest, HandsTheFeederTheChosenTextAndGivesTheScreenBack) {
          0, 6, 0, 11, 40},
         {"document translation cancelled inside the word: the walk goes on from where the cursor stands",
          Indent + "casa mesa", 5, 12, Mode::DocumentTranslation, {Escape}, "", 0, 2, 2, 11, 40, true, 3},
+        {"document translation led to a blank: the prompt once, and the walk is over", "", 5, 14,
+         Mode::DocumentTranslation, {Escape}, "", 0, 0, 0, 11, 40, true, 0, true},
     };
     for (const PopupCase& c : cases) {
         const HarnessRun run = open(c);
@@ -162,6 +165,10 @@ TEST_F(TranslationPopupTest, HandsTheFeederTheChosenTextAndGivesTheScreenBack) {
         EXPECT_EQ(d.keyFeed.nextWordSteps, c.nextWordSteps) << c.name;
         EXPECT_EQ(d.keyFeed.translationActive, 0) << c.name;
         EXPECT_EQ(d.requests.spellCheckRequested, 0) << c.name;
+        if (c.mode == Mode::DocumentTranslation) {
+            EXPECT_EQ(d.settings.documentTranslation, c.documentWalkEnds ? 0 : 1) << c.name;
+            EXPECT_EQ(d.settings.wordTranslation, c.documentWalkEnds ? 1 : 0) << c.name;
+        }
         if (c.window) {
             EXPECT_EQ(uint16_t(d.geometry.top), c.top) << c.name;
             EXPECT_EQ(uint16_t(d.geometry.left), c.left) << c.name;

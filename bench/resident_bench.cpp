@@ -2,13 +2,22 @@
 // timer tick of a booted machine with kelva's four handlers in the chain
 // (the timer handler's shift-only test and the key feeder on every tick,
 // no pop-up), against the same machine without kelva, in one run. Compare
-// the two time columns: kelva's ratio is the first over the second.
+// the two time columns: kelva's ratio is the first over the second. And a
+// document translated word by word through the hotkeys, host time against
+// virtual time.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 
 #include "host/programs.h"
+#include "host/script.h"
+#include "host/script_runner.h"
+#include "host/session.h"
 #include "pc/machine.h"
 
 namespace {
@@ -66,5 +75,50 @@ void IdleTickWithoutKelva(benchmark::State& state) { idleTicks(state, false); }
 void IdleTickWithKelvaResident(benchmark::State& state) { idleTicks(state, true); }
 BENCHMARK(IdleTickWithoutKelva);
 BENCHMARK(IdleTickWithKelvaResident);
+
+}  // namespace
+
+namespace {
+
+// A document translated word by word through the real keys:
+// the setup window's document translation switched on with Alt + Right
+// Shift, 4 and Esc, then for every word the pop-up the key feeder cues,
+// Enter on the word and 1 for its first translation, typed back by the
+// feeder, under the headless front end in virtual time. Host time against
+// the virtual time the same work takes on the PC's clock. The document
+// fills the screen (20 lines of 10 words): past the last row wp scrolls, and
+// the walk to the next word reads only what the screen shows.
+void DocumentTranslationThroughTheHotkeys(benchmark::State& state) {
+    const int words = int(state.range(0));
+    BenchDrive drive;
+    fs::create_directories(drive.folder / "textos");
+    std::string text;
+    for (int i = 0; i < words; ++i) text += std::string(i % 2 ? "gato" : "casa") + (i % 10 == 9 ? "\r\n" : " ");
+    std::ofstream(drive.folder / "textos" / "doc.txt", std::ios::binary) << text;
+    std::ofstream(drive.folder / "autoexec.bat", std::ios::binary)
+        << "@echo off\r\nc:\\kelva\\kelva c:\\kelva\r\nwp c:\\textos\\doc.txt\r\n";
+    std::string script = "settle\nkey alt+rshift\nsettle\nkey 4\nsettle\nkey esc\nsettle\n";
+    for (int i = 0; i < words; ++i) script += "key Enter\nsettle\nkey 1\nsettle\n";
+    script += "key F2\nsettle\n";
+    const host::ParsedScript parsed = host::parseScript(script);
+    double virtualSeconds = 0;
+    for (auto _ : state) {
+        host::Session session({.drives = {.c = drive.folder}});
+        std::ostringstream out;
+        host::ScriptRunner runner(session, parsed.commands, out);
+        runner.run();
+        virtualSeconds = double(session.machine().board.now()) / double(pc::PitClocksPerSecond);
+    }
+    std::ifstream saved(drive.folder / "textos" / "doc.txt", std::ios::binary);
+    const std::string after{std::istreambuf_iterator<char>(saved), {}};
+    int translated = 0;
+    for (size_t at = 0; (at = after.find("house", at)) != std::string::npos; ++at) ++translated;
+    for (size_t at = 0; (at = after.find("cat", at)) != std::string::npos; ++at) ++translated;
+    state.counters["words_translated"] = translated;
+    state.counters["virtual_seconds"] = virtualSeconds;
+    state.counters["virtual_per_host_second"] =
+        benchmark::Counter(virtualSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(DocumentTranslationThroughTheHotkeys)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # How often each word occurs in Portuguese text that Debian ships, for the
-# ranking of the folded index (mkdict --frequencies): the msgstr texts of
-# the Brazilian message catalogues (/usr/share/locale/pt_BR) and the
-# Portuguese manual pages (/usr/share/man/pt, pt_BR). The European
-# catalogues (/usr/share/locale/pt) are left out on purpose: coverage.sh and
-# the suggestion figures measure on them, so the ranking never sees the
-# text it is judged on.
+# ranking of the folded index (mkdict --frequencies): the European
+# Portuguese manual pages (/usr/share/man/pt), each occurrence counted ten
+# times, so that where the two spellings differ (género, gênero) the
+# European one leads; and the Brazilian message catalogues
+# (/usr/share/locale/pt_BR) and manual pages (/usr/share/man/pt_BR), once.
+# The European catalogues (/usr/share/locale/pt) are left out on purpose:
+# coverage.sh and the suggestion figures measure on them, so the ranking
+# never sees the text it is judged on.
 #   data/scripts/frequencies.sh OUT.frq
 # Writes "count<TAB>word" lines, words in small letters, most frequent
 # first; words seen fewer than three times are left out.
@@ -15,18 +17,23 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for catalogue in /usr/share/locale/pt_BR/LC_MESSAGES/*.mo; do
   msgunfmt "$catalogue" 2>/dev/null | sed -n 's/^msgstr[^"]*"\(.*\)"$/\1/p; s/^"\(.*\)"$/\1/p' || true
-done > "$work/text"
-for page in $(find /usr/share/man/pt /usr/share/man/pt_BR -type f -name '*.gz' 2>/dev/null | sort); do
-  zcat "$page" | grep -v '^\.\\"' | sed 's/^\.[A-Za-z]* *//; s/\\f[A-Z]//g; s/\\(..//g; s/\\[-&e ]//g'
-done >> "$work/text"
-python3 - "$work/text" > "$out" <<'PY'
+done > "$work/brazilian"
+manual_pages() {
+  for page in $(find "$1" -type f -name '*.gz' 2>/dev/null | sort); do
+    zcat "$page" | grep -v '^\.\\"' | sed 's/^\.[A-Za-z]* *//; s/\\f[A-Z]//g; s/\\(..//g; s/\\[-&e ]//g'
+  done
+}
+manual_pages /usr/share/man/pt_BR >> "$work/brazilian"
+manual_pages /usr/share/man/pt > "$work/european"
+python3 - "$work/european" "$work/brazilian" > "$out" <<'PY'
 import collections, re, sys
 counts = collections.Counter()
-for line in open(sys.argv[1], encoding="utf-8", errors="replace"):
-    line = re.sub(r'\\[ntr"\\]', " ", line)
-    line = re.sub(r"%[-0-9.*]*[a-zA-Z]", " ", line)
-    for word in re.findall(r"[^\W\d_]+(?:['-][^\W\d_]+)*", line):
-        counts[word.lower()] += 1
+for path, weight in ((sys.argv[1], 10), (sys.argv[2], 1)):
+    for line in open(path, encoding="utf-8", errors="replace"):
+        line = re.sub(r'\\[ntr"\\]', " ", line)
+        line = re.sub(r"%[-0-9.*]*[a-zA-Z]", " ", line)
+        for word in re.findall(r"[^\W\d_]+(?:['-][^\W\d_]+)*", line):
+            counts[word.lower()] += weight
 for word, count in sorted(counts.items(), key=lambda item: (-item[1], item[0])):
     if count >= 3:
         print(f"{count}\t{word}")

@@ -3,10 +3,15 @@
 # run on the same words:
 #   - the share of the first 50,000 words of the Portuguese message
 #     catalogues that `lexavo unknownwords` and `hunspell -d pt_PT -l` flag;
-#   - for the first 2,000 distinct words of that text with an accented
+#   - for the first 2,000 distinct words of the whole text with an accented
 #     letter, written without accents (nao, informacao), how often the
 #     first suggestion of `lexavo suggest` and of `hunspell -a` is the
-#     intended word, and how many words a second each handles;
+#     intended word, and how many words a second each handles; then the
+#     same on those of the 2,000 that the dictionary holds (the others are
+#     misspellings in the text, spellings before 1990, compounds), which no
+#     list of the dictionary's words can offer, and on those of them whose
+#     unaccented form is no word (numero, modulo and valido are verb forms,
+#     so neither checker flags them);
 #   - the same suggestion rate for the other pairs, on their own locale's
 #     catalogues, where the pair's headwords carry accents (hunspell only
 #     where its dictionary for the language is installed).
@@ -37,16 +42,27 @@ def timed(command, text):
     out = subprocess.run(command, input=text, capture_output=True, text=True, check=True).stdout
     return out, time.perf_counter() - start
 
+# hunspell -a answers each input line with a line for each word it finds
+# in it and an empty line; the first word's first suggestion counts.
 def hunspell_first(out):
-    firsts = []
+    firsts, group = [], []
     for line in out.splitlines()[1:]:
-        if line == "":
+        if line != "":
+            group.append(line)
             continue
-        if line.startswith("&"):
-            firsts.append(line.split(": ", 1)[1].split(", ")[0])
-        else:
-            firsts.append("")
+        first = group[0] if group else ""
+        firsts.append(first.split(": ", 1)[1].split(", ")[0] if first.startswith("&") else "")
+        group = []
     return firsts
+
+def held_words(dictionary):
+    out = subprocess.run([lexavo, "dictdump", dictionary], capture_output=True, text=True, check=True).stdout
+    return {line.split("\t")[0].lower() for line in out.splitlines()[1:]}
+
+def rate(sample, firsts, only=None):
+    pairs = [(want, got) for want, got in zip(sample, firsts) if only is None or want in only]
+    right = sum(1 for want, got in pairs if got.lower() == want.lower())
+    return f"{right}/{len(pairs)} ({100 * right / max(len(pairs), 1):.1f}%)"
 
 def suggestion_figures(name, dictionary, words, hunspell):
     sample, seen = [], set()
@@ -63,16 +79,18 @@ def suggestion_figures(name, dictionary, words, hunspell):
     text = "".join(t + "\n" for t in typed)
     out, seconds = timed([lexavo, "suggest", dictionary], text)
     ours = [line.split("\t")[1] if "\t" in line else "" for line in out.splitlines()]
-    right = sum(1 for want, got in zip(sample, ours) if got.lower() == want.lower())
+    words_held = held_words(dictionary)
+    held = {want for want in sample if want.lower() in words_held}
+    flagged = {want for want, line in zip(sample, out.splitlines()) if want in held and "\t" in line}
     line = (f"{name}: {len(sample)} accented words typed without accents; lexavo suggest first right "
-            f"{right} ({100 * right / len(sample):.1f}%), {len(sample) / seconds:,.0f} words/s")
+            f"{rate(sample, ours)}, of those the dictionary holds {rate(sample, ours, held)}, of those not a word "
+            f"unaccented {rate(sample, ours, flagged)}; {len(sample) / seconds:,.0f} words/s")
     if hunspell:
         out, hseconds = timed(["hunspell", "-d", hunspell, "-a", "-i", "utf-8"], text)
         theirs = hunspell_first(out)
-        hright = sum(1 for want, got in zip(sample, theirs) if got.lower() == want.lower())
-        line += (f"; hunspell -a first right {hright} ({100 * hright / len(sample):.1f}%), "
-                 f"{len(sample) / hseconds:,.0f} words/s; ratio of rates {right / max(hright, 1):.2f}, "
-                 f"speed {hseconds / seconds:.0f}x")
+        line += (f"; hunspell -a first right {rate(sample, theirs)}, {rate(sample, theirs, held)}, "
+                 f"{rate(sample, theirs, flagged)}; "
+                 f"{len(sample) / hseconds:,.0f} words/s ({hseconds / seconds:.0f} times slower)")
     else:
         line += "; no hunspell dictionary for it installed"
     print(line)
@@ -90,11 +108,11 @@ theirs = len(out.splitlines())
 print(f"poreng: {len(words)} words of the pt catalogues; unknownwords flags {ours} ({100 * ours / len(words):.2f}%) "
       f"in {seconds:.2f} s, hunspell pt_PT {theirs} ({100 * theirs / len(words):.2f}%) in {hseconds:.2f} s; "
       f"{100 * (ours - theirs) / len(words):+.2f} points")
-suggestion_figures("poreng", portuguese, words, "pt_PT")
+suggestion_figures("poreng", portuguese, words_of("pt"), "pt_PT")
 installed = subprocess.run(["hunspell", "-D"], input="", capture_output=True, text=True).stderr
 for stem, directory, locale, dictionary in (("daneng", "danish", "da", "da_DK"), ("gereng", "german", "de", "de_DE"),
                                             ("ruseng", "russian", "ru", "ru_RU")):
-    suggestion_figures(stem, os.path.join(languages, directory, stem), words_of(locale)[:50000],
+    suggestion_figures(stem, os.path.join(languages, directory, stem), words_of(locale),
                        dictionary if "/" + dictionary + "\n" in installed else None)
 print("engspa: English headwords, no accented word to fold: the folded index is empty")
 PY

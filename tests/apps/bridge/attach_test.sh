@@ -63,6 +63,122 @@ SCRIPT
   check "vim saved the appended word" "um texto curto" "$(cat "$work/vim.txt")"
 fi
 
+# kelva in nano: the cursor behind "casa", the translation hotkey, Enter on
+# the word, 1 for its first translation; kelva erases the word and types
+# "house", and nano saves it as UTF-8.
+hotkey='down lctrl
+down lshift
+ticks 3
+up lshift
+up lctrl
+settle'
+printf 'A casa é grande.\n' >"$work/casa.txt"
+cat >"$work/translate.lxs" <<SCRIPT
+settle
+settle
+$(printf 'key right\n%.0s' 1 2 3 4 5 6)
+settle
+screen
+$hotkey
+expect Word/Phrase to Translate
+key enter
+settle
+key 1
+settle
+key ctrl+o
+settle
+key enter
+settle
+key ctrl+x
+settle
+SCRIPT
+attach translate.lxs nano --ignorercfile casa.txt
+check "nano: kelva's translation saved in place of the word" "A house é grande." "$(cat "$work/casa.txt")"
+
+# The same in vim, in insert mode (its default settings let Backspace erase
+# what was there before).
+printf 'A casa é grande.\n' >"$work/vimcasa.txt"
+cat >"$work/vimtranslate.lxs" <<SCRIPT
+settle
+settle
+type i
+$(printf 'key right\n%.0s' 1 2 3 4 5 6)
+settle
+$hotkey
+key enter
+settle
+key 1
+settle
+key esc
+type :wq
+key enter
+settle
+SCRIPT
+if command -v vim >/dev/null; then
+  attach vimtranslate.lxs vim -u DEFAULTS -i NONE vimcasa.txt
+  check "vim: kelva's translation saved in place of the word" "A house é grande." "$(cat "$work/vimcasa.txt")"
+fi
+
+# A pop-up over nano and Esc: the screen afterwards is the screen before,
+# cell for cell.
+printf 'A casa é grande.\n' >"$work/keep.txt"
+cat >"$work/cancel.lxs" <<SCRIPT
+settle
+settle
+$(printf 'key right\n%.0s' 1 2 3 4 5 6)
+settle
+screen
+$hotkey
+expect Word/Phrase to Translate
+key esc
+settle
+screen
+key ctrl+x
+settle
+SCRIPT
+attach cancel.lxs nano --ignorercfile keep.txt
+awk '/^\+-/ { part++ } { print > ("'"$work"'/screen-" int((part + 1) / 2)) }' "$work/out"
+check "a cancelled pop-up leaves nano's screen as it was" "" "$(diff "$work/screen-1" "$work/screen-2")"
+check "and the file as it was" "A casa é grande." "$(cat "$work/keep.txt")"
+
+# Spell checking while typing into nano: switched on in the setup window;
+# an unknown word and Space open Suggested Spelling, Enter takes the first
+# suggestion, and kelva replaces the word.
+printf 'A casa é grande.\n' >"$work/spell.txt"
+cat >"$work/spell.lxs" <<SCRIPT
+settle
+settle
+down alt
+down rshift
+ticks 3
+up rshift
+up alt
+settle
+key 2
+settle
+key esc
+settle
+key end
+key space
+settle
+type mesq
+settle
+key space
+settle
+expect Suggested Spelling
+expect 1-mesquinha
+key enter
+settle
+key ctrl+o
+settle
+key enter
+settle
+key ctrl+x
+settle
+SCRIPT
+attach spell.lxs nano --ignorercfile spell.txt
+check "spell checking in nano: the chosen suggestion replaces the word" "A casa é grande. mesquinha " "$(cat "$work/spell.txt")"
+
 # The program's exit status is attach's.
 printf 'settle\n' >"$work/idle.lxs"
 attach idle.lxs sh -c 'sleep 0.3; exit 7'

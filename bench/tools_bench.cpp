@@ -1,10 +1,14 @@
 // What the dictionary tools cost on the shipped Portuguese data: building
 // the three files (10,660 headwords and 405,000 forms) in memory, checking
 // the built dictionary whole, and the spell checker's search for a word;
-// the German build for the largest source.
+// the German build for the largest source; the folded index's build, the
+// spell check with its retries, and the suggestions for a word typed
+// without accents.
 #include <benchmark/benchmark.h>
 
+#include "dictionary/spelling.h"
 #include "tools/dictcheck.h"
+#include "tools/folded_index.h"
 #include "tools/mkdict.h"
 
 namespace lexavo::tools {
@@ -62,6 +66,39 @@ void searchPortuguese(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(findWord(image, word).found);
 }
 BENCHMARK(searchPortuguese);
+
+void buildFoldedPortuguese(benchmark::State& state) {
+    const DictionaryImage image = builtPortuguese();
+    const WordFrequencies frequencies = readFrequencies(portugueseData / "poreng.frq", CodePage(860));
+    for (auto _ : state) {
+        FoldedIndexFigures figures;
+        const Bytes folded = buildFoldedIndex(image, 860, frequencies, figures);
+        state.counters["bytes"] = double(folded.size());
+    }
+}
+BENCHMARK(buildFoldedPortuguese)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// OPÇÃO is found in small letters, selecção without its silent c, and
+// xyzzy-abc after every retry has failed.
+void spellCheckPortuguese(benchmark::State& state) {
+    const DictionaryImage image = builtPortuguese();
+    const std::string words[] = {"OP\x80\x8EO", "selec\x87\x84o", "xyzzy-abc"};
+    const std::string& word = words[state.range(0)];
+    auto find = [&image](std::span<const uint8_t> text) { return findWord(image, text).found; };
+    dictionary::SpellingBuffers buffers;
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(word.c_str()), word.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dictionary::knownSpelling(dictionary::lettersOf(860), bytes, buffers, find));
+}
+BENCHMARK(spellCheckPortuguese)->DenseRange(0, 2);
+
+void suggestPortuguese(benchmark::State& state) {
+    DictionaryImage image = builtPortuguese();
+    FoldedIndexFigures figures;
+    image.folded = buildFoldedIndex(image, 860, readFrequencies(portugueseData / "poreng.frq", CodePage(860)), figures);
+    for (auto _ : state) benchmark::DoNotOptimize(suggestionsFor(image, 860, "informacao").size());
+}
+BENCHMARK(suggestPortuguese);
 
 }  // namespace
 }  // namespace lexavo::tools

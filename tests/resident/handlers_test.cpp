@@ -179,6 +179,14 @@ TEST(KeptBackKeys, LetterHotkeysNeverReachTheApplicationAndTheShiftFlagsStayTrue
         {"grey keys while the request waits", "down alt\nkey c\nkey left\nup alt\nkey right\nticks 3\nkey x\n", 1,
          {0x2D78}, {0}},
         {"Ctrl + Alt + C is the accent, not removal", "key ctrl+alt+c\nticks 3\nkey x\n", 1, {0x2D78}, {0}},
+        // The other three hotkeys, each pressed and let go before its tick:
+        // the translation pop-up (nothing at the cursor, so it asks for a
+        // word) and the setup window close with Esc; removal is refused here,
+        // since the test's watch hooked INT 8 after kelva.
+        {"a quick Ctrl + Left Shift", "key ctrl+lshift\nticks 3\nkey esc\nticks 3\nkey x\n", 1, {0x2D78}, {0}},
+        {"a quick Alt + Right Shift", "key alt+rshift\nticks 3\nkey esc\nticks 3\nkey x\n", 1, {0x2D78}, {0}},
+        {"a quick Ctrl + Alt + E", "key ctrl+alt+e\nticks 3\nkey x\n", 1, {0x2D78}, {0}},
+        {"Ctrl + Alt + E with the right Ctrl and Alt", "key rctrl+ralt+e\nticks 3\nkey x\n", 1, {0x2D78}, {0}},
     };
     for (const Case& c : cases) {
         ResidentSession pc({"fg"});

@@ -179,6 +179,42 @@ SCRIPT
 attach spell.lxs nano --ignorercfile spell.txt
 check "spell checking in nano: the chosen suggestion replaces the word" "A casa é grande. mesquinha " "$(cat "$work/spell.txt")"
 
+# Document translation across a paragraph in nano: switched on in the
+# setup window, it walks word by word; each word's pop-up takes Enter and 1.
+# Past the last word the walk finds none, offers the typed prompt once and
+# ends with its Esc.
+printf 'casa mesa\ncão livro\n' >"$work/doc.txt"
+cat >"$work/document.lxs" <<SCRIPT
+settle
+settle
+down alt
+down rshift
+ticks 3
+up rshift
+up alt
+settle
+key 4
+settle
+key esc
+settle
+settle
+$(printf 'key enter\nsettle\nkey 1\nsettle\n%.0s' 1 2 3 4)
+settle
+expect Please type in a word.
+key esc
+settle
+settle
+key ctrl+o
+settle
+key enter
+settle
+key ctrl+x
+settle
+SCRIPT
+attach document.lxs nano --ignorercfile doc.txt
+check "document translation in nano: every word translated, nothing else changed" "house bench
+dog book" "$(cat "$work/doc.txt")"
+
 # The program's exit status is attach's.
 printf 'settle\n' >"$work/idle.lxs"
 attach idle.lxs sh -c 'sleep 0.3; exit 7'

@@ -102,4 +102,37 @@ uint16_t lookUpFolded(const CodePageLetters& letters, ReadFoldedAt read, void* c
     return lookup.count;
 }
 
+uint16_t lookUpFoldedWord(const CodePageLetters& letters, ReadFoldedAt read, void* context, uint32_t size,
+                          std::span<const uint8_t> key, FoldedLookup& lookup) {
+    if (lookUpFolded(letters, read, context, size, key, lookup) != 0) return lookup.count;
+    size_t length = 0;
+    bool changed = false;
+    for (size_t start = 0; start <= key.size();) {
+        size_t end = start;
+        while (end < key.size() && key[end] != '-') ++end;
+        const std::span<const uint8_t> part = key.subspan(start, end - start);
+        if (part.size() == key.size()) return 0;   // no hyphen
+        const uint8_t* text = part.data();
+        size_t textLength = part.size();
+        if (!part.empty() && lookUpFolded(letters, read, context, size, part, lookup) != 0) {
+            text = lookup.candidates[0];
+            textLength = codeLength(std::span<const uint8_t>(lookup.candidates[0], FoldedWordBytes + 1));
+            changed = true;
+        }
+        if (length + textLength + 1 >= sizeof lookup.compound) {
+            lookup.count = 0;
+            return 0;
+        }
+        for (size_t i = 0; i < textLength; ++i) lookup.compound[length++] = text[i];
+        if (end < key.size()) lookup.compound[length++] = '-';
+        start = end + 1;
+    }
+    lookup.compound[length] = 0;
+    lookup.count = 0;
+    if (!changed || length > FoldedWordBytes) return 0;
+    for (size_t i = 0; i <= length; ++i) lookup.candidates[0][i] = lookup.compound[i];
+    lookup.count = 1;
+    return 1;
+}
+
 }  // namespace lexavo::dictionary

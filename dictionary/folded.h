@@ -40,6 +40,7 @@ struct FoldedLookup {
     uint8_t key[FoldedWordBytes + 1];                            // a record's key, folded
     uint8_t candidates[FoldedCandidates][FoldedWordBytes + 1];   // NUL-terminated
     uint8_t count;
+    uint8_t compound[CodeBufferBytes];                            // a hyphenated word put together
 };
 static_assert(alignof(FoldedLookup) == 1);
 
@@ -49,6 +50,13 @@ static_assert(alignof(FoldedLookup) == 1);
 // most FoldedRecordBytes; nothing is kept between calls.
 uint16_t lookUpFolded(const CodePageLetters& letters, ReadFoldedAt read, void* context, uint32_t size,
                       std::span<const uint8_t> key, FoldedLookup& lookup);
+
+// The same for a key with hyphens that has no record of its own
+// (nao-zero): each part looked up alone, its best candidate or, without
+// one, the part as typed, joined again with hyphens into the one candidate
+// (não-zero). No candidate when no part has one.
+uint16_t lookUpFoldedWord(const CodePageLetters& letters, ReadFoldedAt read, void* context, uint32_t size,
+                          std::span<const uint8_t> key, FoldedLookup& lookup);
 
 // The candidates of one record (the bytes of a line, without its LF) into
 // lookup.candidates and the fold of the first into lookup.key. Returns the

@@ -77,14 +77,13 @@ uint16_t foldedSuggestions(Cpu& cpu, DictionaryStore& store, const DictionaryPat
     if (file.handle < 0) return 0;
     const int32_t size = textmode::seekFile(cpu, file.handle, 0, SeekOrigin::End);
     if (size > 0)
-        lookUpFolded(letters, readFolded, &file, uint32_t(size), std::span<const uint8_t>(buffers.key, keyLength), lookup);
+        lookUpFoldedWord(letters, readFolded, &file, uint32_t(size), std::span<const uint8_t>(buffers.key, keyLength), lookup);
     textmode::closeFile(cpu, file.handle);
-    // A word deleted from the index since the file was made is not offered.
-    const SearchOfStore search{cpu, store, entryCount(cpu, store)};
+    // A word deleted from the index since the file was made is not offered;
+    // a hyphenated one is offered when the spell check knows it.
     uint8_t kept = 0;
     for (uint8_t i = 0; i < lookup.count; ++i) {
-        const std::span<const uint8_t> candidate(lookup.candidates[i], codeLength(lookup.candidates[i]));
-        if (!search(candidate)) continue;
+        if (!spellingKnown(cpu, store, buffers, lookup.candidates[i])) continue;
         if (kept != i) std::memcpy(lookup.candidates[kept], lookup.candidates[i], sizeof lookup.candidates[0]);
         ++kept;
     }

@@ -170,10 +170,10 @@ std::vector<std::string> suggestionsFor(const DictionaryImage& image, uint16_t c
     if (const std::string key = foldOf(letters, word); !key.empty()) {
         dict::FoldedLookup lookup{};
         FileInMemory folded{image.folded};
-        dict::lookUpFolded(letters, readFromImage, &folded, uint32_t(image.folded.size()), bytesOf(key), lookup);
+        dict::lookUpFoldedWord(letters, readFromImage, &folded, uint32_t(image.folded.size()), bytesOf(key), lookup);
         for (uint16_t i = 0; i < lookup.count; ++i) {
             std::string candidate(reinterpret_cast<const char*>(lookup.candidates[i]));
-            if (findWord(image, candidate).found) list.push_back(std::move(candidate));
+            if (dict::knownSpelling(letters, bytesOf(candidate), buffers, find)) list.push_back(std::move(candidate));
         }
     }
     const uint32_t count = image.entryCount();

@@ -46,7 +46,8 @@ void checkFoldedIndex(const DictionaryImage& image, uint16_t codePage,
 
 // The list kelva's Suggested Spelling window opens with for a word the
 // spell check does not know (code page bytes): the folded index's
-// candidates that the index holds, best first, then the entries of the word
+// candidates that the spell check knows (for a hyphenated word, its parts
+// looked up alone and joined), best first, then the entries of the word
 // list at the word's place that are not among them, five rows in all;
 // empty for a known word.
 std::vector<std::string> suggestionsFor(const DictionaryImage& image, uint16_t codePage, const std::string& word);

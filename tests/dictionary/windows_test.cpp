@@ -315,6 +315,11 @@ TEST_F(WindowsTest, SuggestedSpellingPutsTheFoldedIndexsWordsFirst) {
         for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(shot[3 + i], c.rows[i]) << c.name << " row " << i + 1;
         EXPECT_EQ(result, c.chosen) << c.name;
     }
+    // A hyphenated word: each part through the folded index, joined again.
+    pc.writeFile("dict/poreng.fdx", nao + "\n");
+    ASSERT_TRUE(browse("nao-zebra", {look([&] { shot = window(); }), key::Enter}, spellCheck).ok());
+    EXPECT_EQ(shot[3], bytesRow("1-" + nao + "-zebra"));
+    EXPECT_EQ(result, nao + "-zebra");
 }
 
 TEST_F(WindowsTest, F4StopsADocumentWalk) {

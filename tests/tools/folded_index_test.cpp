@@ -171,6 +171,9 @@ TEST(FoldedIndex, SuggestionsPutTheAccentedWordFirst) {
     EXPECT_EQ(suggestions("NAO"), suggestions("nao"));
     EXPECT_EQ(suggestions("acucar").front(), "açúcar");
     EXPECT_EQ(suggestions("ÉSTA").front(), "está");
+    EXPECT_EQ(suggestions("nao-acucar").front(), "não-açúcar");   // each part alone, joined again
+    EXPECT_EQ(suggestions("casa-acucar").front(), "casa-açúcar");
+    EXPECT_EQ(suggestions("xyz-qqq").front(), "é") << "no part has a candidate: the word list at its place";
     EXPECT_TRUE(suggestions("ESTÁ").empty());
     EXPECT_TRUE(suggestions("está").empty());
     folded.small.image.folded = Bytes{};   // no folded index: the word list alone

@@ -141,7 +141,9 @@ void translationPopup(Cpu& cpu) {
 
     f.translationActive = 1;
     f.nextWordSteps = 0;
-    tm::setShiftFlags(cpu, tm::ShiftFlagsReleased);   // the hotkey's shift keys, or the cue's
+    // The hotkey's shift keys (or the cue's) are let go; the user's Caps
+    // Lock, Num Lock, Scroll Lock and Insert stay as they were.
+    tm::releaseShiftKeys(cpu);
     f.text[0] = 0;
     // One mode for the whole pop-up: the screen is saved at the start in
     // translation, and in spell checking only once the word proves unknown.

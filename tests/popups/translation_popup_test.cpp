@@ -183,5 +183,15 @@ TEST_F(TranslationPopupTest, HandsTheFeederTheChosenTextAndGivesTheScreenBack) {
     }
 }
 
+// The hotkey's Ctrl and left Shift are released for the pop-up; the user's
+// Caps Lock and Num Lock are not switched off by it.
+TEST_F(TranslationPopupTest, TheHotkeysShiftKeysAreReleasedAndTheLocksKept) {
+    const PopupCase c{"Esc in the word list", Indent + "casa", 5, 14, Mode::Translation, {Escape}, "", 0, 4, 0, 11, 40};
+    pc.memory().writeWord(pc::FarPtr(0x40, 0x17), 0x0066);   // Caps Lock, Num Lock, Ctrl, left Shift
+    const HarnessRun run = open(c);
+    ASSERT_TRUE(run.ok()) << run.problem;
+    EXPECT_EQ(pc.memory().readWord(pc::FarPtr(0x40, 0x17)) & 0x6F, 0x60);
+}
+
 }  // namespace
 }  // namespace lexavo::popups

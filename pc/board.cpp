@@ -18,7 +18,7 @@ Board::~Board() = default;
 
 void Board::powerOn() { pit.start(); }
 
-void Board::poll() {
+void Board::deliverPending() {
     while (cpu.regs.interruptsEnabled()) {
         const int irq = pic.pendingRequest();
         if (irq < 0) return;
@@ -48,11 +48,6 @@ void Board::idle() {
         if (!next) throw MachineFault("the machine waits with no event scheduled: it would wait forever");
     }
     scheduler.runUntil(*next, pollAfterEvent_);
-    poll();
-}
-
-void Board::passTime(Clocks duration) {
-    scheduler.runUntil(now() + duration, pollAfterEvent_);
     poll();
 }
 

@@ -56,7 +56,9 @@ public:
     // Delivers pending IRQs while IF is set: each as a hardware interrupt,
     // whose handler must leave the interrupted code's registers as they were
     // (a machine fault names the handler and the register otherwise).
-    void poll();
+    void poll() {
+        if (cpu.regs.interruptsEnabled() && pic.pendingRequest() >= 0) deliverPending();
+    }
 
     // One step of a wait loop: deliver what is pending, let the host act,
     // then move time to the next event and fire it.
@@ -64,7 +66,10 @@ public:
 
     // Time that passes while code waits with interrupts as they are (a disk
     // transfer): events fire and IRQs are delivered at each.
-    void passTime(Clocks duration);
+    void passTime(Clocks duration) {
+        scheduler.runUntil(now() + duration, pollAfterEvent_);
+        poll();
+    }
 
     [[noreturn]] void powerOff();
 
@@ -92,6 +97,7 @@ private:
     HostLink* host_ = nullptr;
     std::unique_ptr<AttachedPort> ports_[0x400];
     uint64_t idleSteps_ = 0;
+    void deliverPending();
     std::function<void()> pollAfterEvent_ = [this] { poll(); };
     int delivering_ = 0;
 };

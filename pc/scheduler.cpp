@@ -29,13 +29,7 @@ std::optional<Clocks> Scheduler::nextTime() {
     return heap_.front().when;
 }
 
-void Scheduler::runUntil(Clocks until, const std::function<void()>& afterEach) {
-    // Most stretches of time (a software INT, a port access) end before the
-    // next event.
-    if (cancelled_.empty() && (heap_.empty() || heap_.front().when > until)) {
-        now_ = std::max(now_, until);
-        return;
-    }
+void Scheduler::runEvents(Clocks until, const std::function<void()>& afterEach) {
     for (;;) {
         dropCancelledTop();
         if (heap_.empty() || heap_.front().when > until) break;

@@ -5,6 +5,7 @@
 // order they were scheduled.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,7 +34,15 @@ public:
     // Moves time forward to `until`, firing every event due on the way in
     // order; `afterEach` runs after each event (the machine delivers the
     // interrupts the event raised there). Time never goes back.
-    void runUntil(Clocks until, const std::function<void()>& afterEach);
+    void runUntil(Clocks until, const std::function<void()>& afterEach) {
+        // Most stretches of time (a software INT, a port access) end before
+        // the next event.
+        if (cancelled_.empty() && (heap_.empty() || heap_.front().when > until)) [[likely]] {
+            now_ = std::max(now_, until);
+            return;
+        }
+        runEvents(until, afterEach);
+    }
 
 private:
     struct Event {
@@ -48,6 +57,7 @@ private:
         }
     };
     void dropCancelledTop();
+    void runEvents(Clocks until, const std::function<void()>& afterEach);
 
     Clocks now_ = 0;
     uint64_t nextSeq_ = 0;

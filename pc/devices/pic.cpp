@@ -2,7 +2,7 @@
 
 namespace pc {
 
-int Pic::pendingRequest() const {
+int Pic::highestRequest() const {
     const uint8_t ready = uint8_t(irr_ & ~imr_);
     for (int irq = 0; irq < 8; ++irq) {
         const uint8_t bit = uint8_t(1u << irq);

@@ -16,7 +16,7 @@ public:
     // The IRQ the CPU would be interrupted with now, or -1: the highest
     // priority unmasked request, provided no IRQ of equal or higher
     // priority is in service.
-    int pendingRequest() const;
+    int pendingRequest() const { return (irr_ & ~imr_) == 0 ? -1 : highestRequest(); }
     // The CPU's acknowledge: the request moves from IRR to ISR; the vector.
     uint8_t acknowledge(int irq);
 
@@ -28,6 +28,7 @@ public:
     uint8_t mask() const { return imr_; }
 
 private:
+    int highestRequest() const;
     void endOfInterrupt();
 
     uint8_t irr_ = 0;

@@ -131,13 +131,12 @@ void Cpu::enter(FarPtr target, bool pushedFlags) {
     if (regs.stackTop() != frame)
         fault(entry->name + " returned with SS:SP " + farText(regs.stackTop()) + ", its frame is at " +
               farText(frame));
-    const uint16_t ip = pop();
-    const uint16_t cs = pop();
-    if (cs != returnCs || ip != returnIp)
-        fault(entry->name + " returns to " + farText(FarPtr(cs, ip)) + ", called from " +
+    const Frame popped = popFrame(pushedFlags);
+    if (popped.cs != returnCs || popped.ip != returnIp)
+        fault(entry->name + " returns to " + farText(FarPtr(popped.cs, popped.ip)) + ", called from " +
               farText(FarPtr(returnCs, returnIp)) + ": its frame was overwritten");
     if (pushedFlags) {
-        const uint16_t stacked = pop();
+        const uint16_t stacked = popped.flags;
         if (entry->kind == RoutineKind::Interrupt)
             regs.flags = stacked;
         else

@@ -180,6 +180,23 @@ public:
         }
         for (uint16_t w : words) push(w);
     }
+    // IP, CS and (with `flags`) FLAGS popped as that many POPs would.
+    struct Frame {
+        uint16_t ip, cs, flags;
+    };
+    Frame popFrame(bool flags) {
+        const uint16_t bytes = flags ? 6 : 4;
+        if (const uint8_t* at = memory_.contiguousOrNull(regs.stackTop(), bytes)) [[likely]] {
+            regs.sp = uint16_t(regs.sp + bytes);
+            return Frame{uint16_t(at[0] | at[1] << 8), uint16_t(at[2] | at[3] << 8),
+                         flags ? uint16_t(at[4] | at[5] << 8) : uint16_t(0)};
+        }
+        Frame frame{};
+        frame.ip = pop();
+        frame.cs = pop();
+        if (flags) frame.flags = pop();
+        return frame;
+    }
     uint16_t pop() {
         const uint16_t v = memory_.readWord(regs.stackTop());
         regs.sp = uint16_t(regs.sp + 2);

@@ -25,15 +25,23 @@ uint8_t criticalErrorCode(uint8_t status) {
     }
 }
 
+// Where a notional sector lies; the geometry is a constant, so the
+// divisions are multiplications.
+struct Place {
+    uint32_t cylinder, head, sectorNumber;
+};
+template <const Geometry& geometry>
+Place placeOf(uint32_t sector) {
+    const uint32_t lba = sector % (geometry.cylinders * geometry.heads * geometry.sectors);
+    return Place{lba / (geometry.heads * geometry.sectors), lba / geometry.sectors % geometry.heads,
+                 lba % geometry.sectors + 1};
+}
+
 }  // namespace
 
 DiskOutcome Disk::transfer(int drive, Transfer direction, DiskArea area, uint32_t sector, FarPtr buffer) {
-    const Geometry& geometry = drive < 2 ? FloppyGeometry : FixedGeometry;
-    const uint32_t total = geometry.cylinders * geometry.heads * geometry.sectors;
-    const uint32_t lba = sector % total;
-    const uint32_t cylinder = lba / (geometry.heads * geometry.sectors);
-    const uint32_t head = lba / geometry.sectors % geometry.heads;
-    const uint32_t sectorNumber = lba % geometry.sectors + 1;
+    const auto [cylinder, head, sectorNumber] =
+        drive < 2 ? placeOf<FloppyGeometry>(sector) : placeOf<FixedGeometry>(sector);
 
     Cpu& cpu = board_.cpu;
     for (;;) {

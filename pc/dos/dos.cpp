@@ -54,8 +54,6 @@ std::string Dos::programFileText(const std::string& name) { return "VPC-PROGRAM 
 
 // ---- the kernel's data --------------------------------------------------------
 
-uint8_t& Dos::inDosByte() { return board_.memory.at<uint8_t>(inDosAddress()); }
-uint8_t& Dos::errorModeByte() { return board_.memory.at<uint8_t>(errorModeAddress()); }
 uint8_t& Dos::breakByte() {
     return board_.memory.at<uint8_t>(FarPtr(KernelSegment, layout::Flags + offsetof(SwappableArea, breakChecking)));
 }

@@ -167,8 +167,8 @@ private:
 
     bool version3() const { return version_.major >= 3; }
     Reply codePageFunction(Cpu& cpu);
-    uint8_t& inDosByte();
-    uint8_t& errorModeByte();
+    uint8_t& inDosByte() { return board_.memory.at<uint8_t>(inDosAddress()); }
+    uint8_t& errorModeByte() { return board_.memory.at<uint8_t>(errorModeAddress()); }
     uint8_t& breakByte();
     void setDiskTransferAddress(FarPtr p);
     uint16_t exitWord() const;

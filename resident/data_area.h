@@ -170,6 +170,19 @@ struct PopupSwitch {
 };
 static_assert(sizeof(PopupSwitch) == 23 && alignof(PopupSwitch) == 1);
 
+// Key words typed while a pop-up request waited for its tick, in the order
+// typed. The keyboard handler keeps them from the foreground program (the
+// capture must see the text as it was at the request, and a window must not
+// read them as its own keys) and the key feeder hands them on once the
+// pop-up is over and its replacement typed. Keys beyond the last slot are
+// absorbed.
+inline constexpr uint8_t HeldKeySlots = 16;
+struct HeldKeys {
+    Le16 count;
+    Le16 words[HeldKeySlots];
+};
+static_assert(sizeof(HeldKeys) == 34 && alignof(HeldKeys) == 1);
+
 struct KelvaData {
     ResidentState resident;
     dictionary::DictionaryPaths paths;
@@ -192,6 +205,7 @@ struct KelvaData {
     popups::WordSets wordSets;
     TranslationPopupValues translation;
     dictionary::SpellCheckBuffers spellCheck;   // the spell check's retries and the folded index's candidates
+    HeldKeys heldKeys;
 };
 static_assert(textmode::PcStruct<KelvaData>);
 static_assert(offsetof(KelvaData, resident) == 0);

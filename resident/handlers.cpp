@@ -19,6 +19,7 @@ constexpr uint16_t KeyboardControlPort = 0x61;
 constexpr uint8_t KeyboardAcknowledge = 0x80;
 constexpr uint8_t BreakBit = 0x80;
 constexpr uint8_t GreyKeyPrefix = 0xE0;
+constexpr uint16_t BiosDataSegment = 0x0040;
 
 // The make codes of the keys the BIOS keeps in the shift flags as held:
 // Ctrl, Alt, left and right Shift.
@@ -46,6 +47,22 @@ void passKeyStateOnly(Cpu& cpu, const KelvaData& data) {
     if (after.head == before.head && after.tail != before.tail) textmode::setKeyBufferTail(cpu, before.tail);
 }
 
+// A key typed while a request waits. The BIOS sees it, as above, and the key
+// word it stores is taken back out of its buffer into the held keys, to be
+// handed on after the pop-up; with every slot taken it is absorbed.
+void holdKey(Cpu& cpu, KelvaData& data) {
+    const textmode::KeyBufferEnds before = textmode::keyBufferEnds(cpu);
+    textmode::chainInterrupt(cpu, data.resident.previousKeyboard);
+    const textmode::KeyBufferEnds after = textmode::keyBufferEnds(cpu);
+    if (after.head != before.head || after.tail == before.tail) return;
+    HeldKeys& held = data.heldKeys;
+    if (held.count < HeldKeySlots) {
+        held.words[held.count] = textmode::readWordAt(cpu, FarPtr(BiosDataSegment, before.tail));
+        held.count = uint16_t(held.count + 1);
+    }
+    textmode::setKeyBufferTail(cpu, before.tail);
+}
+
 }  // namespace
 
 void keyboardInterrupt(Cpu& cpu) {
@@ -55,11 +72,16 @@ void keyboardInterrupt(Cpu& cpu) {
     const int greyKey = data.handlers.lastScan == GreyKeyPrefix;
     data.handlers.lastScan = scan;
 
-    if (matchHotkeys(cpu, data, scan) == 0) {
+    const uint16_t match = matchHotkeys(cpu, data, scan);
+    if (match == KeyPasses) {
         textmode::chainInterrupt(cpu, data.resident.previousKeyboard);
         return;
     }
-    // A key kept back. A plain key's press is absorbed outright, as the BIOS
+    if (match == KeyHeld) {
+        holdKey(cpu, data);
+        return;
+    }
+    // A hotkey's key. A plain key's press is absorbed outright, as the BIOS
     // would do nothing with it but store it. Everything else (releases, the
     // prefix bytes, the shift keys' own presses, grey keys) changes state
     // the BIOS keeps: absorbed, a quick Alt + C would leave the BIOS

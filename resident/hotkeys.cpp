@@ -14,7 +14,7 @@ int matches(const installer::HotkeySpec& hotkey, uint8_t shiftFlags, uint16_t sc
 
 uint16_t raise(PopupRequests& requests) {
     requests.popupPending = 1;
-    return 1;
+    return KeyAbsorbed;
 }
 
 }  // namespace
@@ -33,13 +33,15 @@ uint16_t matchHotkeys(KelvaData& data, uint8_t shiftFlags, uint16_t scan) {
 
     if (requests.inPopup != 0) {
         if (translation || spellCheck || remove || setup || accent) requests.popupPending = 0;
-        return 0;
+        return KeyPasses;
     }
+    const int holding = requests.popupPending != 0 || data.heldKeys.count != 0;
     if (translation) return raise(requests);
+    if (spellCheck && data.heldKeys.count != 0) return KeyHeld;
     if (spellCheck) {
         requests.spellCheckRequested = 1;
         requests.popupPending = 1;
-        return 0;
+        return KeyPasses;
     }
     if (remove) {
         requests.removeRequested = 1;
@@ -53,7 +55,7 @@ uint16_t matchHotkeys(KelvaData& data, uint8_t shiftFlags, uint16_t scan) {
         requests.accentRequested = 1;
         return raise(requests);
     }
-    return requests.popupPending;
+    return holding ? KeyHeld : KeyPasses;
 }
 
 uint16_t matchHotkeys(Cpu& cpu, KelvaData& data, uint16_t scan) {

@@ -8,6 +8,11 @@
 
 namespace lexavo::resident {
 
+// What matchHotkeys answers for a key event.
+inline constexpr uint16_t KeyPasses = 0;    // on to the BIOS and the foreground program
+inline constexpr uint16_t KeyAbsorbed = 1;  // a hotkey's own key: gone
+inline constexpr uint16_t KeyHeld = 2;      // kept while a request waits, handed on after the pop-up
+
 // Matches the four hotkeys and the spell-check key against the shift-flag
 // byte (as the BIOS recorded it before this key event) and the scan code
 // (0 for the timer's shift-only test), raising requests. Returns not 0 when
@@ -16,8 +21,10 @@ namespace lexavo::resident {
 // Outside a pop-up the tests run translation (only with word or document
 // translation on), spell check, remove, setup, accent, and the first that
 // holds decides; a spell check raises a request but lets the space through;
-// no match returns popupPending, so while a request waits every key event
-// is kept back.
+// no match returns KeyHeld while a request waits, so every key event is kept
+// back. Keys held from an earlier request that are not yet handed on keep
+// every later key behind them, the spell-check space too (it raises no
+// request then), so that the text gets the keys in the order typed.
 //
 // Inside a pop-up nothing is raised and no request flag is set: a match
 // only clears popupPending, and every key goes on to the pop-up. A flag set

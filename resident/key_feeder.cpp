@@ -117,6 +117,19 @@ void idle(Cpu& cpu, KelvaData& d) {
     }
 }
 
+// The keys held while a request waited, once no request waits, no pop-up
+// runs and the pop-up's own keys are all typed: as many as the BIOS buffer
+// takes, the rest on the next ticks, in the order typed.
+void handOnHeldKeys(Cpu& cpu, KelvaData& d) {
+    if (d.requests.popupPending != 0 || d.requests.inPopup != 0) return;
+    HeldKeys& held = d.heldKeys;
+    const uint16_t count = held.count;
+    uint16_t sent = 0;
+    while (sent < count && send(cpu, held.words[sent])) ++sent;
+    for (uint16_t i = sent; i < count; ++i) held.words[i - sent] = held.words[i];
+    held.count = uint16_t(count - sent);
+}
+
 void feedOneTick(Cpu& cpu, KelvaData& d) {
     KeyFeed& f = d.keyFeed;
     if (f.marginWalk != 0 && f.setupActive == 0) walkToMargin(cpu, f);
@@ -124,6 +137,7 @@ void feedOneTick(Cpu& cpu, KelvaData& d) {
         if (send(cpu, LeftArrowKey)) --f.walkSteps;
     } else if (f.erasing != 0) erase(cpu, f);
     else if (f.typeCount != 0) type(cpu, f, d.settings);
+    else if (d.heldKeys.count != 0) handOnHeldKeys(cpu, d);
     else idle(cpu, d);
 }
 

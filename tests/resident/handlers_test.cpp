@@ -174,10 +174,13 @@ TEST(KeptBackKeys, LetterHotkeysNeverReachTheApplicationAndTheShiftFlagsStayTrue
          {0x2D00, 0x2D78}, {0x08, 0}},
         {"C with the left Shift held and Alt tapped around it", "down lshift\nkey alt+c\nticks 3\nkey x\nup lshift\n",
          1, {0x2D58}, {0x02}},
+        // Keys typed while the request waits are kept from the application
+        // until the pop-up is over, then handed on in the order typed; the
+        // hotkey's own C is not.
         {"keys typed while the request waits for its tick", "down alt\nkey c\nkey z\nup alt\nticks 3\nkey x\n", 1,
-         {0x2D78}, {0}},
+         {0x2C00, 0x2D78}, {0, 0}},
         {"grey keys while the request waits", "down alt\nkey c\nkey left\nup alt\nkey right\nticks 3\nkey x\n", 1,
-         {0x2D78}, {0}},
+         {0x4D00, 0x2D78}, {0, 0}},
         {"Ctrl + Alt + C is the accent, not removal", "key ctrl+alt+c\nticks 3\nkey x\n", 1, {0x2D78}, {0}},
         // The other three hotkeys, each pressed and let go before its tick:
         // the translation pop-up (nothing at the cursor, so it asks for a
@@ -205,6 +208,56 @@ TEST(KeptBackKeys, LetterHotkeysNeverReachTheApplicationAndTheShiftFlagsStayTrue
         EXPECT_EQ(keys, c.keys) << c.what;
         EXPECT_EQ(held, c.heldShifts) << c.what;
         EXPECT_EQ(fg.popupsStarted(), c.popups) << c.what;
+    }
+}
+
+// Letters typed while a request waits for its tick are held in kelva's data
+// area and handed on after the pop-up, in the order typed; the hotkey's own
+// key is not among them. The held keys have sixteen slots: letters beyond
+// them are absorbed, and the sixteen still arrive, though the BIOS buffer
+// takes only fifteen at a time.
+TEST(KeptBackKeys, KeysTypedWhileARequestWaitsAreHandedOnInOrderUpToSixteen) {
+    constexpr char Letters[] = "qwertyuiopasdfghjklzxcvbnm";
+    constexpr uint8_t Scans[] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1E, 0x1F, 0x20,
+                                 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32};
+    static_assert(sizeof Scans == sizeof Letters - 1);
+    const struct {
+        const char* what;
+        size_t typed;
+        size_t handedOn;
+    } cases[] = {
+        {"one letter", 1, 1},
+        {"three letters", 3, 3},
+        {"fifteen, as many as the BIOS buffer holds", 15, 15},
+        {"sixteen, every slot", 16, 16},
+        {"twenty: the four past the last slot are absorbed", 20, 16},
+    };
+    for (const auto& c : cases) {
+        ResidentSession pc({"fg"});
+        Foreground fg(pc);
+        pc::Keyboard& keyboard = pc.machine().board.keyboard;
+        size_t heldBeforePopup = 0;
+        pc.program("fg", [&](pc::Cpu& cpu) {
+            fg.watchTicks(cpu);
+            keyboard.press(0x38);
+            keyboard.tap(0x2E);   // Alt + C: the accent, with nothing to cycle
+            keyboard.release(0x38);
+            for (size_t i = 0; i < c.typed; ++i) keyboard.tap(Scans[i]);
+            cpu.sti();
+            while (keyboard.queuedBytes() > 0) pc.machine().board.passTime(256);
+            heldBeforePopup = pc.kelva().heldKeys.count;
+            pc.machine().board.passTime(3 * 65536);
+            fg.readKeys(cpu);
+            fg.unwatchTicks(cpu);
+        });
+        EXPECT_EQ(pc.run("settle\nkey esc\nsettle\n"), 0) << c.what << "\n" << pc.output;
+        std::vector<uint16_t> expected;
+        for (size_t i = 0; i < c.handedOn; ++i) expected.push_back(uint16_t(Scans[i] << 8 | uint8_t(Letters[i])));
+        expected.push_back(EscapeKey);
+        EXPECT_EQ(heldBeforePopup, c.handedOn) << c.what;
+        EXPECT_EQ(fg.keys, expected) << c.what;
+        EXPECT_EQ(fg.popupsStarted(), 1) << c.what;
+        EXPECT_EQ(pc.kelva().heldKeys.count, 0) << c.what;
     }
 }
 

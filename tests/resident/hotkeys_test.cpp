@@ -128,6 +128,48 @@ TEST(MatchHotkeys, Table) {
     }
 }
 
+// What each key event answers: a hotkey's key is absorbed, a key typed while
+// a request waits is held to be handed on later, and while held keys wait to
+// be handed on every later key joins them, the spell-check space too, which
+// then raises no request (the text left of the cursor is not yet all there).
+TEST(MatchHotkeys, HeldKeysAndTheHotkeysOwnKeys) {
+    const struct {
+        const char* what;
+        Mode mode;
+        Requests before;
+        uint16_t heldCount;
+        uint8_t shiftFlags;
+        uint16_t scan;
+        uint16_t result;
+        Requests after;
+    } cases[] = {
+        {"a hotkey is absorbed", Mode::Translation, Idle, 0, AltKey, KeyC, KeyAbsorbed, {1, 0, 0, 0, 1, 0}},
+        {"a hotkey again while it waits is absorbed", Mode::Translation, {1, 0, 0, 0, 1, 0}, 2, AltKey, KeyC,
+         KeyAbsorbed, {1, 0, 0, 0, 1, 0}},
+        {"a letter while a request waits is held", Mode::Translation, Waiting, 0, 0, KeyX, KeyHeld, Waiting},
+        {"a release while a request waits is held", Mode::Translation, Waiting, 0, 0, KeyX | Release, KeyHeld,
+         Waiting},
+        {"a letter behind held keys is held", Mode::Translation, Idle, 3, 0, KeyX, KeyHeld, Idle},
+        {"the space behind held keys is held and checks nothing", Mode::Spell, Idle, 3, 0, Space, KeyHeld, Idle},
+        {"the space with nothing held asks for a check and goes on", Mode::Spell, Idle, 0, 0, Space, KeyPasses,
+         {1, 0, 0, 0, 0, 1}},
+        {"a letter with nothing held and nothing waiting goes on", Mode::Translation, Idle, 0, 0, KeyX, KeyPasses,
+         Idle},
+        {"inside a pop-up keys go on to it, held keys or not", Mode::Translation, InPopup, 3, 0, KeyX, KeyPasses,
+         InPopup},
+    };
+    for (const auto& c : cases) {
+        KelvaData data = defaultData(c.mode);
+        PopupRequests& r = data.requests;
+        r.popupPending = c.before.pending;
+        r.inPopup = c.before.inPopup;
+        r.accentRequested = c.before.accent;
+        data.heldKeys.count = c.heldCount;
+        EXPECT_EQ(matchHotkeys(data, c.shiftFlags, c.scan), c.result) << c.what;
+        EXPECT_EQ(requestsOf(data), c.after) << c.what << ": " << describe(requestsOf(data));
+    }
+}
+
 // A hotkey file may hold masks the installer never writes; a mask bit that
 // the shift-flag byte cannot hold never matches, rather than matching every
 // key.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -155,6 +156,26 @@ public:
     void cli() { regs.setFlag(InterruptFlag, false); }
     void sti() { regs.setFlag(InterruptFlag, true); }
 
+    // A little-endian word in PC memory, moved as one word when the host is
+    // little-endian too.
+    static void storeWord(uint8_t* to, uint16_t w) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(to, &w, 2);
+        } else {
+            to[0] = uint8_t(w);
+            to[1] = uint8_t(w >> 8);
+        }
+    }
+    static uint16_t loadWord(const uint8_t* at) {
+        if constexpr (std::endian::native == std::endian::little) {
+            uint16_t w;
+            std::memcpy(&w, at, 2);
+            return w;
+        } else {
+            return uint16_t(at[0] | at[1] << 8);
+        }
+    }
+
     // A push that would wrap SP through offset 0 is a fault.
     void push(uint16_t v) {
         if (regs.sp < 2) [[unlikely]]
@@ -171,8 +192,7 @@ public:
                 uint8_t* to = at + bytes;
                 for (uint16_t w : words) {
                     to -= 2;
-                    to[0] = uint8_t(w);
-                    to[1] = uint8_t(w >> 8);
+                    storeWord(to, w);
                 }
                 regs.sp = uint16_t(regs.sp - bytes);
                 return;
@@ -188,8 +208,7 @@ public:
         const uint16_t bytes = flags ? 6 : 4;
         if (const uint8_t* at = memory_.contiguousOrNull(regs.stackTop(), bytes)) [[likely]] {
             regs.sp = uint16_t(regs.sp + bytes);
-            return Frame{uint16_t(at[0] | at[1] << 8), uint16_t(at[2] | at[3] << 8),
-                         flags ? uint16_t(at[4] | at[5] << 8) : uint16_t(0)};
+            return Frame{loadWord(at), loadWord(at + 2), flags ? loadWord(at + 4) : uint16_t(0)};
         }
         Frame frame{};
         frame.ip = pop();

@@ -101,7 +101,8 @@ Bytes buildFoldedIndex(const DictionaryImage& image, uint16_t codePage, const Wo
                               position});
     }
     Bytes file;
-    for (auto& [key, candidates] : byKey) {
+    for (auto& [folded, candidates] : byKey) {
+        const auto& key = folded;   // a plain reference: clang 14 cannot capture a structured binding
         const bool needed = std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) { return c.small != key; });
         if (!needed) continue;
         std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {

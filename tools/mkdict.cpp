@@ -142,8 +142,12 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
     std::unordered_map<std::string, uint32_t> tailOffsets;
     const PendingEntry* previous = nullptr;
     for (const PendingEntry& entry : pending) {
-        if (entry.isForm && previous != nullptr && dict::compareWords(bytesOf(entry.text), bytesOf(previous->text)) == 0)
-            continue;
+        const bool sameWord = previous != nullptr && dict::compareWords(bytesOf(entry.text), bytesOf(previous->text)) == 0;
+        if (entry.isForm && sameWord) continue;
+        // The same word twice with the same record (two source lines that
+        // both kept no translation) would be one entry written twice, which
+        // the check rightly takes for a damaged index: it is kept once.
+        if (sameWord && entry.recordOffset == previous->recordOffset && entry.text == previous->text) continue;
         previous = &entry;
         if (entry.isForm) ++figures.forms;
         figures.plainWordBytes += entry.text.size();

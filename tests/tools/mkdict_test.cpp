@@ -184,6 +184,19 @@ TEST(Mkdict, LeavingWordsOutIsReportedWithStatusZero) {
     EXPECT_EQ(runDictcheck(std::vector<std::string>{table, stem}), 0);
 }
 
+// Two source lines of one word that both keep no translation would be the
+// same entry twice, which dictcheck reports as damage: mkdict keeps one.
+TEST(Mkdict, AWordTwiceWithoutTranslationsIsOneEntry) {
+    ScratchFolder folder;
+    const auto source = folder.write("poreng.txt", "mesa\t\xC3\nmesa\t\xC3\ncasa\thouse\n");
+    const std::string table = (folder / "poreng.sbs").string();
+    const std::string stem = (folder / "poreng").string();
+    ASSERT_EQ(runMkdict(std::vector<std::string>{"--make-table", source.string(), table}), 0);
+    ASSERT_EQ(runMkdict(std::vector<std::string>{"--quiet", "--problems", (folder / "p.txt").string(), source.string(), table, stem}), 0);
+    EXPECT_EQ(std::filesystem::file_size(stem + ".ndx"), 3u * 11) << "casa, mesa and the end marker";
+    EXPECT_EQ(runDictcheck(std::vector<std::string>{table, stem}), 0);
+}
+
 TEST(CodePages, EachLanguageStoresItsLettersAndNamesWhatItLacks) {
     struct Case {
         const char* stem;

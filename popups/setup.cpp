@@ -286,6 +286,7 @@ void setupWindow(Cpu& cpu) {
     textmode::setCursor(cpu, uint8_t(cursorRow), uint8_t(cursorColumn));
     // A document step still pending belongs to the text as it was.
     data.keyFeed.nextWordSteps = 0;
+    data.nextWordWalk = resident::NextWordWalk{};
     data.keyFeed.setupActive = 0;
 }
 

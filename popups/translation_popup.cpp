@@ -141,6 +141,7 @@ void translationPopup(Cpu& cpu) {
 
     f.translationActive = 1;
     f.nextWordSteps = 0;
+    d.nextWordWalk = resident::NextWordWalk{};
     // The hotkey's shift keys (or the cue's) are let go; the user's Caps
     // Lock, Num Lock, Scroll Lock and Insert stay as they were.
     tm::releaseShiftKeys(cpu);

@@ -101,6 +101,20 @@ struct KeyFeed {
 static_assert(offsetof(KeyFeed, walkStartRow) == 7 && offsetof(KeyFeed, text) == 22);
 static_assert(sizeof(KeyFeed) == 97 && alignof(KeyFeed) == 1);
 
+// The document walk to the next word, made by the feeder one right arrow at
+// a time from where the application's cursor really is once the
+// translation has been typed (the application may have rewrapped or
+// scrolled meanwhile). arrows counts the arrows that moved the cursor, so a
+// walk that finds no word can take them all back; leftWord is 1 once the
+// cursor has stood on a cell that is not part of a word.
+struct NextWordWalk {
+    uint8_t arrows;
+    uint8_t leftWord;
+    uint8_t started;
+    uint8_t spare;
+};
+static_assert(sizeof(NextWordWalk) == 4 && alignof(NextWordWalk) == 1);
+
 // The five texts listed by the word list and the translation chooser.
 struct ChoiceSlots {
     uint8_t text[5][35];
@@ -206,6 +220,7 @@ struct KelvaData {
     TranslationPopupValues translation;
     dictionary::SpellCheckBuffers spellCheck;   // the spell check's retries and the folded index's candidates
     HeldKeys heldKeys;
+    NextWordWalk nextWordWalk;
 };
 static_assert(textmode::PcStruct<KelvaData>);
 static_assert(offsetof(KelvaData, resident) == 0);

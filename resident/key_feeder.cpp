@@ -1,6 +1,8 @@
 #include "resident/key_feeder.h"
 
+#include "popups/word_capture.h"
 #include "textmode/bios.h"
+#include "textmode/far_memory.h"
 #include "textmode/interrupts.h"
 #include "textmode/keyboard.h"
 
@@ -103,6 +105,51 @@ void type(Cpu& cpu, KeyFeed& f, const Settings& settings) {
     }
 }
 
+// The walk to the next word in document translation. The pop-up's count,
+// made on the screen before the translation was typed, only says that a
+// walk is due: once the application has taken the typed text it may have
+// rewrapped the paragraph or scrolled, so the count would no longer lead
+// to a word. Instead, before each arrow (and only once the application has
+// taken the one before), the cursor and the cell under it are read again:
+// the walk leaves the word it starts in and stops on the first character of
+// the next one. An arrow that leaves the cursor where it was, or the step
+// limit, ends document translation, and the arrows that moved the cursor
+// are taken back. True when the cursor stands on the next word.
+void endNextWordWalk(KeyFeed& f, NextWordWalk& w) {
+    f.nextWordSteps = 0;
+    f.nextWordOnNextLine = 0;
+    w = NextWordWalk{};
+}
+
+bool walkToNextWord(Cpu& cpu, KelvaData& d) {
+    KeyFeed& f = d.keyFeed;
+    NextWordWalk& w = d.nextWordWalk;
+    if (tm::keyReady(cpu) != 0) return false;
+    uint16_t row = 0, column = 0;
+    tm::getCursor(cpu, row, column);
+    const uint8_t ch = tm::readByteAt(cpu, tm::FarPtr(tm::videoSegment(cpu), uint16_t(row * 160 + column * 2)));
+    const bool onWord = popups::isLetter(ch) || popups::inCharSet(ch, d.wordSets.wordChars) != 0;
+    if (w.started != 0 && row == f.walkRow && column == f.walkColumn) {
+        // The last arrow did not move the cursor: the text ends here.
+        if (w.arrows != 0) --w.arrows;
+    } else if (onWord && w.leftWord != 0) {
+        endNextWordWalk(f, w);
+        return true;
+    } else if (w.arrows < popups::NextWordStepLimit) {
+        if (!onWord) w.leftWord = 1;
+        w.started = 1;
+        f.walkRow = row;
+        f.walkColumn = column;
+        if (send(cpu, RightArrowKey)) ++w.arrows;
+        return false;
+    }
+    f.walkSteps = w.arrows;   // walked back by the feeder's next ticks
+    endNextWordWalk(f, w);
+    d.settings.documentTranslation = 0;
+    d.settings.wordTranslation = 1;
+    return false;
+}
+
 // Phase 5. The next word's pop-up is cued by raising the pop-up request
 // itself, so it follows whatever translation hotkey the user defined; the
 // shift flags are left to the keyboard, which keeps them true.
@@ -110,9 +157,8 @@ void idle(Cpu& cpu, KelvaData& d) {
     KeyFeed& f = d.keyFeed;
     f.typeIndex = 0;
     if (d.settings.documentTranslation == 0 || f.setupActive != 0 || f.translationActive != 0) return;
-    if (f.nextWordSteps != 0) {
-        if (send(cpu, RightArrowKey)) --f.nextWordSteps;
-    } else if (fires(f.cuePace, CuePaceTicks)) {
+    if (f.nextWordSteps != 0 && !walkToNextWord(cpu, d)) return;
+    if (d.settings.documentTranslation != 0 && fires(f.cuePace, CuePaceTicks)) {
         d.requests.popupPending = 1;
     }
 }

@@ -16,6 +16,7 @@
 #include "resident/startup.h"
 #include "tests/textmode/program_fixture.h"
 #include "textmode/bios.h"
+#include "textmode/far_memory.h"
 #include "textmode/interrupts.h"
 
 namespace lexavo::resident {
@@ -42,6 +43,7 @@ struct FeedCase {
     int fillerKeys = 0;                        // already in the BIOS buffer at the start
     int wakeTick = 0;                          // the application takes keys after every tick from this one on
     std::function<void(KelvaData&, int tick, pc::KeyBuffer&)> duringTick = nullptr;   // before that tick's call
+    const char* screenRow = nullptr;           // written to the screen's cursor row before the first tick
 };
 
 std::string keyName(uint16_t key) {
@@ -85,6 +87,10 @@ struct KeyFeederTest : ::testing::Test {
             pc::KeyBuffer buffer(pc.memory());
             for (int i = 0; i < c.fillerKeys; ++i) buffer.store(FillerKey);
             uint16_t row = c.row, column = c.column;
+            if (c.screenRow != nullptr)
+                for (int i = 0; c.screenRow[i] != 0; ++i)
+                    textmode::writeByteAt(cpu, textmode::FarPtr(textmode::videoSegment(cpu), uint16_t(row * 160 + i * 2)),
+                                          uint8_t(c.screenRow[i]));
             textmode::setCursor(cpu, uint8_t(row), uint8_t(column));
             for (int tick = 1; tick <= c.ticks; ++tick) {
                 if (c.duringTick) c.duringTick(d, tick, buffer);
@@ -160,23 +166,24 @@ TEST_F(KeyFeederTest, ReplacingTextFollowsThePacingTicks) {
 
 TEST_F(KeyFeederTest, DocumentTranslationStepsToTheNextWordAndCuesItsPopup) {
     const FeedCase cases[] = {
-        {"after the text, one right arrow a tick, then three idle ticks, then the cue, again every three ticks",
+        {"after the text, one right arrow a tick to the next word, then three idle ticks, then the cue, again every three ticks",
          [](KelvaData& d) {
              d.settings.documentTranslation = 1;
              d.keyFeed.nextWordSteps = 2;
              requestTyping(d.keyFeed, "ab");
          },
-         13, "2:a 5:b 6:R 7:R 10:cue 13:cue"},
+         13, "2:a 5:b 6:R 7:R 10:cue 13:cue", Cursor::Typewriter, 0, 10, 0, 0, nullptr, "            sol"},
         {"no stepping and no cue while the translation pop-up is open",
          [](KelvaData& d) {
              d.settings.documentTranslation = 1;
              d.keyFeed.nextWordSteps = 2;
              d.keyFeed.translationActive = 1;
          },
-         5, "4:R 5:R", Cursor::Still, 0, 0, 0, 0,
+         6, "4:R 5:R", Cursor::Typewriter, 0, 10, 0, 0,
          [](KelvaData& d, int tick, pc::KeyBuffer&) {
              if (tick == 4) d.keyFeed.translationActive = 0;
-         }},
+         },
+         "            sol"},
         {"nor while the setup window is open",
          [](KelvaData& d) {
              d.settings.documentTranslation = 1;
@@ -186,12 +193,34 @@ TEST_F(KeyFeederTest, DocumentTranslationStepsToTheNextWordAndCuesItsPopup) {
          [](KelvaData& d, int tick, pc::KeyBuffer&) {
              if (tick == 7) d.keyFeed.setupActive = 0;
          }},
+        {"a walk that starts inside a word (a cancelled pop-up) leaves it first, whatever the count said",
+         [](KelvaData& d) {
+             d.settings.documentTranslation = 1;
+             d.keyFeed.nextWordSteps = 9;
+         },
+         7, "1:R 2:R 3:R 4:R 7:cue", Cursor::Typewriter, 0, 10, 0, 0, nullptr, "          sol mar"},
     };
     for (const FeedCase& c : cases) {
         const FeedResult r = run(c);
         EXPECT_EQ(r.keys, c.expected) << c.name;
         EXPECT_EQ(r.feed.nextWordSteps, 0) << c.name;
     }
+}
+
+// Past the text's last word: an arrow that no longer moves the cursor ends
+// document translation, and every arrow that moved it is taken back.
+TEST_F(KeyFeederTest, ANextWordWalkThatFindsNoWordWalksBackAndEndsDocumentTranslation) {
+    const FeedCase c{"no word after the cursor, and the application does not wrap",
+                     [](KelvaData& d) {
+                         d.settings.documentTranslation = 1;
+                         d.keyFeed.nextWordSteps = 2;
+                     },
+                     10, "1:R 2:R 3:R 5:L 6:L", Cursor::NoWrap, 0, 67};
+    const FeedResult r = run(c);
+    EXPECT_EQ(r.keys, c.expected);
+    EXPECT_EQ(r.column, 67) << "the cursor is back where the walk began";
+    EXPECT_EQ(r.feed.nextWordSteps, 0);
+    EXPECT_EQ(r.feed.walkSteps, 0);
 }
 
 TEST_F(KeyFeederTest, MarginWalkMeasuresTheLineAndWalksBack) {
@@ -259,12 +288,12 @@ TEST_F(KeyFeederTest, AKeyTheFullBufferRefusesGoesAgainLater) {
              requestTyping(d.keyFeed, "ab");
          },
          8, "3:a 6:b", Cursor::Still, 0, 0, 15, 2},
-        {"a next-word arrow refused is sent again",
+        {"a next-word arrow waits until the application has emptied a full buffer",
          [](KelvaData& d) {
              d.settings.documentTranslation = 1;
              d.keyFeed.nextWordSteps = 2;
          },
-         4, "3:R 4:R", Cursor::Still, 0, 0, 15, 2},
+         4, "3:R 4:R", Cursor::Typewriter, 0, 10, 15, 2, nullptr, "            sol"},
     };
     for (const FeedCase& c : cases) {
         const FeedResult r = run(c);

@@ -180,9 +180,11 @@ attach spell.lxs nano --ignorercfile spell.txt
 check "spell checking in nano: the chosen suggestion replaces the word" "A casa é grande. mesquinha " "$(cat "$work/spell.txt")"
 
 # Document translation across a paragraph in nano: switched on in the
-# setup window, it walks word by word; each word's pop-up takes Enter and 1.
-# Past the last word the walk finds none, offers the typed prompt once and
-# ends with its Esc.
+# setup window, it walks word by word; each word's pop-up takes Enter and 1,
+# but the last, whose one translation is taken at once. Past the last word
+# nano's cursor goes no further, so the walk finds no word, takes its
+# arrows back and ends by itself: no prompt, and a stray key would show in
+# the file.
 printf 'casa mesa\ncão livro\n' >"$work/doc.txt"
 cat >"$work/document.lxs" <<SCRIPT
 settle
@@ -198,11 +200,11 @@ settle
 key esc
 settle
 settle
-$(printf 'key enter\nsettle\nkey 1\nsettle\n%.0s' 1 2 3 4)
+$(printf 'key enter\nsettle\nkey 1\nsettle\n%.0s' 1 2 3)
+key enter
 settle
-expect Please type in a word.
-key esc
 settle
+ticks 100
 settle
 key ctrl+o
 settle

@@ -83,22 +83,27 @@ namespace {
 // A document translated word by word through the real keys:
 // the setup window's document translation switched on with Alt + Right
 // Shift, 4 and Esc, then for every word the pop-up the key feeder cues,
-// Enter on the word and 1 for its first translation, typed back by the
+// Enter on the word (and 1 where it has several translations), typed back by the
 // feeder, under the headless front end in virtual time. Host time against
-// the virtual time the same work takes on the PC's clock. The document
-// fills the screen (20 lines of 10 words): past the last row wp scrolls, and
-// the walk to the next word reads only what the screen shows.
+// the virtual time the same work takes on the PC's clock. The document is
+// paragraphs of 20 words, each wrapped by wp over two lines; "casa" becomes
+// "house", so wp rewraps under the walk, and past the screen's last row it
+// scrolls, so the walk goes on over fifty screens of text.
+// file_as_expected is 1 when the saved file is every word translated and
+// nothing else changed.
 void DocumentTranslationThroughTheHotkeys(benchmark::State& state) {
     const int words = int(state.range(0));
     BenchDrive drive;
     fs::create_directories(drive.folder / "textos");
     std::string text;
-    for (int i = 0; i < words; ++i) text += std::string(i % 2 ? "gato" : "casa") + (i % 10 == 9 ? "\r\n" : " ");
+    for (int i = 0; i < words; ++i) text += std::string(i % 2 ? "gato" : "casa") + (i % 20 == 19 ? "\r\n" : " ");
     std::ofstream(drive.folder / "textos" / "doc.txt", std::ios::binary) << text;
     std::ofstream(drive.folder / "autoexec.bat", std::ios::binary)
         << "@echo off\r\nc:\\kelva\\kelva c:\\kelva\r\nwp c:\\textos\\doc.txt\r\n";
     std::string script = "settle\nkey alt+rshift\nsettle\nkey 4\nsettle\nkey esc\nsettle\n";
-    for (int i = 0; i < words; ++i) script += "key Enter\nsettle\nkey 1\nsettle\n";
+    // "gato" has one translation, which document translation takes at once;
+    // "casa" has several, chosen with 1.
+    for (int i = 0; i < words; ++i) script += i % 2 ? "key Enter\nsettle\n" : "key Enter\nsettle\nkey 1\nsettle\n";
     script += "key F2\nsettle\n";
     const host::ParsedScript parsed = host::parseScript(script);
     double virtualSeconds = 0;
@@ -114,11 +119,20 @@ void DocumentTranslationThroughTheHotkeys(benchmark::State& state) {
     int translated = 0;
     for (size_t at = 0; (at = after.find("house", at)) != std::string::npos; ++at) ++translated;
     for (size_t at = 0; (at = after.find("cat", at)) != std::string::npos; ++at) ++translated;
+    std::string expected = text;
+    for (size_t at = 0; (at = expected.find("casa", at)) != std::string::npos;) expected.replace(at, 4, "house");
+    for (size_t at = 0; (at = expected.find("gato", at)) != std::string::npos;) expected.replace(at, 4, "cat");
     state.counters["words_translated"] = translated;
+    // wp keeps the last line's end as it likes; the words are what count.
+    auto body = [](std::string t) {
+        while (!t.empty() && (t.back() == '\r' || t.back() == '\n')) t.pop_back();
+        return t;
+    };
+    state.counters["file_as_expected"] = body(after) == body(expected) ? 1 : 0;
     state.counters["virtual_seconds"] = virtualSeconds;
     state.counters["virtual_per_host_second"] =
         benchmark::Counter(virtualSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(DocumentTranslationThroughTheHotkeys)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(DocumentTranslationThroughTheHotkeys)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

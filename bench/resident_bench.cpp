@@ -88,7 +88,7 @@ namespace {
 // the virtual time the same work takes on the PC's clock. The document is
 // paragraphs of 20 words, each wrapped by wp over two lines; "casa" becomes
 // "house", so wp rewraps under the walk, and past the screen's last row it
-// scrolls, so the walk goes on over fifty screens of text.
+// scrolls: 100 lines, over four screens of text.
 // file_as_expected is 1 when the saved file is every word translated and
 // nothing else changed.
 void DocumentTranslationThroughTheHotkeys(benchmark::State& state) {

@@ -24,36 +24,13 @@ seconds() {  # seconds SCRIPT TEXT: wall time of one attach run over a file hold
 typed=$(printf 'abcdefghij%.0s' $(seq 30))   # 300 characters
 printf 'settle\nsettle\nsettle\n' >"$work/base.lxs"
 printf 'settle\nsettle\ntype %s\nsettle\n' "$typed" >"$work/type.lxs"
-cat >"$work/feed.lxs" <<'SCRIPT'
-settle
-settle
-key end
-down lctrl
-down lshift
-ticks 3
-up lshift
-up lctrl
-settle
-key enter
-settle
-key 1
-settle
-SCRIPT
-cat >"$work/nofeed.lxs" <<'SCRIPT'
-settle
-settle
-key end
-down lctrl
-down lshift
-ticks 3
-up lshift
-up lctrl
-settle
-key enter
-settle
-key esc
-settle
-SCRIPT
+# The translation hotkey over "salvo", Enter on the word, then LASTKEY: 1
+# takes its 21-character translation, Esc leaves without one.
+translation() {  # translation LASTKEY > FILE
+  printf 'settle\nsettle\nkey end\ndown lctrl\ndown lshift\nticks 3\nup lshift\nup lctrl\nsettle\nkey enter\nsettle\nkey %s\nsettle\n' "$1"
+}
+translation 1 >"$work/feed.lxs"
+translation esc >"$work/nofeed.lxs"
 
 base=$(seconds base.lxs "")
 type=$(seconds type.lxs "")

@@ -72,6 +72,19 @@ ticks 3
 up lshift
 up lctrl
 settle'
+# The setup hotkey (Alt + Right Shift), and nano's save and exit.
+setup='down alt
+down rshift
+ticks 3
+up rshift
+up alt
+settle'
+save_and_leave='key ctrl+o
+settle
+key enter
+settle
+key ctrl+x
+settle'
 printf 'A casa é grande.\n' >"$work/casa.txt"
 cat >"$work/translate.lxs" <<SCRIPT
 settle
@@ -85,12 +98,7 @@ key enter
 settle
 key 1
 settle
-key ctrl+o
-settle
-key enter
-settle
-key ctrl+x
-settle
+$save_and_leave
 SCRIPT
 attach translate.lxs nano --ignorercfile casa.txt
 check "nano: kelva's translation saved in place of the word" "A house é grande." "$(cat "$work/casa.txt")"
@@ -148,12 +156,7 @@ printf 'A casa é grande.\n' >"$work/spell.txt"
 cat >"$work/spell.lxs" <<SCRIPT
 settle
 settle
-down alt
-down rshift
-ticks 3
-up rshift
-up alt
-settle
+$setup
 key 2
 settle
 key esc
@@ -169,12 +172,7 @@ expect Suggested Spelling
 expect 1-mesquinha
 key enter
 settle
-key ctrl+o
-settle
-key enter
-settle
-key ctrl+x
-settle
+$save_and_leave
 SCRIPT
 attach spell.lxs nano --ignorercfile spell.txt
 check "spell checking in nano: the chosen suggestion replaces the word" "A casa é grande. mesquinha " "$(cat "$work/spell.txt")"
@@ -189,12 +187,7 @@ printf 'casa mesa\ncão livro\n' >"$work/doc.txt"
 cat >"$work/document.lxs" <<SCRIPT
 settle
 settle
-down alt
-down rshift
-ticks 3
-up rshift
-up alt
-settle
+$setup
 key 4
 settle
 key esc
@@ -206,12 +199,7 @@ settle
 settle
 ticks 100
 settle
-key ctrl+o
-settle
-key enter
-settle
-key ctrl+x
-settle
+$save_and_leave
 SCRIPT
 attach document.lxs nano --ignorercfile doc.txt
 check "document translation in nano: every word translated, nothing else changed" "house bench

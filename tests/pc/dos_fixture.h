@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "pc/bios/bios.h"
 #include "pc/dos/structures.h"
@@ -43,7 +44,8 @@ struct DosFixture : ::testing::Test {
     DosFixture() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         driveC = std::filesystem::temp_directory_path() /
-                 ("doscore-" + std::string(info->test_suite_name()) + "-" + info->name());
+                 ("doscore-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
+                  std::to_string(::getpid()));
         std::filesystem::remove_all(driveC);
         std::filesystem::create_directories(driveC);
     }

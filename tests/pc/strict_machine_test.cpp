@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "pc/fault.h"
 #include "pc/machine.h"
@@ -28,7 +29,7 @@ constexpr uint16_t HandlerOffsets = 0x0A00;  // 16 bytes apart
 class Probe {
 public:
     explicit Probe(const std::string& name) {
-        folder_ = std::filesystem::temp_directory_path() / ("strict-" + name);
+        folder_ = std::filesystem::temp_directory_path() / ("strict-" + name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         std::ofstream(folder_ / "DATA.BIN", std::ios::binary) << std::string(32 * 1024, 'd');

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "pc/cpu.h"
 #include "pc/machine.h"
@@ -31,8 +32,10 @@ struct DosRequest {
 
 class VirtualPc {
 public:
+    // The folder carries the process id as well as the test's name, so two
+    // checkouts running the same test at once keep apart.
     explicit VirtualPc(const std::string& name, pc::DosVersion version = {}) {
-        driveC_ = std::filesystem::temp_directory_path() / ("lexavo-" + name);
+        driveC_ = std::filesystem::temp_directory_path() / ("lexavo-" + name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(driveC_);
         std::filesystem::create_directories(driveC_);
         pc::MachineConfig config;

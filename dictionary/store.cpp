@@ -80,27 +80,24 @@ namespace {
 // they cannot be read.
 void readProbeEntry(Cpu& cpu, DictionaryStore& store, int32_t position) {
     std::memset(&store.probeEntry, 0, sizeof store.probeEntry);
-    const int16_t index = handleOf(store.indexFile);
-    if (textmode::seekFile(cpu, index, int32_t(uint32_t(position) * IndexEntryBytes), SeekOrigin::Start) >= 0)
-        textmode::readFile(cpu, index, reinterpret_cast<uint8_t*>(&store.probeEntry), IndexEntryBytes);
+    textmode::readFileAt(cpu, handleOf(store.indexFile), int32_t(uint32_t(position) * IndexEntryBytes),
+                         reinterpret_cast<uint8_t*>(&store.probeEntry), IndexEntryBytes);
 }
 
-// The tail of the entry in store.probeEntry into store.tailBuffer, which
-// is cleared first and stays empty for an entry without a tail.
-void readTail(Cpu& cpu, DictionaryStore& store) {
+// The tail at tailOffset (the one of the entry in store.probeEntry) into
+// store.tailBuffer, which is cleared first and stays empty for an entry
+// without a tail (offset 0).
+void readTail(Cpu& cpu, DictionaryStore& store, uint32_t tailOffset) {
     std::memset(store.tailBuffer, 0, sizeof store.tailBuffer);
-    const uint32_t tailOffset = unpack24(store.probeEntry.tailOffset);
     if (tailOffset == 0) return;
-    const int16_t tails = handleOf(store.tailFile);
-    if (textmode::seekFile(cpu, tails, int32_t(tailOffset), SeekOrigin::Start) >= 0)
-        textmode::readFile(cpu, tails, store.tailBuffer, TailReadBytes);
+    textmode::readFileAt(cpu, handleOf(store.tailFile), int32_t(tailOffset), store.tailBuffer, TailReadBytes);
 }
 
 }  // namespace
 
 uint16_t readEntryKey(Cpu& cpu, DictionaryStore& store, int32_t position, uint8_t* codes) {
     readProbeEntry(cpu, store, position);
-    readTail(cpu, store);
+    readTail(cpu, store, unpack24(store.probeEntry.tailOffset));
     return entryKey(store.probeEntry, store.tailBuffer, std::span<uint8_t>(codes, CodeBufferBytes));
 }
 
@@ -108,13 +105,15 @@ namespace {
 
 // Compares word with the key at position as if the whole key were read and
 // decoded, but reads the tail only when the head leaves the answer open:
-// word agrees with all of it and the entry has a tail.
-int compareWithEntry(Cpu& cpu, DictionaryStore& store, int32_t position, std::span<const uint8_t> word) {
+// word agrees with all of it and the entry has a tail. Worked out in line
+// at both of findWord's probes: it is the whole of a probe's own work.
+[[gnu::always_inline]] inline int compareWithEntry(Cpu& cpu, DictionaryStore& store, int32_t position,
+                                                   std::span<const uint8_t> word) {
     readProbeEntry(cpu, store, position);
     uint16_t at = 0;
     if (const int order = compareStoredPart(store.table, word, store.probeEntry.head, at); order != 0) return order;
-    if (unpack24(store.probeEntry.tailOffset) != 0) {
-        readTail(cpu, store);
+    if (const uint32_t tailOffset = unpack24(store.probeEntry.tailOffset); tailOffset != 0) {
+        readTail(cpu, store, tailOffset);
         const int order = compareStoredPart(store.table, word, std::span<const uint8_t>(store.tailBuffer, TailReadBytes), at);
         if (order != 0) return order;
     }

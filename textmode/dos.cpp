@@ -39,13 +39,27 @@ void call(Cpu& cpu, uint16_t ax) {
 }
 
 // 3Fh and 40h: CX bytes between the handle BX and the buffer at DS:DX.
-int16_t transfer(Cpu& cpu, uint16_t ax, int16_t handle, const uint8_t* buffer, uint16_t bytes) {
+// This and seek below are worked out in line in each wrapper: every probe
+// of a search goes through them.
+[[gnu::always_inline]] inline int16_t transfer(Cpu& cpu, uint16_t ax, int16_t handle, const uint8_t* buffer,
+                                               uint16_t bytes) {
     if (handle < 0) return -1;
     DsDx pointer(cpu, buffer);
     cpu.regs.bx = uint16_t(handle);
     cpu.regs.cx = bytes;
     call(cpu, ax);
     return resultOrFailure(cpu);
+}
+
+// 42h: the new position from the start of the file (DX:AX), or -1.
+[[gnu::always_inline]] inline int32_t seek(Cpu& cpu, int16_t handle, int32_t offset, SeekOrigin origin) {
+    if (handle < 0) return -1;
+    cpu.regs.bx = uint16_t(handle);
+    cpu.regs.cx = uint16_t(uint32_t(offset) >> 16);
+    cpu.regs.dx = uint16_t(uint32_t(offset));
+    call(cpu, uint16_t(0x4200 | uint8_t(origin)));
+    if (cpu.regs.carry()) return -1;
+    return int32_t(uint32_t(cpu.regs.dx) << 16 | cpu.regs.ax);
 }
 
 }  // namespace
@@ -79,13 +93,12 @@ int16_t closeFile(Cpu& cpu, int16_t handle) {
 }
 
 int32_t seekFile(Cpu& cpu, int16_t handle, int32_t offset, SeekOrigin origin) {
-    if (handle < 0) return -1;
-    cpu.regs.bx = uint16_t(handle);
-    cpu.regs.cx = uint16_t(uint32_t(offset) >> 16);
-    cpu.regs.dx = uint16_t(uint32_t(offset));
-    call(cpu, uint16_t(0x4200 | uint8_t(origin)));
-    if (cpu.regs.carry()) return -1;
-    return int32_t(uint32_t(cpu.regs.dx) << 16 | cpu.regs.ax);
+    return seek(cpu, handle, offset, origin);
+}
+
+int16_t readFileAt(Cpu& cpu, int16_t handle, int32_t offset, uint8_t* buffer, uint16_t bytes) {
+    if (seek(cpu, handle, offset, SeekOrigin::Start) < 0) return -1;
+    return transfer(cpu, 0x3F00, handle, buffer, bytes);
 }
 
 int16_t fileAttributes(Cpu& cpu, const uint8_t* path) {

@@ -29,6 +29,10 @@ int16_t writeFile(Cpu& cpu, int16_t handle, const uint8_t* buffer, uint16_t byte
 int16_t closeFile(Cpu& cpu, int16_t handle);
 // 42h. Returns the new position from the start of the file, or -1.
 int32_t seekFile(Cpu& cpu, int16_t handle, int32_t offset, SeekOrigin origin);
+// A read at a known place: 42h to offset from the start, then 3Fh, the two
+// calls seekFile and readFile make with the same registers. Returns what
+// readFile returns, or -1 without reading when the seek gives no position.
+int16_t readFileAt(Cpu& cpu, int16_t handle, int32_t offset, uint8_t* buffer, uint16_t bytes);
 // 43h, AL = 0: the attributes of a file or directory, or -1 when it does not
 // exist: the existence test.
 int16_t fileAttributes(Cpu& cpu, const uint8_t* path);

@@ -1,5 +1,7 @@
 #include "textmode/program.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "pc/cpu.h"
@@ -17,14 +19,24 @@ uint8_t* ownBytes(Cpu& cpu, uint16_t offset, size_t n) {
     return cpu.memory().view(FarPtr(ownSegment(cpu), offset), n).data();
 }
 
+namespace {
+
+[[noreturn, gnu::cold, gnu::noinline]] void bufferOutsideSegment(uint16_t segment) {
+    throw pc::MachineFault("a buffer handed to DOS lies outside the program's segment " + std::to_string(segment));
+}
+
+}  // namespace
+
 FarPtr farAddressOf(Cpu& cpu, const void* inOwnSegment) {
-    const uint8_t* base = cpu.memory().all().data();
-    const auto* p = static_cast<const uint8_t*>(inOwnSegment);
+    // Every DOS call with a buffer comes through here, so the test is one
+    // unsigned distance from the segment's start: below 64 KB and inside
+    // the machine's memory.
+    const std::span<const uint8_t> memory = cpu.memory().all();
     const uint16_t segment = ownSegment(cpu);
-    const uint32_t segmentStart = uint32_t(segment) * 16u;
-    if (p < base + segmentStart || p >= base + segmentStart + 0x10000u || p >= base + cpu.memory().all().size())
-        throw pc::MachineFault("a buffer handed to DOS lies outside the program's segment " + std::to_string(segment));
-    return FarPtr(segment, uint16_t(p - base - segmentStart));
+    const uintptr_t segmentStart = uintptr_t(segment) * 16u;
+    const uintptr_t offset = uintptr_t(inOwnSegment) - uintptr_t(memory.data()) - segmentStart;
+    if (offset >= 0x10000u || segmentStart + offset >= memory.size()) bufferOutsideSegment(segment);
+    return FarPtr(segment, uint16_t(offset));
 }
 
 void runOnOwnStack(Cpu& cpu, uint16_t stackTop, void (*body)(Cpu&)) {

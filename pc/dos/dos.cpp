@@ -54,9 +54,10 @@ std::string Dos::programFileText(const std::string& name) { return "VPC-PROGRAM 
 
 // ---- the kernel's data --------------------------------------------------------
 
-uint8_t& Dos::breakByte() {
-    return board_.memory.at<uint8_t>(FarPtr(KernelSegment, layout::Flags + offsetof(SwappableArea, breakChecking)));
+FarPtr Dos::breakAddress() const {
+    return FarPtr(KernelSegment, layout::Flags + offsetof(SwappableArea, breakChecking));
 }
+uint8_t& Dos::breakByte() { return board_.memory.at<uint8_t>(breakAddress()); }
 
 FarPtr Dos::inDosAddress() const {
     return FarPtr(KernelSegment, uint16_t(layout::Flags + (version3() ? offsetof(SwappableArea, inDos) : 0)));
@@ -66,16 +67,32 @@ FarPtr Dos::errorModeAddress() const {
 }
 uint8_t Dos::inDos() const { return board_.memory.readByte(inDosAddress()); }
 uint8_t Dos::errorMode() const { return board_.memory.readByte(errorModeAddress()); }
-bool Dos::breakChecking() const {
-    return board_.memory.readByte(FarPtr(KernelSegment, layout::Flags + offsetof(SwappableArea, breakChecking))) != 0;
-}
+bool Dos::breakChecking() const { return board_.memory.readByte(breakAddress()) != 0; }
 
-uint16_t Dos::currentPsp() const {
-    if (version3())
-        return board_.memory.readWord(FarPtr(KernelSegment, layout::Flags + offsetof(SwappableArea, currentPsp)));
+FarPtr Dos::currentPspAddress() const {
+    if (version3()) return FarPtr(KernelSegment, layout::Flags + offsetof(SwappableArea, currentPsp));
     // DOS 2 reads its first copy; a resident program that wrote both copies
     // has switched the process for every later call.
-    return board_.memory.readWord(FarPtr(KernelSegment, layout::Version2PspFirst));
+    return FarPtr(KernelSegment, layout::Version2PspFirst);
+}
+uint16_t Dos::currentPsp() const { return board_.memory.readWord(currentPspAddress()); }
+
+// The kernel's bytes that every INT 21h call reads and writes. They lie at
+// fixed places in the kernel's segment, which no program can move, so a
+// call finds them once instead of at every use.
+struct Dos::KernelBytes {
+    uint8_t& inDos;
+    uint8_t& errorMode;
+    const uint8_t& breakChecking;
+    const Le16& currentPsp;
+};
+static_assert(layout::Version2PspSecond + 2 <= layout::Routines && layout::Flags + sizeof(SwappableArea) <= layout::Routines);
+
+Dos::KernelBytes Dos::kernelBytes() {
+    uint8_t* const kernel = board_.memory.view(FarPtr(KernelSegment, 0), layout::Routines).data();
+    return KernelBytes{kernel[inDosAddress().offset], kernel[errorModeAddress().offset],
+                       kernel[breakAddress().offset],
+                       *reinterpret_cast<const Le16*>(kernel + currentPspAddress().offset)};
 }
 
 void Dos::setCurrentPsp(uint16_t psp) {
@@ -234,51 +251,46 @@ bool Dos::fastFunction(Cpu& cpu) {
     }
 }
 
-std::optional<Dos::DosStack> Dos::stackFor(uint8_t function) const {
-    if (function >= 0x01 && function <= 0x0C) return errorMode() != 0 ? DosStack::CriticalError : DosStack::Console;
+std::optional<Dos::DosStack> Dos::stackFor(uint8_t function, uint8_t errorMode) {
+    if (function >= 0x01 && function <= 0x0C) return errorMode != 0 ? DosStack::CriticalError : DosStack::Console;
     // A critical-error handler may also ask for the version and the
     // extended error; neither needs a stack.
-    if (errorMode() != 0 && (function == 0x30 || function == 0x59)) return std::nullopt;
+    if (errorMode != 0 && (function == 0x30 || function == 0x59)) return std::nullopt;
     return DosStack::Disk;
 }
 
-namespace {
-
-const char* stackName(size_t stack) {
-    static constexpr const char* names[] = {"console", "critical-error", "disk"};
-    return names[stack];
-}
-
-}  // namespace
-
-// Holds one of DOS's stacks for the length of a function.
+// Holds one of DOS's stacks for the length of a function. Every INT 21h
+// call takes one, so the claim is inline and only the fault is not.
 class Dos::StackClaim {
 public:
-    StackClaim(Dos& dos, std::optional<DosStack> stack, uint8_t function, uint8_t subfunction) : dos_(dos) {
+    StackClaim(Dos& dos, std::optional<DosStack> stack, uint8_t function, uint8_t subfunction) {
         if (!stack) return;
-        index_ = size_t(*stack);
-        StackUse& use = dos.stacks_[index_];
-        if (use.busy) {
-            char text[200];
-            std::snprintf(text, sizeof text,
-                          "DOS re-entered: INT 21h function %02Xh (AL=%02Xh) needs DOS's %s stack, which INT 21h "
-                          "function %02Xh (AL=%02Xh) is using",
-                          function, subfunction, stackName(index_), use.function, use.subfunction);
-            throw MachineFault(std::string(text) + "\n  " + dos.board_.cpu.describe());
-        }
+        StackUse& use = dos.stacks_[size_t(*stack)];
+        if (use.busy) [[unlikely]]
+            reentered(dos, *stack, function, subfunction);
         use = StackUse{true, function, subfunction};
-        held_ = true;
+        use_ = &use;
     }
     ~StackClaim() {
-        if (held_) dos_.stacks_[index_].busy = false;
+        if (use_ != nullptr) use_->busy = false;
     }
     StackClaim(const StackClaim&) = delete;
     StackClaim& operator=(const StackClaim&) = delete;
 
 private:
-    Dos& dos_;
-    size_t index_ = 0;
-    bool held_ = false;
+    [[noreturn, gnu::noinline, gnu::cold]] static void reentered(const Dos& dos, DosStack stack, uint8_t function,
+                                                              uint8_t subfunction) {
+        static constexpr const char* names[] = {"console", "critical-error", "disk"};
+        const StackUse& use = dos.stacks_[size_t(stack)];
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "DOS re-entered: INT 21h function %02Xh (AL=%02Xh) needs DOS's %s stack, which INT 21h "
+                      "function %02Xh (AL=%02Xh) is using",
+                      function, subfunction, names[size_t(stack)], use.function, use.subfunction);
+        throw MachineFault(std::string(text) + "\n  " + dos.board_.cpu.describe());
+    }
+
+    StackUse* use_ = nullptr;
 };
 
 void Dos::int21(Cpu& cpu) {
@@ -286,6 +298,7 @@ void Dos::int21(Cpu& cpu) {
     cpu.sti();
     const FarPtr frame = cpu.regs.stackTop();
     for (;;) {
+        // Kept for a ^C, which starts the function again as it was called.
         const Registers entry = cpu.regs;
         if (serve(cpu, entry)) return;
         // ^C: DOS has left its stack and InDOS; INT 23h decides.
@@ -304,17 +317,18 @@ void Dos::int21(Cpu& cpu) {
 
 bool Dos::serve(Cpu& cpu, const Registers& entry) {
     const uint8_t function = entry.ah();
-    const StackClaim claim(*this, stackFor(function), function, entry.al());
+    const KernelBytes kernel = kernelBytes();
+    const StackClaim claim(*this, stackFor(function, kernel.errorMode), function, entry.al());
     // The caller's registers on its own stack, where INT 24h handlers and
     // the return from a child find them; PSP:2Eh points at them.
     cpu.pushWords({entry.es, entry.ds, entry.bp, entry.di, entry.si, entry.dx, entry.cx, entry.bx, entry.ax});
     const FarPtr saved = cpu.regs.stackTop();
-    if (const uint16_t psp = currentPsp(); psp != 0)
+    if (const uint16_t psp = kernel.currentPsp; psp != 0)
         board_.memory.at<Psp>(FarPtr(psp, 0)).savedStack = FarField(saved);
-    ++inDosByte();
-    if (function > 0x0C) errorModeByte() = 0;
+    ++kernel.inDos;
+    if (function > 0x0C) kernel.errorMode = 0;
     try {
-        if (function > 0x0C && breakChecking()) checkBreak();
+        if (function > 0x0C && kernel.breakChecking != 0) checkBreak();
         const Reply reply = dispatch(cpu);
         switch (reply.kind) {
         case Reply::Kind::Registers: break;
@@ -331,7 +345,7 @@ bool Dos::serve(Cpu& cpu, const Registers& entry) {
         throw MachineFault("INT 21h function " + std::to_string(function) + " left the caller's stack moved\n  " +
                            cpu.describe());
     cpu.regs.sp = uint16_t(cpu.regs.sp + SavedRegisterBytes);
-    if (inDosByte() > 0) --inDosByte();
+    if (kernel.inDos > 0) --kernel.inDos;
     return true;
 }
 
@@ -409,7 +423,7 @@ Dos::Reply Dos::dispatch(Cpu& cpu) {
             r.bx = currentPsp();
             return Reply::registers();
         }
-        if (files_->dispatch(cpu)) return Reply::registers();
+        if (files_->dispatch(cpu, currentPsp())) return Reply::registers();
         return unknownFunction(cpu);
     }
 }

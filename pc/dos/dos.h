@@ -161,8 +161,8 @@ private:
     using StackUses = std::array<StackUse, 3>;
     class StackClaim;
     // The stack function `function` runs on, or none for the functions that
-    // need none.
-    std::optional<DosStack> stackFor(uint8_t function) const;
+    // need none; `errorMode` is the error-mode byte (inside INT 24h or not).
+    static std::optional<DosStack> stackFor(uint8_t function, uint8_t errorMode);
     enum class BreakCheck : uint8_t { Off, On };
 
     bool version3() const { return version_.major >= 3; }
@@ -170,6 +170,11 @@ private:
     uint8_t& inDosByte() { return board_.memory.at<uint8_t>(inDosAddress()); }
     uint8_t& errorModeByte() { return board_.memory.at<uint8_t>(errorModeAddress()); }
     uint8_t& breakByte();
+    FarPtr breakAddress() const;
+    FarPtr currentPspAddress() const;
+    // The kernel's bytes that every INT 21h call reads and writes (dos.cpp).
+    struct KernelBytes;
+    KernelBytes kernelBytes();
     void setDiskTransferAddress(FarPtr p);
     uint16_t exitWord() const;
     void setExitWord(uint16_t word);

@@ -20,11 +20,6 @@ constexpr uint8_t LastDriveCount = 5;
 // Where a sector of a file notionally lies on the disk.
 uint32_t notionalSector(uint32_t fileId, uint32_t sector) { return fileId * 7919u + sector; }
 
-bool contiguous(const Memory& memory, FarPtr at, size_t count) {
-    const uint32_t limit = memory.a20() ? Memory::TotalBytes : Memory::ConventionalBytes;
-    return at.offset + count <= 0x10000 && memory.resolve(at).value + count <= limit;
-}
-
 // Runs its function when the scope ends, also when an exception (a
 // program ended from inside INT 24h) unwinds through it.
 template <class Function>
@@ -45,11 +40,6 @@ DosFiles::DosFiles(Board& board, Dos& dos, DriveFolders drives)
       buffers_(FarPtr(Dos::FileSystemSegment, BuffersOffset)) {}
 
 DosFiles::~DosFiles() = default;
-
-SftEntry& DosFiles::sft(uint8_t index) {
-    return board_.memory.at<SftEntry>(
-        FarPtr(Dos::FileSystemSegment, uint16_t(SftOffset + sizeof(SftHeader) + index * sizeof(SftEntry))));
-}
 
 void DosFiles::install() {
     Memory& memory = board_.memory;
@@ -72,22 +62,39 @@ void DosFiles::install() {
 
 // ---- handles -------------------------------------------------------------
 
-uint16_t DosFiles::jftSize(uint16_t psp) const {
-    const uint16_t size = board_.memory.at<Psp>(FarPtr(psp, 0)).handleCount;
-    return size == 0 ? uint16_t(Psp::HandleCount) : size;  // a PSP without the DOS 3 fields
+// A process's job file table: its size at PSP:32h and its place at
+// PSP:34h, as the process may have set them (0 and 0:0 in a PSP without the
+// DOS 3 fields: the 20 slots at PSP:18h).
+uint16_t DosFiles::jftSize(const Psp& process) {
+    const uint16_t size = process.handleCount;
+    return size == 0 ? uint16_t(Psp::HandleCount) : size;
 }
 
-FarPtr DosFiles::jftSlot(uint16_t psp, uint16_t handle) const {
-    FarPtr table = board_.memory.at<Psp>(FarPtr(psp, 0)).handleTable;
+FarPtr DosFiles::jftSlot(uint16_t psp, const Psp& process, uint16_t handle) {
+    FarPtr table = process.handleTable;
     if (table == FarPtr()) table = FarPtr(psp, uint16_t(offsetof(Psp, handles)));
     return table.plusWrapped(handle);
 }
 
+uint16_t DosFiles::jftSize(uint16_t psp) const { return jftSize(board_.memory.at<Psp>(FarPtr(psp, 0))); }
+
+FarPtr DosFiles::jftSlot(uint16_t psp, uint16_t handle) const {
+    return jftSlot(psp, board_.memory.at<Psp>(FarPtr(psp, 0)), handle);
+}
+
+// Every handle call comes here, so the PSP is looked at once for both the
+// table's size and its place.
+SftEntry* DosFiles::openEntry(uint16_t psp, uint16_t handle, uint8_t& index) {
+    const Psp& process = board_.memory.at<Psp>(FarPtr(psp, 0));
+    if (handle >= jftSize(process)) return nullptr;
+    index = board_.memory.readByte(jftSlot(psp, process, handle));
+    if (index >= SftEntries) return nullptr;
+    SftEntry& entry = sft(index);
+    return entry.referenceCount != 0 ? &entry : nullptr;
+}
+
 DosError DosFiles::sftOfHandle(uint16_t psp, uint16_t handle, uint8_t& index) {
-    if (handle >= jftSize(psp)) return DosError::InvalidHandle;
-    index = board_.memory.readByte(jftSlot(psp, handle));
-    if (index >= SftEntries || sft(index).referenceCount == 0) return DosError::InvalidHandle;
-    return DosError::None;
+    return openEntry(psp, handle, index) != nullptr ? DosError::None : DosError::InvalidHandle;
 }
 
 DosError DosFiles::newHandle(uint16_t psp, uint16_t& handle) {
@@ -263,11 +270,17 @@ DosError DosFiles::create(uint16_t psp, std::string_view text, uint16_t attribut
 // ---- read, write, seek -------------------------------------------------------
 
 DosError DosFiles::fillSector(const OpenFile& open, uint32_t sector, bool readFromDisk, FarPtr& buffer) {
-    const uint32_t id = open.file->id();
-    if (auto hit = buffers_.find(id, sector)) {
+    if (auto hit = buffers_.find(open.file->id(), sector)) {
         buffer = *hit;
         return DosError::None;
     }
+    return fillBuffer(open, sector, readFromDisk, buffer);
+}
+
+// fillSector() on a miss: a buffer reserved and filled, through INT 13h
+// when it must hold the sector's bytes.
+DosError DosFiles::fillBuffer(const OpenFile& open, uint32_t sector, bool readFromDisk, FarPtr& buffer) {
+    const uint32_t id = open.file->id();
     buffer = buffers_.reserve();
     std::span<uint8_t> bytes = board_.memory.view(buffer, Sector);
     DiskOutcome outcome = DiskOutcome::Failed;
@@ -300,9 +313,7 @@ DosError DosFiles::fillSector(const OpenFile& open, uint32_t sector, bool readFr
     return DosError::None;
 }
 
-DosError DosFiles::readData(uint8_t index, uint8_t* out, uint16_t count, uint16_t& done) {
-    SftEntry& entry = sft(index);
-    const OpenFile& open = open_[index];
+DosError DosFiles::readData(SftEntry& entry, const OpenFile& open, uint8_t* out, uint16_t count, uint16_t& done) {
     const uint32_t position = entry.positionBytes;
     const uint32_t size = open.file->sizeBytes();
     done = 0;
@@ -390,8 +401,9 @@ void DosFiles::sizeChanged(const HostFile& file, uint32_t oldSize) {
 
 DosError DosFiles::read(uint16_t psp, uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done) {
     uint8_t index = 0;
-    if (DosError error = sftOfHandle(psp, handle, index); error != DosError::None) return error;
-    if ((sft(index).openMode & AccessMask) == 1) return DosError::AccessDenied;
+    SftEntry* const entry = openEntry(psp, handle, index);
+    if (entry == nullptr) return DosError::InvalidHandle;
+    if ((entry->openMode & AccessMask) == 1) return DosError::AccessDenied;
     Memory& memory = board_.memory;
     const OpenFile& open = open_[index];
     done = 0;
@@ -406,9 +418,9 @@ DosError DosFiles::read(uint16_t psp, uint16_t handle, FarPtr buffer, uint16_t c
         return DosError::None;
     }
     if (open.device != DosDevice::None) return DosError::None;  // the other devices have nothing to read
-    if (contiguous(memory, buffer, count)) return readData(index, memory.view(buffer, count).data(), count, done);
+    if (uint8_t* to = memory.contiguousOrNull(buffer, count)) return readData(*entry, open, to, count, done);
     std::vector<uint8_t> bytes(count);
-    DosError error = readData(index, bytes.data(), count, done);
+    DosError error = readData(*entry, open, bytes.data(), count, done);
     memory.writeBytes(buffer, std::span<const uint8_t>(bytes.data(), done));
     return error;
 }
@@ -442,9 +454,10 @@ DosError DosFiles::write(uint16_t psp, uint16_t handle, FarPtr buffer, uint16_t 
 
 DosError DosFiles::seek(uint16_t psp, uint16_t handle, uint8_t origin, int32_t distance, uint32_t& position) {
     uint8_t index = 0;
-    if (DosError error = sftOfHandle(psp, handle, index); error != DosError::None) return error;
+    SftEntry* const found = openEntry(psp, handle, index);
+    if (found == nullptr) return DosError::InvalidHandle;
     if (origin > 2) return DosError::InvalidFunction;
-    SftEntry& entry = sft(index);
+    SftEntry& entry = *found;
     if (open_[index].device != DosDevice::None) {
         position = 0;
         return DosError::None;
@@ -508,9 +521,7 @@ int DosFiles::loadFile(std::string_view dosPath, std::string& bytes, std::string
 
 // ---- INT 21h -------------------------------------------------------------------
 
-bool DosFiles::dispatch(Cpu& cpu) { return serve(cpu, dos_.currentPsp()); }
-
-bool DosFiles::serve(Cpu& cpu, uint16_t psp) {
+bool DosFiles::dispatch(Cpu& cpu, uint16_t psp) {
     Registers& r = cpu.regs;
     const FarPtr dsdx(r.ds, r.dx);
     DosError error = DosError::None;

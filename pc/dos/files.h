@@ -49,6 +49,8 @@
 
 namespace pc {
 
+struct Psp;
+
 class DosFiles {
 public:
     static constexpr int SftEntries = 40;
@@ -70,9 +72,10 @@ public:
 
     // Serves the INT 21h functions of files, directories and drives (0Eh,
     // 19h, 36h, 39h-43h, 4400h and 4408h, 45h-47h, 4Eh, 4Fh, 56h, 57h) for
-    // the current process. Returns false
-    // for any other AH. CF and AX carry the outcome as DOS returns them.
-    bool dispatch(Cpu& cpu);
+    // the process with this PSP, the current one. Returns false for any
+    // other AH. CF and AX carry the outcome as DOS returns them. The disk
+    // transfer address is read only by the functions that use it.
+    bool dispatch(Cpu& cpu, uint16_t psp);
 
     // The first system file table, for the List of Lists (+04h).
     FarPtr systemFileTable() const { return FarPtr(Dos::FileSystemSegment, SftOffset); }
@@ -113,14 +116,18 @@ private:
         bool root = true;
     };
 
-    // dispatch() for the process with this PSP (the disk transfer address
-    // is read only by the functions that use it).
-    bool serve(Cpu& cpu, uint16_t psp);
-
-    SftEntry& sft(uint8_t index);
+    SftEntry& sft(uint8_t index) {
+        return board_.memory.at<SftEntry>(
+            FarPtr(Dos::FileSystemSegment, uint16_t(SftOffset + sizeof(SftHeader) + index * sizeof(SftEntry))));
+    }
     FarPtr jftSlot(uint16_t psp, uint16_t handle) const;
     uint16_t jftSize(uint16_t psp) const;
+    static FarPtr jftSlot(uint16_t psp, const Psp& process, uint16_t handle);
+    static uint16_t jftSize(const Psp& process);
     DosError sftOfHandle(uint16_t psp, uint16_t handle, uint8_t& index);
+    // The same for the calls that go on to use the entry: the entry, or
+    // null for a handle that names none.
+    SftEntry* openEntry(uint16_t psp, uint16_t handle, uint8_t& index);
     DosError newHandle(uint16_t psp, uint16_t& handle);
     DosError newSft(uint8_t& index);
     void release(uint8_t index);  // one reference fewer
@@ -157,9 +164,10 @@ private:
     DosError findNext(FarPtr dta);
 
     // File data through the sector buffers.
-    DosError readData(uint8_t index, uint8_t* out, uint16_t count, uint16_t& done);
+    DosError readData(SftEntry& entry, const OpenFile& open, uint8_t* out, uint16_t count, uint16_t& done);
     DosError writeData(uint8_t index, const uint8_t* data, uint16_t count);
     DosError fillSector(const OpenFile& open, uint32_t sector, bool readFromDisk, FarPtr& buffer);
+    DosError fillBuffer(const OpenFile& open, uint32_t sector, bool readFromDisk, FarPtr& buffer);
     void sizeChanged(const HostFile& file, uint32_t oldSize);
 
     uint8_t attributeOf(const HostEntry& entry) const;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 #include "pc/fault.h"
 
@@ -36,11 +37,10 @@ void Cpu::dropRoutinesIn(Linear begin, Linear end) {
     }
 }
 
-const Cpu::Entry* Cpu::lookUp(uint32_t linear) {
-    RecentRoutine& recent = recent_[(linear ^ linear >> 7) % recent_.size()];
-    if (recent.entry != nullptr && recent.linear == linear) return recent.entry;
+const Cpu::Entry* Cpu::lookUpInMap(uint32_t linear) {
     auto found = routines_.find(linear);
     if (found == routines_.end()) return nullptr;
+    RecentRoutine& recent = recent_[(linear ^ linear >> 7) % recent_.size()];
     recent = RecentRoutine{linear, found->second.get()};
     return recent.entry;
 }
@@ -62,9 +62,8 @@ std::string Cpu::routineNameAt(FarPtr at) const {
 }
 
 void Cpu::interrupt(uint8_t vectorNumber) {
-    pushWords({regs.flags, regs.cs, regs.ip});
-    regs.setFlag(InterruptFlag, false);
-    regs.setFlag(TrapFlag, false);
+    pushWords(regs.flags, regs.cs, regs.ip);
+    regs.flags = uint16_t(regs.flags & ~(InterruptFlag | TrapFlag));
     enter(vector(vectorNumber), true);
     // The time the INT and its IRET take passes on the way out, where the
     // machine also delivers what is pending (the time hook polls).
@@ -75,18 +74,18 @@ void Cpu::interrupt(uint8_t vectorNumber) {
 }
 
 void Cpu::callInterruptHandler(FarPtr target) {
-    pushWords({regs.flags, regs.cs, regs.ip});
+    pushWords(regs.flags, regs.cs, regs.ip);
     enter(target, true);
 }
 
 void Cpu::farCall(FarPtr target) {
-    push(regs.cs);
-    push(regs.ip);
+    pushWords(regs.cs, regs.ip);
     enter(target, false);
 }
 
 void Cpu::setFrameFlag(Flag f, bool on) {
-    if (!haveFrame_) fault("setFrameFlag outside an interrupt frame");
+    if (!haveFrame_) [[unlikely]]
+        fault("setFrameFlag outside an interrupt frame");
     const FarPtr at = frameFlags_.plusWrapped(4);
     uint16_t stacked = memory_.readWord(at);
     stacked = uint16_t(on ? (stacked | f) : (stacked & ~f));
@@ -97,14 +96,13 @@ void Cpu::setFrameFlag(Flag f, bool on) {
 void Cpu::enter(FarPtr target, bool pushedFlags) {
     // Alive even if its memory is freed meanwhile: see retire().
     const Entry* entry = lookUp(memory_.resolve(target).value);
-    if (entry == nullptr) fault("call to " + farText(target) + ", which holds no routine");
+    if (entry == nullptr) [[unlikely]]
+        noRoutineFault(target);
     if (depth_ >= NestingLimit) [[unlikely]]
         nestingFault(entry->name, target);
-
     const bool interruptKind = entry->kind != RoutineKind::Far;
-    if (interruptKind != pushedFlags)
-        fault(entry->name + (pushedFlags ? " (a far routine) entered with an interrupt frame"
-                                         : " (an interrupt routine) entered by a plain far call"));
+    if (interruptKind != pushedFlags) [[unlikely]]
+        entryKindFault(entry->name, pushedFlags);
 
     const FarPtr frame = regs.stackTop();
     const uint16_t returnCs = regs.cs;
@@ -112,12 +110,15 @@ void Cpu::enter(FarPtr target, bool pushedFlags) {
     regs.cs = target.segment;
     regs.ip = target.offset;
 
+    // Restores the outer routine's frame for setFrameFlag however this one
+    // ends (a fault, power-off and ^C unwind through here).
     struct Nesting {
         Cpu& cpu;
         FarPtr outerFrame;
         bool outerHave;
         ~Nesting() {
-            if (--cpu.depth_ == 0 && !cpu.retired_.empty()) cpu.retired_.clear();
+            if (--cpu.depth_ == 0 && !cpu.retired_.empty()) [[unlikely]]
+                cpu.retired_.clear();
             cpu.frameFlags_ = outerFrame;
             cpu.haveFrame_ = outerHave;
         }
@@ -128,13 +129,11 @@ void Cpu::enter(FarPtr target, bool pushedFlags) {
 
     entry->routine(*this);
 
-    if (regs.stackTop() != frame)
-        fault(entry->name + " returned with SS:SP " + farText(regs.stackTop()) + ", its frame is at " +
-              farText(frame));
+    if (regs.stackTop() != frame) [[unlikely]]
+        unbalancedFault(entry->name, frame);
     const Frame popped = popFrame(pushedFlags);
-    if (popped.cs != returnCs || popped.ip != returnIp)
-        fault(entry->name + " returns to " + farText(FarPtr(popped.cs, popped.ip)) + ", called from " +
-              farText(FarPtr(returnCs, returnIp)) + ": its frame was overwritten");
+    if (popped.cs != returnCs || popped.ip != returnIp) [[unlikely]]
+        overwrittenFault(entry->name, FarPtr(popped.cs, popped.ip), FarPtr(returnCs, returnIp));
     if (pushedFlags) {
         const uint16_t stacked = popped.flags;
         if (entry->kind == RoutineKind::Interrupt)
@@ -144,6 +143,24 @@ void Cpu::enter(FarPtr target, bool pushedFlags) {
     }
     regs.cs = returnCs;
     regs.ip = returnIp;
+}
+
+void Cpu::noRoutineFault(FarPtr target) const {
+    fault("call to " + farText(target) + ", which holds no routine");
+}
+
+void Cpu::entryKindFault(const std::string& name, bool pushedFlags) const {
+    fault(name + (pushedFlags ? " (a far routine) entered with an interrupt frame"
+                              : " (an interrupt routine) entered by a plain far call"));
+}
+
+void Cpu::unbalancedFault(const std::string& name, FarPtr frame) const {
+    fault(name + " returned with SS:SP " + farText(regs.stackTop()) + ", its frame is at " + farText(frame));
+}
+
+void Cpu::overwrittenFault(const std::string& name, FarPtr returnsTo, FarPtr calledFrom) const {
+    fault(name + " returns to " + farText(returnsTo) + ", called from " + farText(calledFrom) +
+          ": its frame was overwritten");
 }
 
 void Cpu::stackWrapFault() const {
@@ -157,16 +174,6 @@ void Cpu::nestingFault(const std::string& name, FarPtr target) const {
 
 void Cpu::fault(const std::string& what) const {
     throw MachineFault(what + "\n  " + describe());
-}
-
-uint16_t Cpu::changedRegisters(const Registers& a, const Registers& b) {
-    uint16_t changed = 0;
-    const uint16_t pairs[][2] = {{a.ax, b.ax}, {a.bx, b.bx}, {a.cx, b.cx}, {a.dx, b.dx}, {a.si, b.si},
-                                 {a.di, b.di}, {a.bp, b.bp}, {a.sp, b.sp}, {a.cs, b.cs}, {a.ip, b.ip},
-                                 {a.ds, b.ds}, {a.es, b.es}, {a.ss, b.ss}, {a.flags, b.flags}};
-    for (size_t i = 0; i < std::size(pairs); ++i)
-        if (pairs[i][0] != pairs[i][1]) changed = uint16_t(changed | 1u << i);
-    return changed;
 }
 
 void Cpu::preservedFault(const Registers& before, uint16_t results, FarPtr handler, uint8_t vector) const {

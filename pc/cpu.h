@@ -11,13 +11,15 @@
 #pragma once
 
 #include <array>
-#include <bit>
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -67,6 +69,8 @@ struct Registers {
 
     FarPtr stackTop() const { return FarPtr(ss, sp); }
 };
+// Compared as one block of words (Cpu::requirePreserved): no padding.
+static_assert(sizeof(Registers) == 14 * sizeof(uint16_t) && std::is_trivially_copyable_v<Registers>);
 
 // How a routine returns, which decides what it pops.
 enum class RoutineKind : uint8_t {
@@ -158,23 +162,8 @@ public:
 
     // A little-endian word in PC memory, moved as one word when the host is
     // little-endian too.
-    static void storeWord(uint8_t* to, uint16_t w) {
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(to, &w, 2);
-        } else {
-            to[0] = uint8_t(w);
-            to[1] = uint8_t(w >> 8);
-        }
-    }
-    static uint16_t loadWord(const uint8_t* at) {
-        if constexpr (std::endian::native == std::endian::little) {
-            uint16_t w;
-            std::memcpy(&w, at, 2);
-            return w;
-        } else {
-            return uint16_t(at[0] | at[1] << 8);
-        }
-    }
+    static void storeWord(uint8_t* to, uint16_t w) { Memory::storeLe16(to, w); }
+    static uint16_t loadWord(const uint8_t* at) { return Memory::loadLe16(at); }
 
     // A push that would wrap SP through offset 0 is a fault.
     void push(uint16_t v) {
@@ -185,20 +174,15 @@ public:
     }
     // The words pushed in order, as that many PUSHes would leave them; in
     // one write when the stack has room below SP.
-    void pushWords(std::initializer_list<uint16_t> words) {
-        const uint16_t bytes = uint16_t(2 * words.size());
-        if (regs.sp >= bytes) [[likely]] {
-            if (uint8_t* at = memory_.contiguousOrNull(FarPtr(regs.ss, uint16_t(regs.sp - bytes)), bytes)) {
-                uint8_t* to = at + bytes;
-                for (uint16_t w : words) {
-                    to -= 2;
-                    storeWord(to, w);
-                }
-                regs.sp = uint16_t(regs.sp - bytes);
-                return;
-            }
-        }
-        for (uint16_t w : words) push(w);
+    void pushWords(std::initializer_list<uint16_t> words) { pushBlock(words.begin(), words.size()); }
+    // The same for a fixed number of words, pushWords(a, b, c): the count is
+    // known where it is called, so the stores are unrolled there. Frames of
+    // several registers (INT's three words, DOS's nine) use this form.
+    template <std::convertible_to<uint16_t>... Words>
+        requires(sizeof...(Words) > 0)
+    void pushWords(Words... words) {
+        const uint16_t list[] = {uint16_t(words)...};
+        pushBlock(list, sizeof...(Words));
     }
     // IP, CS and (with `flags`) FLAGS popped as that many POPs would.
     struct Frame {
@@ -263,11 +247,40 @@ public:
     // ran for INT `vector`, every register outside `results` must hold what
     // `before` holds; else a MachineFault names the handler and the
     // registers that changed.
+    //
+    // Inline, so that with `results` known where it is called the check is
+    // a copy of two fields and one comparison of the register block.
     void requirePreserved(const Registers& before, uint16_t results, FarPtr handler, uint8_t vector) const {
-        if (std::memcmp(&before, &regs, sizeof regs) == 0) return;
-        if (changedRegisters(before, regs) & ~results) preservedFault(before, results, handler, vector);
+        if (!sameOutside(before, regs, results)) [[unlikely]]
+            preservedFault(before, results, handler, vector);
     }
-    static uint16_t changedRegisters(const Registers& a, const Registers& b);
+    // The registers that differ between a and b, as RegisterBit flags.
+    static uint16_t changedRegisters(const Registers& a, const Registers& b) {
+        return uint16_t((a.ax != b.ax) << 0 | (a.bx != b.bx) << 1 | (a.cx != b.cx) << 2 | (a.dx != b.dx) << 3 |
+                        (a.si != b.si) << 4 | (a.di != b.di) << 5 | (a.bp != b.bp) << 6 | (a.sp != b.sp) << 7 |
+                        (a.cs != b.cs) << 8 | (a.ip != b.ip) << 9 | (a.ds != b.ds) << 10 | (a.es != b.es) << 11 |
+                        (a.ss != b.ss) << 12 | (a.flags != b.flags) << 13);
+    }
+    // Whether a and b agree in every register outside `results`: b with the
+    // results taken from a, compared with a as one block.
+    static bool sameOutside(const Registers& a, const Registers& b, uint16_t results) {
+        Registers masked = b;
+        if (results & RegisterAx) masked.ax = a.ax;
+        if (results & RegisterBx) masked.bx = a.bx;
+        if (results & RegisterCx) masked.cx = a.cx;
+        if (results & RegisterDx) masked.dx = a.dx;
+        if (results & RegisterSi) masked.si = a.si;
+        if (results & RegisterDi) masked.di = a.di;
+        if (results & RegisterBp) masked.bp = a.bp;
+        if (results & RegisterSp) masked.sp = a.sp;
+        if (results & RegisterCs) masked.cs = a.cs;
+        if (results & RegisterIp) masked.ip = a.ip;
+        if (results & RegisterDs) masked.ds = a.ds;
+        if (results & RegisterEs) masked.es = a.es;
+        if (results & RegisterSs) masked.ss = a.ss;
+        if (results & RegisterFlags) masked.flags = a.flags;
+        return std::memcmp(&a, &masked, sizeof masked) == 0;
+    }
 
 private:
     struct Entry {
@@ -280,9 +293,33 @@ private:
     // according to the routine's kind. `pushedFlags` tells whether the frame
     // has a FLAGS word (INT, PUSHF + CALL FAR) or not (CALL FAR).
     void enter(FarPtr target, bool pushedFlags);
+    // The `count` words from `words` pushed in order; the stores unroll
+    // where the count is a constant.
+    [[gnu::always_inline]] void pushBlock(const uint16_t* words, size_t count) {
+        const uint16_t bytes = uint16_t(2 * count);
+        if (regs.sp >= bytes) [[likely]] {
+            if (uint8_t* at = memory_.contiguousOrNull(FarPtr(regs.ss, uint16_t(regs.sp - bytes)), bytes)) {
+                uint8_t* to = at + bytes;
+#pragma GCC unroll 16
+                for (size_t i = 0; i < count; ++i) {
+                    to -= 2;
+                    storeWord(to, words[i]);
+                }
+                regs.sp = uint16_t(regs.sp - bytes);
+                return;
+            }
+        }
+        for (size_t i = 0; i < count; ++i) push(words[i]);
+    }
     [[noreturn]] void fault(const std::string& what) const;
+    // The faults of enter() and the stack, out of the way of the common path.
     [[noreturn, gnu::noinline, gnu::cold]] void stackWrapFault() const;
     [[noreturn, gnu::noinline, gnu::cold]] void nestingFault(const std::string& name, FarPtr target) const;
+    [[noreturn, gnu::noinline, gnu::cold]] void noRoutineFault(FarPtr target) const;
+    [[noreturn, gnu::noinline, gnu::cold]] void entryKindFault(const std::string& name, bool pushedFlags) const;
+    [[noreturn, gnu::noinline, gnu::cold]] void unbalancedFault(const std::string& name, FarPtr frame) const;
+    [[noreturn, gnu::noinline, gnu::cold]] void overwrittenFault(const std::string& name, FarPtr returnsTo,
+                                                                 FarPtr calledFrom) const;
     [[noreturn]] void preservedFault(const Registers& before, uint16_t results, FarPtr handler,
                                      uint8_t vector) const;
 
@@ -293,7 +330,13 @@ private:
     std::function<void(uint64_t)> timeHook_;
     // The routine at a linear address, or null; the addresses entered last
     // are kept in a small table before the map (every INT comes here).
-    const Entry* lookUp(uint32_t linear);
+    const Entry* lookUp(uint32_t linear) {
+        const RecentRoutine& recent = recent_[(linear ^ linear >> 7) % recent_.size()];
+        if (recent.entry != nullptr && recent.linear == linear) [[likely]]
+            return recent.entry;
+        return lookUpInMap(linear);
+    }
+    const Entry* lookUpInMap(uint32_t linear);
     // Takes a routine out of use; forgets every kept address.
     void retire(std::unique_ptr<Entry> entry);
     struct RecentRoutine {

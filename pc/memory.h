@@ -5,6 +5,7 @@
 // a test can look at any byte where a real PC would have it.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -114,20 +115,55 @@ public:
     uint8_t readByte(FarPtr p) const { return readByte(resolve(p)); }
     void writeByte(FarPtr p, uint8_t v) { writeByte(resolve(p), v); }
 
-    // Words and dwords: each byte's offset wraps inside the segment.
+    // Words and dwords: each byte's offset wraps inside the segment. Almost
+    // every access lies in one piece and is moved at once; one that runs
+    // past its segment's end or across the 1 MiB wrap goes byte by byte.
     uint16_t readWord(FarPtr p) const {
+        if (const uint8_t* at = inOnePiece(p, 2)) [[likely]]
+            return loadLe16(at);
         return uint16_t(readByte(p) | readByte(p.plusWrapped(1)) << 8);
     }
     void writeWord(FarPtr p, uint16_t v) {
+        if (uint8_t* at = inOnePiece(p, 2)) [[likely]] {
+            storeLe16(at, v);
+            return;
+        }
         writeByte(p, uint8_t(v));
         writeByte(p.plusWrapped(1), uint8_t(v >> 8));
     }
     uint32_t readDword(FarPtr p) const {
+        if (const uint8_t* at = inOnePiece(p, 4)) [[likely]]
+            return uint32_t(loadLe16(at)) | uint32_t(loadLe16(at + 2)) << 16;
         return uint32_t(readWord(p)) | uint32_t(readWord(p.plusWrapped(2))) << 16;
     }
     void writeDword(FarPtr p, uint32_t v) {
+        if (uint8_t* at = inOnePiece(p, 4)) [[likely]] {
+            storeLe16(at, uint16_t(v));
+            storeLe16(at + 2, uint16_t(v >> 16));
+            return;
+        }
         writeWord(p, uint16_t(v));
         writeWord(p.plusWrapped(2), uint16_t(v >> 16));
+    }
+
+    // A little-endian word at a host address, moved as one word when the
+    // host is little-endian too.
+    static uint16_t loadLe16(const uint8_t* at) {
+        if constexpr (std::endian::native == std::endian::little) {
+            uint16_t w;
+            std::memcpy(&w, at, 2);
+            return w;
+        } else {
+            return uint16_t(at[0] | at[1] << 8);
+        }
+    }
+    static void storeLe16(uint8_t* to, uint16_t w) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(to, &w, 2);
+        } else {
+            to[0] = uint8_t(w);
+            to[1] = uint8_t(w >> 8);
+        }
     }
 
     void readBytes(FarPtr p, std::span<uint8_t> out) const {
@@ -174,6 +210,16 @@ public:
 
 private:
     uint32_t fold(uint32_t lin) const { return a20_ ? lin : (lin & 0xFFFFF); }
+    // The n (2 or 4) bytes from p when they neither run past the segment's
+    // end nor cross the 1 MiB wrap, else null. With A20 on, FFFF:FFFF is
+    // the last byte there is, so a piece that stays in its segment fits.
+    uint8_t* inOnePiece(FarPtr p, uint32_t n) {
+        const uint32_t start = resolve(p).value;
+        if (uint32_t(p.offset) + n > 0x10000 || (!a20_ && start + n > ConventionalBytes)) [[unlikely]]
+            return nullptr;
+        return bytes_.data() + start;
+    }
+    const uint8_t* inOnePiece(FarPtr p, uint32_t n) const { return const_cast<Memory*>(this)->inOnePiece(p, n); }
     // Every structure and view goes through here, so the check is inline
     // and only the fault is not.
     uint8_t* contiguous(FarPtr p, size_t n) {

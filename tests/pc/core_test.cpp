@@ -29,6 +29,42 @@ TEST(Memory, WordsWrapInsideTheirSegment) {
     EXPECT_EQ(m.readWord(FarPtr(0x1000, 0xFFFF)), 0x1234);
 }
 
+// Words and dwords go in one piece only where their bytes are contiguous;
+// at a segment's end and at the 1 MiB wrap each byte lands where it would
+// alone.
+TEST(Memory, WordsAndDwordsLandByteByByteAtEveryEdge) {
+    struct Case {
+        const char* what;
+        bool a20;
+        FarPtr at;
+        uint32_t firstLinear;  // where the first byte lies
+        uint32_t lastLinear;   // where the last byte of the dword lies
+    };
+    const Case cases[] = {
+        {"inside a segment", false, FarPtr(0x2000, 0x0011), 0x20011, 0x20014},
+        {"ending at the segment's last byte", false, FarPtr(0x2000, 0xFFFC), 0x2FFFC, 0x2FFFF},
+        {"across the segment's end", false, FarPtr(0x2000, 0xFFFE), 0x2FFFE, 0x20001},
+        {"across 1 MiB with A20 off", false, FarPtr(0xFFFF, 0x000E), 0xFFFFE, 0x00001},
+        {"past 1 MiB with A20 on", true, FarPtr(0xFFFF, 0x000E), 0xFFFFE, 0x100001},
+        {"at the top of the HMA", true, FarPtr(0xFFFF, 0xFFFC), 0x10FFEC, 0x10FFEF},
+        {"across the HMA segment's end", true, FarPtr(0xFFFF, 0xFFFE), 0x10FFEE, 0xFFFF1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Memory m;
+        m.setA20(c.a20);
+        m.writeDword(c.at, 0x44332211u);
+        for (uint16_t i = 0; i < 4; ++i) EXPECT_EQ(m.readByte(c.at.plusWrapped(i)), 0x11 * (i + 1));
+        EXPECT_EQ(m.readByte(Linear(c.firstLinear)), 0x11);
+        EXPECT_EQ(m.readByte(Linear(c.lastLinear)), 0x44);
+        EXPECT_EQ(m.readDword(c.at), 0x44332211u);
+        EXPECT_EQ(m.readWord(c.at.plusWrapped(1)), 0x3322);
+        m.writeWord(c.at.plusWrapped(2), 0x6655);
+        EXPECT_EQ(m.readByte(Linear(c.lastLinear)), 0x66);
+        EXPECT_EQ(m.readDword(c.at), 0x66552211u);
+    }
+}
+
 struct Sample {
     uint8_t tag;
     Le16 count;

@@ -81,14 +81,21 @@ const fs::path& cacheFolder() {
 
 // The index order between word and the entry's key as the search sees it,
 // decoded and compared in place by the format layer, the tail taken
-// straight from the mapped file.
+// straight from the mapped file. The steps are kelva's own (head; the tail
+// only when the head leaves the order open; the end), so the floor does the
+// same compare work and nothing more: compareStoredWord would unpack the
+// tail offset and place the tail on every probe.
 int compareInPlace(const SubstitutionTable& table, std::span<const uint8_t> word, const IndexEntry& entry,
                    const MappedFile& tails) {
-    const uint32_t tailOffset = unpack24(entry.tailOffset);
-    std::span<const uint8_t> tail;
-    if (tailOffset != 0 && tailOffset < tails.size)
-        tail = std::span<const uint8_t>(tails.data + tailOffset, std::min<size_t>(TailReadBytes, tails.size - tailOffset));
-    return compareStoredWord(table, word, entry, tail);
+    uint16_t at = 0;
+    if (const int order = compareStoredPart(table, word, entry.head, at); order != 0) return order;
+    if (const uint32_t tailOffset = unpack24(entry.tailOffset); tailOffset != 0) {
+        std::span<const uint8_t> tail;
+        if (tailOffset < tails.size)
+            tail = std::span<const uint8_t>(tails.data + tailOffset, std::min<size_t>(TailReadBytes, tails.size - tailOffset));
+        if (const int order = compareStoredPart(table, word, tail, at); order != 0) return order;
+    }
+    return compareStoredEnd(word, at);
 }
 
 struct Floor {
@@ -191,14 +198,41 @@ struct ProbeData {
 };
 constexpr uint16_t ProbeDataOffset = 0x1000;
 
-// What a sample of lookups asks of DOS, counted by a routine on INT 21h that
-// is taken out again before the timed loop.
+// What lookups ask of DOS, counted by routines on INT 21h and INT 13h that
+// are taken out again before anything is timed.
 struct DosTraffic {
     uint64_t calls = 0, indexReads = 0, tailReads = 0;
 };
 
-void BM_FindWordThroughDos(benchmark::State& state) {
-    Dictionary& d = dictionary(size_t(state.range(0)));
+// Puts a routine at `at` on vector that runs count and hands the call on,
+// flags and all, to the handler it replaced; returns that handler, for the
+// caller to set back.
+template <class Count>
+pc::FarPtr watchVector(pc::Cpu& cpu, uint8_t vector, pc::FarPtr at, const char* name, Count count) {
+    const pc::FarPtr previous = cpu.vector(vector);
+    cpu.registerRoutine(at, pc::RoutineOwner{}, pc::RoutineKind::InterruptStatus,
+                        [previous, count](pc::Cpu& c) {
+                            count(c);
+                            c.callInterruptHandler(previous);
+                        },
+                        name);
+    cpu.setVector(vector, at);
+    return previous;
+}
+
+pc::FarPtr countDosCalls(pc::Cpu& cpu, DosTraffic& traffic) {
+    return watchVector(cpu, 0x21, pc::FarPtr(0xC800, 0x0010), "benchmark count of INT 21h", [&traffic](pc::Cpu& c) {
+        ++traffic.calls;
+        if (c.regs.ah() == 0x3F && c.regs.cx == IndexEntryBytes) ++traffic.indexReads;
+        if (c.regs.ah() == 0x3F && c.regs.cx == TailReadBytes) ++traffic.tailReads;
+    });
+}
+
+// Runs body inside a program, probe.com, whose data area holds the store of
+// dictionary d, loaded and opened, as kelva's does. body gets the machine,
+// the processor and a lookUp of one stored key that must be found.
+template <class Body>
+void runProbe(benchmark::State& state, Dictionary& d, Body&& body) {
     pc::Machine machine(pc::MachineConfig{pc::DosVersion{}, pc::DriveFolders{{}, {}, cacheFolder()}});
     machine.boot();
     std::ofstream(cacheFolder() / "probe.com", std::ios::binary) << pc::Dos::programFileText("probe");
@@ -220,17 +254,20 @@ void BM_FindWordThroughDos(benchmark::State& state) {
             if (!found) std::abort();
             return position;
         };
+        body(machine, cpu, lookUp);
+        closeDictionary(cpu, p.store);
+    }});
+    const pc::ProcessResult result = machine.runProgram("c:\\probe.com");
+    if (result.loadError != pc::DosError::None) state.SkipWithError("probe.com did not load");
+}
 
+void BM_FindWordThroughDos(benchmark::State& state) {
+    Dictionary& d = dictionary(size_t(state.range(0)));
+    runProbe(state, d, [&](pc::Machine& machine, pc::Cpu& cpu, auto& lookUp) {
+        // The calls counted over the first 512 keys (BM_DosCallsPerLookup
+        // counts every key).
         DosTraffic traffic;
-        const pc::FarPtr dosEntry = cpu.vector(0x21);
-        const pc::FarPtr watch(0xC800, 0x0010);
-        cpu.registerRoutine(watch, pc::RoutineOwner{}, pc::RoutineKind::InterruptStatus, [&](pc::Cpu& c) {
-            ++traffic.calls;
-            if (c.regs.ah() == 0x3F && c.regs.cx == IndexEntryBytes) ++traffic.indexReads;
-            if (c.regs.ah() == 0x3F && c.regs.cx == TailReadBytes) ++traffic.tailReads;
-            c.callInterruptHandler(dosEntry);
-        }, "benchmark count of INT 21h");
-        cpu.setVector(0x21, watch);
+        const pc::FarPtr dosEntry = countDosCalls(cpu, traffic);
         constexpr int Sample = 512;
         for (int i = 0; i < Sample; ++i) lookUp(d.keys[size_t(i) % d.keys.size()]);
         cpu.setVector(0x21, dosEntry);
@@ -264,14 +301,42 @@ void BM_FindWordThroughDos(benchmark::State& state) {
             uint16_t found = 0;
             return floor.findWord(d.table, reinterpret_cast<const uint8_t*>(key.c_str()), found);
         });
+        state.counters["dos_ns/lookup"] = dosNs;
         state.counters["floor_ns/lookup"] = floorNs;
         state.counters["dos/floor"] = dosNs / floorNs;
-        closeDictionary(cpu, p.store);
-    }});
-    const pc::ProcessResult result = machine.runProgram("c:\\probe.com");
-    if (result.loadError != pc::DosError::None) state.SkipWithError("probe.com did not load");
+    });
 }
 BENCHMARK(BM_FindWordThroughDos)->Arg(10000)->Arg(0)->Arg(1000000);
+
+// What one lookup asks of DOS, counted over every key the ratio above is
+// timed on, with the sector buffers as warm as they are there (one pass
+// first): INT 21h calls, index and tail reads, and INT 13h calls counted on
+// their vector, which must equal the sector-buffer misses. Not timed; the
+// counts are the same on every run.
+void BM_DosCallsPerLookup(benchmark::State& state) {
+    Dictionary& d = dictionary(size_t(state.range(0)));
+    runProbe(state, d, [&](pc::Machine& machine, pc::Cpu& cpu, auto& lookUp) {
+        for (const std::string& key : d.keys) lookUp(key);
+        DosTraffic traffic;
+        uint64_t diskCalls = 0;
+        const pc::FarPtr dosEntry = countDosCalls(cpu, traffic);
+        const pc::FarPtr diskEntry = watchVector(cpu, 0x13, pc::FarPtr(0xC800, 0x0020), "benchmark count of INT 13h",
+                                                 [&diskCalls](pc::Cpu&) { ++diskCalls; });
+        const uint64_t missesBefore = machine.dos.files().buffers().misses();
+        for (auto _ : state)
+            for (const std::string& key : d.keys) lookUp(key);
+        const uint64_t misses = machine.dos.files().buffers().misses() - missesBefore;
+        cpu.setVector(0x13, diskEntry);
+        cpu.setVector(0x21, dosEntry);
+        const double lookups = double(state.iterations()) * double(d.keys.size());
+        state.counters["int21h/lookup"] = double(traffic.calls) / lookups;
+        state.counters["probes/lookup"] = double(traffic.indexReads) / lookups;
+        state.counters["tails/lookup"] = double(traffic.tailReads) / lookups;
+        state.counters["int13h/lookup"] = double(diskCalls) / lookups;
+        if (diskCalls != misses) state.SkipWithError("INT 13h calls and sector-buffer misses differ");
+    });
+}
+BENCHMARK(BM_DosCallsPerLookup)->Arg(10000)->Arg(0)->Arg(1000000)->Iterations(1);
 
 }  // namespace
 

@@ -10,14 +10,6 @@ SectorBuffers::SectorBuffers(FarPtr base) : base_(base) {
     for (int8_t i = 0; i < Count; ++i) makeNewest(i);
 }
 
-int8_t SectorBuffers::lookUp(uint32_t fileId, uint32_t sector) const {
-    for (int8_t i = buckets_[size_t(bucketOf(fileId, sector))]; i != None; i = labels_[size_t(i)].chain) {
-        const Label& label = labels_[size_t(i)];
-        if (label.fileId == fileId && label.sector == sector) return i;
-    }
-    return None;
-}
-
 void SectorBuffers::hash(int8_t index) {
     Label& label = labels_[size_t(index)];
     int8_t& head = buckets_[size_t(bucketOf(label.fileId, label.sector))];
@@ -31,25 +23,6 @@ void SectorBuffers::unhash(int8_t index) {
     while (*link != index) link = &labels_[size_t(*link)].chain;
     *link = label.chain;
     label.chain = None;
-}
-
-void SectorBuffers::unlink(int8_t index) {
-    Label& label = labels_[size_t(index)];
-    if (label.older != None) labels_[size_t(label.older)].newer = label.newer;
-    else if (oldest_ == index) oldest_ = label.newer;
-    if (label.newer != None) labels_[size_t(label.newer)].older = label.older;
-    else if (newest_ == index) newest_ = label.older;
-    label.older = label.newer = None;
-}
-
-void SectorBuffers::makeNewest(int8_t index) {
-    if (newest_ == index) return;
-    unlink(index);
-    Label& label = labels_[size_t(index)];
-    label.older = newest_;
-    if (newest_ != None) labels_[size_t(newest_)].newer = index;
-    newest_ = index;
-    if (oldest_ == None) oldest_ = index;
 }
 
 void SectorBuffers::makeOldest(int8_t index) {
@@ -68,17 +41,6 @@ void SectorBuffers::forget(int8_t index) {
     label.valid = false;
     label.reserved = false;
     makeOldest(index);
-}
-
-std::optional<FarPtr> SectorBuffers::find(uint32_t fileId, uint32_t sector) {
-    const int8_t index = lookUp(fileId, sector);
-    if (index == None) {
-        ++misses_;
-        return std::nullopt;
-    }
-    makeNewest(index);
-    ++hits_;
-    return at(size_t(index));
 }
 
 FarPtr SectorBuffers::reserve() {

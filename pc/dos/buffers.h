@@ -29,8 +29,18 @@ public:
 
     explicit SectorBuffers(FarPtr base);
 
-    // The buffer holding the sector, if one does; counts as a use.
-    std::optional<FarPtr> find(uint32_t fileId, uint32_t sector);
+    // The buffer holding the sector, if one does; counts as a use. Every
+    // read asks, so this and what it uses are inline.
+    std::optional<FarPtr> find(uint32_t fileId, uint32_t sector) {
+        const int8_t index = lookUp(fileId, sector);
+        if (index == None) {
+            ++misses_;
+            return std::nullopt;
+        }
+        makeNewest(index);
+        ++hits_;
+        return at(size_t(index));
+    }
     // The least recently used buffer not being filled, reserved for the
     // caller to fill; it holds nothing until labelled or released.
     FarPtr reserve();
@@ -62,11 +72,32 @@ private:
     static int bucketOf(uint32_t fileId, uint32_t sector) {
         return int((fileId * 0x9E3779B1u ^ sector * 0x85EBCA6Bu) >> 26);
     }
-    int8_t lookUp(uint32_t fileId, uint32_t sector) const;
+    int8_t lookUp(uint32_t fileId, uint32_t sector) const {
+        for (int8_t i = buckets_[size_t(bucketOf(fileId, sector))]; i != None; i = labels_[size_t(i)].chain) {
+            const Label& label = labels_[size_t(i)];
+            if (label.fileId == fileId && label.sector == sector) return i;
+        }
+        return None;
+    }
     void hash(int8_t index);
     void unhash(int8_t index);
-    void unlink(int8_t index);
-    void makeNewest(int8_t index);
+    void unlink(int8_t index) {
+        Label& label = labels_[size_t(index)];
+        if (label.older != None) labels_[size_t(label.older)].newer = label.newer;
+        else if (oldest_ == index) oldest_ = label.newer;
+        if (label.newer != None) labels_[size_t(label.newer)].older = label.older;
+        else if (newest_ == index) newest_ = label.older;
+        label.older = label.newer = None;
+    }
+    void makeNewest(int8_t index) {
+        if (newest_ == index) return;
+        unlink(index);
+        Label& label = labels_[size_t(index)];
+        label.older = newest_;
+        if (newest_ != None) labels_[size_t(newest_)].newer = index;
+        newest_ = index;
+        if (oldest_ == None) oldest_ = index;
+    }
     void makeOldest(int8_t index);
     // The buffer holds nothing any more and is the first to be reused.
     void forget(int8_t index);

@@ -88,7 +88,7 @@ struct Dos::KernelBytes {
 };
 static_assert(layout::Version2PspSecond + 2 <= layout::Routines && layout::Flags + sizeof(SwappableArea) <= layout::Routines);
 
-Dos::KernelBytes Dos::kernelBytes() {
+inline Dos::KernelBytes Dos::kernelBytes() {
     uint8_t* const kernel = board_.memory.view(FarPtr(KernelSegment, 0), layout::Routines).data();
     return KernelBytes{kernel[inDosAddress().offset], kernel[errorModeAddress().offset],
                        kernel[breakAddress().offset],
@@ -329,7 +329,7 @@ bool Dos::serve(Cpu& cpu, const Registers& entry) {
     if (function > 0x0C) kernel.errorMode = 0;
     try {
         if (function > 0x0C && kernel.breakChecking != 0) checkBreak();
-        const Reply reply = dispatch(cpu);
+        const Reply reply = dispatch(cpu, kernel.currentPsp);
         switch (reply.kind) {
         case Reply::Kind::Registers: break;
         case Reply::Kind::Success: cpu.regs.setCarry(false); break;
@@ -349,7 +349,7 @@ bool Dos::serve(Cpu& cpu, const Registers& entry) {
     return true;
 }
 
-Dos::Reply Dos::dispatch(Cpu& cpu) {
+Dos::Reply Dos::dispatch(Cpu& cpu, uint16_t psp) {
     Registers& r = cpu.regs;
     Memory& m = board_.memory;
     switch (r.ah()) {
@@ -396,7 +396,7 @@ Dos::Reply Dos::dispatch(Cpu& cpu) {
         setExitWord(0);
         return Reply::success();
     case 0x50: setCurrentPsp(r.bx); return Reply::registers();  // DOS 2: through the ordinary path
-    case 0x51: r.bx = currentPsp(); return Reply::registers();
+    case 0x51: r.bx = psp; return Reply::registers();
     case 0x52:
         r.es = KernelSegment;
         r.bx = layout::ListOfLists;
@@ -420,10 +420,10 @@ Dos::Reply Dos::dispatch(Cpu& cpu) {
         return unknownFunction(cpu);
     default:
         if (r.ah() == 0x62 && version3()) {
-            r.bx = currentPsp();
+            r.bx = psp;
             return Reply::registers();
         }
-        if (files_->dispatch(cpu, currentPsp())) return Reply::registers();
+        if (files_->dispatch(cpu, psp)) return Reply::registers();
         return unknownFunction(cpu);
     }
 }

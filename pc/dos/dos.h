@@ -187,7 +187,8 @@ private:
     // One INT 21h call on its DOS stack; false when ^C cut it short.
     bool serve(Cpu& cpu, const Registers& entry);
     bool fastFunction(Cpu& cpu);
-    Reply dispatch(Cpu& cpu);
+    // `psp` is the current PSP as the function starts.
+    Reply dispatch(Cpu& cpu, uint16_t psp);
     Reply unknownFunction(Cpu& cpu);
     Reply breakFunction(Cpu& cpu);
 

@@ -316,19 +316,24 @@ DosError DosFiles::fillBuffer(const OpenFile& open, uint32_t sector, bool readFr
 DosError DosFiles::readData(SftEntry& entry, const OpenFile& open, uint8_t* out, uint16_t count, uint16_t& done) {
     const uint32_t position = entry.positionBytes;
     const uint32_t size = open.file->sizeBytes();
-    done = 0;
     const uint32_t wanted = position >= size ? 0 : std::min<uint32_t>(count, size - position);
-    while (done < wanted) {
-        const uint32_t at = position + done;
+    // Counted in a local, which the copies cannot touch, and handed out at
+    // the end (after a failure too, with what was read until then).
+    uint32_t moved = 0;
+    DosError error = DosError::None;
+    while (moved < wanted) {
+        const uint32_t at = position + moved;
         const uint32_t offset = at % Sector;
-        const uint16_t chunk = uint16_t(std::min<uint32_t>(Sector - offset, wanted - done));
+        const uint32_t chunk = std::min<uint32_t>(Sector - offset, wanted - moved);
         FarPtr buffer;
-        if (DosError error = fillSector(open, at / Sector, true, buffer); error != DosError::None) return error;
-        std::memmove(out + done, board_.memory.view(buffer.plusWrapped(uint16_t(offset)), chunk).data(), chunk);
-        done = uint16_t(done + chunk);
+        error = fillSector(open, at / Sector, true, buffer);
+        if (error != DosError::None) break;
+        std::memmove(out + moved, board_.memory.view(buffer.plusWrapped(uint16_t(offset)), chunk).data(), chunk);
+        moved += chunk;
     }
-    entry.positionBytes = position + done;
-    return DosError::None;
+    done = uint16_t(moved);
+    if (error == DosError::None) entry.positionBytes = position + moved;
+    return error;
 }
 
 DosError DosFiles::writeData(uint8_t index, const uint8_t* data, uint16_t count) {

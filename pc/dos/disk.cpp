@@ -1,8 +1,5 @@
 #include "pc/dos/disk.h"
 
-#include <cstddef>
-#include <cstring>
-
 namespace pc {
 
 namespace {
@@ -40,16 +37,6 @@ Place placeOf(uint32_t sector) {
                  lba % geometry.sectors + 1};
 }
 
-// After INT 13h AX and FLAGS hold the answer, so they differ from the call
-// nearly every time; the other registers lie between them and must not
-// change. One comparison of those decides the common case.
-static_assert(offsetof(Registers, ax) == 0 && offsetof(Registers, flags) + 2 == sizeof(Registers));
-bool allButAxAndFlagsKept(const Registers& before, const Registers& after) {
-    constexpr size_t from = offsetof(Registers, bx), to = offsetof(Registers, flags);
-    return std::memcmp(reinterpret_cast<const char*>(&before) + from, reinterpret_cast<const char*>(&after) + from,
-                       to - from) == 0;
-}
-
 }  // namespace
 
 DiskOutcome Disk::transfer(int drive, Transfer direction, DiskArea area, uint32_t sector, FarPtr buffer) {
@@ -72,7 +59,7 @@ DiskOutcome Disk::transfer(int drive, Transfer direction, DiskArea area, uint32_
         const Registers call = cpu.regs;
         const FarPtr handler = cpu.vector(0x13);
         cpu.interrupt(0x13);
-        if (!allButAxAndFlagsKept(call, cpu.regs)) cpu.requirePreserved(call, RegisterAx | RegisterFlags, handler, 0x13);
+        cpu.requirePreserved(call, RegisterAx | RegisterFlags, handler, 0x13);
         const bool failed = cpu.regs.carry();
         const uint8_t status = cpu.regs.ah();
         cpu.regs = saved;

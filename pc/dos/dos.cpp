@@ -321,7 +321,7 @@ bool Dos::serve(Cpu& cpu, const Registers& entry) {
     const StackClaim claim(*this, stackFor(function, kernel.errorMode), function, entry.al());
     // The caller's registers on its own stack, where INT 24h handlers and
     // the return from a child find them; PSP:2Eh points at them.
-    cpu.pushWords({entry.es, entry.ds, entry.bp, entry.di, entry.si, entry.dx, entry.cx, entry.bx, entry.ax});
+    cpu.pushWords(entry.es, entry.ds, entry.bp, entry.di, entry.si, entry.dx, entry.cx, entry.bx, entry.ax);
     const FarPtr saved = cpu.regs.stackTop();
     if (const uint16_t psp = kernel.currentPsp; psp != 0)
         board_.memory.at<Psp>(FarPtr(psp, 0)).savedStack = FarField(saved);

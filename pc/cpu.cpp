@@ -61,39 +61,9 @@ std::string Cpu::routineNameAt(FarPtr at) const {
     return it == routines_.end() ? std::string() : it->second->name;
 }
 
-void Cpu::interrupt(uint8_t vectorNumber) {
-    pushWords(regs.flags, regs.cs, regs.ip);
-    regs.flags = uint16_t(regs.flags & ~(InterruptFlag | TrapFlag));
-    enter(vector(vectorNumber), true);
-    // The time the INT and its IRET take passes on the way out, where the
-    // machine also delivers what is pending (the time hook polls).
-    if (timeHook_)
-        timeHook_(SoftwareInterruptClocks);
-    else
-        poll();
-}
-
-void Cpu::callInterruptHandler(FarPtr target) {
-    pushWords(regs.flags, regs.cs, regs.ip);
-    enter(target, true);
-}
-
-void Cpu::farCall(FarPtr target) {
-    pushWords(regs.cs, regs.ip);
-    enter(target, false);
-}
-
-void Cpu::setFrameFlag(Flag f, bool on) {
-    if (!haveFrame_) [[unlikely]]
-        fault("setFrameFlag outside an interrupt frame");
-    const FarPtr at = frameFlags_.plusWrapped(4);
-    uint16_t stacked = memory_.readWord(at);
-    stacked = uint16_t(on ? (stacked | f) : (stacked & ~f));
-    memory_.writeWord(at, stacked);
-    regs.setFlag(f, on);
-}
-
-void Cpu::enter(FarPtr target, bool pushedFlags) {
+// Inlined into each control transfer below, so that every one of them gets
+// the checks for its own kind of frame and no call of its own.
+[[gnu::always_inline]] inline void Cpu::enter(FarPtr target, bool pushedFlags) {
     // Alive even if its memory is freed meanwhile: see retire().
     const Entry* entry = lookUp(memory_.resolve(target).value);
     if (entry == nullptr) [[unlikely]]
@@ -143,6 +113,38 @@ void Cpu::enter(FarPtr target, bool pushedFlags) {
     }
     regs.cs = returnCs;
     regs.ip = returnIp;
+}
+
+void Cpu::interrupt(uint8_t vectorNumber) {
+    pushWords(regs.flags, regs.cs, regs.ip);
+    regs.flags = uint16_t(regs.flags & ~(InterruptFlag | TrapFlag));
+    enter(vector(vectorNumber), true);
+    // The time the INT and its IRET take passes on the way out, where the
+    // machine also delivers what is pending (the time hook polls).
+    if (timeHook_)
+        timeHook_(SoftwareInterruptClocks);
+    else
+        poll();
+}
+
+void Cpu::callInterruptHandler(FarPtr target) {
+    pushWords(regs.flags, regs.cs, regs.ip);
+    enter(target, true);
+}
+
+void Cpu::farCall(FarPtr target) {
+    pushWords(regs.cs, regs.ip);
+    enter(target, false);
+}
+
+void Cpu::setFrameFlag(Flag f, bool on) {
+    if (!haveFrame_) [[unlikely]]
+        fault("setFrameFlag outside an interrupt frame");
+    const FarPtr at = frameFlags_.plusWrapped(4);
+    uint16_t stacked = memory_.readWord(at);
+    stacked = uint16_t(on ? (stacked | f) : (stacked & ~f));
+    memory_.writeWord(at, stacked);
+    regs.setFlag(f, on);
 }
 
 void Cpu::noRoutineFault(FarPtr target) const {

@@ -292,7 +292,7 @@ private:
     // Runs the routine at target with the frame already pushed; pops the frame
     // according to the routine's kind. `pushedFlags` tells whether the frame
     // has a FLAGS word (INT, PUSHF + CALL FAR) or not (CALL FAR).
-    void enter(FarPtr target, bool pushedFlags);
+    inline void enter(FarPtr target, bool pushedFlags);
     // The `count` words from `words` pushed in order; the stores unroll
     // where the count is a constant.
     [[gnu::always_inline]] void pushBlock(const uint16_t* words, size_t count) {

@@ -203,7 +203,9 @@ public:
         const uint32_t start = resolve(p).value;
         const bool pastSegment = uint32_t(p.offset) + n > 0x10000;
         const bool pastWrap = !a20_ && start + n > ConventionalBytes;
-        if (pastSegment || pastWrap || start + n > TotalBytes) [[unlikely]]
+        // Inside its segment a piece ends at FFFF:FFFF at the most, the
+        // last byte there is: no third check.
+        if (pastSegment || pastWrap) [[unlikely]]
             return nullptr;
         return bytes_.data() + start;
     }

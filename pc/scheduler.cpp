@@ -8,12 +8,14 @@ Scheduler::EventId Scheduler::at(Clocks when, std::function<void()> fire) {
     const EventId id = ++nextSeq_;
     heap_.push_back(Event{std::max(when, now_), id, id, std::move(fire)});
     std::push_heap(heap_.begin(), heap_.end(), Later{});
+    noteQueue();
     return id;
 }
 
 void Scheduler::cancel(EventId id) {
     if (std::any_of(heap_.begin(), heap_.end(), [&](const Event& e) { return e.id == id; }))
         cancelled_.insert(id);
+    noteQueue();
 }
 
 void Scheduler::dropCancelledTop() {
@@ -21,6 +23,7 @@ void Scheduler::dropCancelledTop() {
         std::pop_heap(heap_.begin(), heap_.end(), Later{});
         heap_.pop_back();
     }
+    noteQueue();
 }
 
 std::optional<Clocks> Scheduler::nextTime() {
@@ -36,6 +39,7 @@ void Scheduler::runEvents(Clocks until, const std::function<void()>& afterEach) 
         std::pop_heap(heap_.begin(), heap_.end(), Later{});
         Event event = std::move(heap_.back());
         heap_.pop_back();
+        noteQueue();
         now_ = event.when;
         event.fire();
         if (afterEach) afterEach();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -37,7 +38,7 @@ public:
     void runUntil(Clocks until, const std::function<void()>& afterEach) {
         // Most stretches of time (a software INT, a port access) end before
         // the next event.
-        if (cancelled_.empty() && (heap_.empty() || heap_.front().when > until)) [[likely]] {
+        if (until < quietUntil_) [[likely]] {
             now_ = std::max(now_, until);
             return;
         }
@@ -58,11 +59,19 @@ private:
     };
     void dropCancelledTop();
     void runEvents(Clocks until, const std::function<void()>& afterEach);
+    // Sets quietUntil_ after the queue changed.
+    void noteQueue() {
+        quietUntil_ = !cancelled_.empty() ? 0 : heap_.empty() ? std::numeric_limits<Clocks>::max() : heap_.front().when;
+    }
 
     Clocks now_ = 0;
     uint64_t nextSeq_ = 0;
     std::vector<Event> heap_;
     std::unordered_set<EventId> cancelled_;
+    // Time may run up to (not including) this with nothing to fire: the
+    // next event's time, or 0 while cancellations wait to be dropped (the
+    // queue is then walked every time).
+    Clocks quietUntil_ = std::numeric_limits<Clocks>::max();
 };
 
 }  // namespace pc

@@ -41,11 +41,12 @@ int mediaIndex(uint8_t biosDrive) {
 
 }  // namespace
 
-void Bios::routine(uint16_t offset, RoutineKind kind, Service service, const char* name) {
+template <void (Bios::*service)(Cpu&)>
+void Bios::routine(uint16_t offset, RoutineKind kind, const char* name) {
     const FarPtr at(RomSegment, offset);
     board_.memory.writeByte(at, IretOpcode);
     board_.cpu.registerRoutine(at, RoutineOwner{RoutineOwner::Kind::Bios, 0}, kind,
-                               [this, service](Cpu& cpu) { (this->*service)(cpu); }, name);
+                               [this](Cpu& cpu) { (this->*service)(cpu); }, name);
 }
 
 void Bios::install() {
@@ -58,15 +59,15 @@ void Bios::install() {
                         "BIOS unserved hardware interrupt");
     board_.memory.writeByte(FarPtr(RomSegment, UnservedIrqEntry), IretOpcode);
 
-    routine(TimerEntry, RoutineKind::Interrupt, &Bios::timerInterrupt, "BIOS INT 08h timer");
-    routine(KeyboardEntry, RoutineKind::Interrupt, &Bios::keyboardInterrupt, "BIOS INT 09h keyboard");
-    routine(VideoEntry, RoutineKind::Interrupt, &Bios::videoService, "BIOS INT 10h video");
-    routine(EquipmentEntry, RoutineKind::Interrupt, &Bios::equipmentService, "BIOS INT 11h equipment");
-    routine(MemorySizeEntry, RoutineKind::Interrupt, &Bios::memorySizeService, "BIOS INT 12h memory size");
-    routine(DiskEntry, RoutineKind::Interrupt, &Bios::diskService, "BIOS INT 13h disk");
-    routine(SystemEntry, RoutineKind::Interrupt, &Bios::systemService, "BIOS INT 15h system");
-    routine(KeyboardServiceEntry, RoutineKind::Interrupt, &Bios::keyboardService, "BIOS INT 16h keyboard");
-    routine(TimeOfDayEntry, RoutineKind::Interrupt, &Bios::timeOfDayService, "BIOS INT 1Ah time of day");
+    routine<&Bios::timerInterrupt>(TimerEntry, RoutineKind::Interrupt, "BIOS INT 08h timer");
+    routine<&Bios::keyboardInterrupt>(KeyboardEntry, RoutineKind::Interrupt, "BIOS INT 09h keyboard");
+    routine<&Bios::videoService>(VideoEntry, RoutineKind::Interrupt, "BIOS INT 10h video");
+    routine<&Bios::equipmentService>(EquipmentEntry, RoutineKind::Interrupt, "BIOS INT 11h equipment");
+    routine<&Bios::memorySizeService>(MemorySizeEntry, RoutineKind::Interrupt, "BIOS INT 12h memory size");
+    routine<&Bios::diskService>(DiskEntry, RoutineKind::Interrupt, "BIOS INT 13h disk");
+    routine<&Bios::systemService>(SystemEntry, RoutineKind::Interrupt, "BIOS INT 15h system");
+    routine<&Bios::keyboardService>(KeyboardServiceEntry, RoutineKind::Interrupt, "BIOS INT 16h keyboard");
+    routine<&Bios::timeOfDayService>(TimeOfDayEntry, RoutineKind::Interrupt, "BIOS INT 1Ah time of day");
 
     for (int n = 0; n < 256; ++n) cpu.setVector(uint8_t(n), FarPtr(RomSegment, IretEntry));
     for (int irq = 2; irq < 8; ++irq) cpu.setVector(uint8_t(Pic::VectorBase + irq), FarPtr(RomSegment, UnservedIrqEntry));

@@ -73,8 +73,10 @@ public:
     std::vector<std::string> screenText() const;
 
 private:
-    using Service = void (Bios::*)(Cpu&);
-    void routine(uint16_t offset, RoutineKind kind, Service service, const char* name);
+    // A service at F000:offset; the member is a template argument, so each
+    // wrapper calls its service directly.
+    template <void (Bios::*service)(Cpu&)>
+    void routine(uint16_t offset, RoutineKind kind, const char* name);
 
     // timer.cpp
     void timerInterrupt(Cpu& cpu);

@@ -4,7 +4,7 @@
 
 #include "pc/cpu.h"
 #include "pc/fault.h"
-#include "textmode/program.h"
+#include "textmode/own_address.h"
 
 namespace lexavo::textmode {
 
@@ -15,7 +15,7 @@ namespace {
 class DsDx {
 public:
     DsDx(Cpu& cpu, const void* buffer) : cpu_(cpu), savedDs_(cpu.regs.ds) {
-        const FarPtr p = farAddressOf(cpu, buffer);
+        const FarPtr p = detail::ownAddress(cpu, buffer);
         cpu.regs.ds = p.segment;
         cpu.regs.dx = p.offset;
     }
@@ -116,7 +116,7 @@ int16_t deleteFile(Cpu& cpu, const uint8_t* path) {
 int16_t renameFile(Cpu& cpu, const uint8_t* from, const uint8_t* to) {
     DsDx pointer(cpu, from);
     const uint16_t savedEs = cpu.regs.es;
-    const FarPtr target = farAddressOf(cpu, to);
+    const FarPtr target = detail::ownAddress(cpu, to);
     cpu.regs.es = target.segment;
     cpu.regs.di = target.offset;
     call(cpu, 0x5600);

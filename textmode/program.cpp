@@ -1,12 +1,11 @@
 #include "textmode/program.h"
 
-#include <cstdint>
-#include <span>
 #include <string>
 
 #include "pc/cpu.h"
 #include "pc/fault.h"
 #include "textmode/dos.h"
+#include "textmode/own_address.h"
 
 namespace lexavo::textmode {
 
@@ -19,25 +18,15 @@ uint8_t* ownBytes(Cpu& cpu, uint16_t offset, size_t n) {
     return cpu.memory().view(FarPtr(ownSegment(cpu), offset), n).data();
 }
 
-namespace {
+namespace detail {
 
-[[noreturn, gnu::cold, gnu::noinline]] void bufferOutsideSegment(uint16_t segment) {
+void bufferOutsideSegment(uint16_t segment) {
     throw pc::MachineFault("a buffer handed to DOS lies outside the program's segment " + std::to_string(segment));
 }
 
-}  // namespace
+}  // namespace detail
 
-FarPtr farAddressOf(Cpu& cpu, const void* inOwnSegment) {
-    // Every DOS call with a buffer comes through here, so the test is one
-    // unsigned distance from the segment's start: below 64 KB and inside
-    // the machine's memory.
-    const std::span<const uint8_t> memory = cpu.memory().all();
-    const uint16_t segment = ownSegment(cpu);
-    const uintptr_t segmentStart = uintptr_t(segment) * 16u;
-    const uintptr_t offset = uintptr_t(inOwnSegment) - uintptr_t(memory.data()) - segmentStart;
-    if (offset >= 0x10000u || segmentStart + offset >= memory.size()) bufferOutsideSegment(segment);
-    return FarPtr(segment, uint16_t(offset));
-}
+FarPtr farAddressOf(Cpu& cpu, const void* inOwnSegment) { return detail::ownAddress(cpu, inOwnSegment); }
 
 void runOnOwnStack(Cpu& cpu, uint16_t stackTop, void (*body)(Cpu&)) {
     const OwnStack stack(cpu, stackTop);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "pc/cpu.h"
 #include "pc/fault.h"
 #include "tests/textmode/program_fixture.h"
 #include "textmode/dos.h"
@@ -66,6 +67,42 @@ TEST_F(WrapperTest, FilesRoundTripThroughHandles) {
     EXPECT_EQ(pc.readFile("data/new.bin"), "0123");
 }
 
+TEST_F(WrapperTest, AReadAtAPlaceIsASeekFromTheStartThenARead) {
+    pc.writeFile("data/old.txt", "abcdefghij");
+    struct Case {
+        int32_t offset;
+        uint16_t bytes;
+        int16_t got;
+        std::string text;
+    };
+    const Case cases[] = {{0, 3, 3, "abc"}, {4, 3, 3, "efg"}, {8, 5, 2, "ij"}, {10, 4, 0, ""}, {40, 4, 0, ""}};
+    inProgram([&](Cpu& cpu, Scratch& s) {
+        setPath(s, "c:\\data\\old.txt");
+        const int16_t handle = openFile(cpu, s.path, OpenMode::ReadOnly);
+        ASSERT_GE(handle, 0);
+        for (const Case& c : cases) {
+            pc.requests.clear();
+            std::memset(s.buffer, '.', sizeof s.buffer);
+            EXPECT_EQ(readFileAt(cpu, handle, c.offset, s.buffer, c.bytes), c.got) << "at " << c.offset;
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(s.buffer), size_t(c.got)), c.text) << "at " << c.offset;
+            ASSERT_EQ(pc.requests.size(), 2u) << "at " << c.offset;
+            EXPECT_EQ(pc.requests[0].function, 0x42);
+            EXPECT_EQ(pc.requests[0].seekOffset, uint32_t(c.offset));
+            EXPECT_EQ(pc.requests[1].function, 0x3F);
+            EXPECT_EQ(pc.requests[1].bx, uint16_t(handle));
+            EXPECT_EQ(pc.requests[1].cx, c.bytes);
+        }
+        closeFile(cpu, handle);
+        pc.requests.clear();
+        EXPECT_EQ(readFileAt(cpu, handle, 0, s.buffer, 4), -1) << "a closed handle";
+        ASSERT_EQ(pc.requests.size(), 1u) << "no read after a failed seek";
+        EXPECT_EQ(pc.requests[0].function, 0x42);
+        pc.requests.clear();
+        EXPECT_EQ(readFileAt(cpu, -1, 0, s.buffer, 4), -1);
+        EXPECT_TRUE(pc.requests.empty()) << "no handle, no call";
+    });
+}
+
 TEST_F(WrapperTest, FailuresAreMinusOne) {
     inProgram([](Cpu& cpu, Scratch& s) {
         setPath(s, "c:\\nowhere\\file.txt");
@@ -92,6 +129,35 @@ TEST_F(WrapperTest, BuffersOutsideTheOwnSegmentAreAFault) {
         const uint8_t hostText[] = "c:\\x";
         EXPECT_THROW(openFile(cpu, hostText, OpenMode::ReadOnly), pc::MachineFault);
         EXPECT_THROW(ownBytes(cpu, 0xFFF0, 32), pc::MachineFault);
+    });
+}
+
+// The edges of the own segment (CS), the program's and the last one, whose
+// last byte is the last of the machine's memory.
+TEST_F(WrapperTest, FarAddressesAreOffsetsInsideTheOwnSegment) {
+    struct Case {
+        bool lastSegment;
+        int32_t at;   // from the segment's start
+        bool inside;
+    };
+    const Case cases[] = {{false, 0, true},      {false, 0xFFFF, true}, {false, -1, false},
+                          {false, 0x10000, false}, {true, 0, true},      {true, 0xFFFF, true}};
+    inProgram([&](Cpu& cpu, Scratch&) {
+        const uint8_t* memory = cpu.memory().all().data();
+        const uint16_t own = ownSegment(cpu);
+        for (const Case& c : cases) {
+            const uint16_t segment = c.lastSegment ? 0xFFFF : own;
+            const uint8_t* p = memory + (ptrdiff_t(segment) * 16 + c.at);
+            cpu.regs.cs = segment;
+            if (c.inside) {
+                const FarPtr at = farAddressOf(cpu, p);
+                EXPECT_EQ(at.segment, segment) << c.at;
+                EXPECT_EQ(at.offset, uint16_t(c.at)) << c.at;
+            } else {
+                EXPECT_THROW(farAddressOf(cpu, p), pc::MachineFault) << c.at;
+            }
+            cpu.regs.cs = own;
+        }
     });
 }
 

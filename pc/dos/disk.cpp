@@ -46,17 +46,26 @@ DiskOutcome Disk::transfer(int drive, Transfer direction, DiskArea area, uint32_
     Cpu& cpu = board_.cpu;
     for (;;) {
         const Registers saved = cpu.regs;
-        cpu.regs.setAh(direction == Transfer::Read ? 0x02 : 0x03);
-        cpu.regs.setAl(1);
-        cpu.regs.setCh(uint8_t(cylinder));
-        cpu.regs.setCl(uint8_t(sectorNumber | (cylinder >> 8 & 3) << 6));
-        cpu.regs.setDh(uint8_t(head));
-        cpu.regs.setDl(biosDrive(drive));
-        cpu.regs.es = buffer.segment;
-        cpu.regs.bx = buffer.offset;
+        // AH the function, AL one sector, CH and CL the cylinder and sector,
+        // DH the head, DL the drive, ES:BX the buffer.
+        const uint16_t ax = uint16_t((direction == Transfer::Read ? 0x02 : 0x03) << 8 | 1);
+        const uint16_t cx = uint16_t(uint8_t(cylinder) << 8 | uint8_t(sectorNumber | (cylinder >> 8 & 3) << 6));
+        const uint16_t dx = uint16_t(uint8_t(head) << 8 | biosDrive(drive));
+        // Set in the processor and in the copy the check compares with,
+        // word by word: a copy of the processor's registers just after
+        // writing some of them would wait for those writes.
+        auto setUp = [&](Registers& r) {
+            r.ax = ax;
+            r.bx = buffer.offset;
+            r.cx = cx;
+            r.dx = dx;
+            r.es = buffer.segment;
+        };
+        Registers call = saved;
+        setUp(call);
+        setUp(cpu.regs);
         // The disk service answers in AH, AL and CF; a hook that changes
         // anything else breaks DOS's own state.
-        const Registers call = cpu.regs;
         const FarPtr handler = cpu.vector(0x13);
         cpu.interrupt(0x13);
         cpu.requirePreserved(call, RegisterAx | RegisterFlags, handler, 0x13);

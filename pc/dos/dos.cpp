@@ -35,6 +35,21 @@ enum RoutineSlot : uint16_t {
     ConsoleBreakSlot,
 };
 
+// The registers copied a word at a time. The processor has just written
+// some of them a word at a time (the INT frame's SP, CS:IP, IF), and any
+// copy in wider pieces, or one the compiler assembles in vector registers,
+// would wait for those writes to reach the cache (a store-forwarding stall)
+// on every call. Volatile words keep the compiler from merging them.
+void copyByWords(const Registers& from, Registers& to) {
+    auto copy = [](const uint16_t& in, uint16_t& out) {
+        static_cast<volatile uint16_t&>(out) = static_cast<const volatile uint16_t&>(in);
+    };
+    copy(from.ax, to.ax), copy(from.bx, to.bx), copy(from.cx, to.cx), copy(from.dx, to.dx);
+    copy(from.si, to.si), copy(from.di, to.di), copy(from.bp, to.bp), copy(from.sp, to.sp);
+    copy(from.cs, to.cs), copy(from.ip, to.ip), copy(from.ds, to.ds), copy(from.es, to.es);
+    copy(from.ss, to.ss), copy(from.flags, to.flags);
+}
+
 void writeName(uint8_t (&field)[8], const char* text) {
     std::memset(field, ' ', sizeof field);
     std::memcpy(field, text, std::min(std::strlen(text), sizeof field));
@@ -297,10 +312,12 @@ void Dos::int21(Cpu& cpu) {
     if (fastFunction(cpu)) return;
     cpu.sti();
     const FarPtr frame = cpu.regs.stackTop();
+    // The registers as the function was called: kept for a ^C, which
+    // starts the function again.
+    Registers entry;
+    copyByWords(cpu.regs, entry);
     for (;;) {
-        // Kept for a ^C, which starts the function again as it was called.
-        const Registers entry = cpu.regs;
-        if (serve(cpu, entry)) return;
+        if (serve(cpu)) return;
         // ^C: DOS has left its stack and InDOS; INT 23h decides.
         cpu.regs = entry;
         if (cpu.regs.stackTop() != frame) throw MachineFault("INT 21h lost its frame\n  " + cpu.describe());
@@ -312,16 +329,24 @@ void Dos::int21(Cpu& cpu) {
         // An IRET (CF as it was, clear) asks for the function again, with
         // the registers the handler left; CF set asks for the abort.
         if (cpu.regs.carry()) terminate(ExitType::ControlC, 0);
+        entry = cpu.regs;
     }
 }
 
-bool Dos::serve(Cpu& cpu, const Registers& entry) {
+bool Dos::serve(Cpu& cpu) {
+    // The caller's registers, as they are until the function changes them.
+    const Registers& entry = cpu.regs;
     const uint8_t function = entry.ah();
     const KernelBytes kernel = kernelBytes();
     const StackClaim claim(*this, stackFor(function, kernel.errorMode), function, entry.al());
     // The caller's registers on its own stack, where INT 24h handlers and
-    // the return from a child find them; PSP:2Eh points at them.
-    cpu.pushWords(entry.es, entry.ds, entry.bp, entry.di, entry.si, entry.dx, entry.cx, entry.bx, entry.ax);
+    // the return from a child find them; PSP:2Eh points at them. They go in
+    // two runs, DS and ES and then the seven that lie together in
+    // Registers: given one list of nine, the compiler assembles it on the
+    // host stack and reads parts back wider than it wrote them, a
+    // store-forwarding stall on every call.
+    cpu.pushWords(entry.es, entry.ds);
+    cpu.pushWords(entry.bp, entry.di, entry.si, entry.dx, entry.cx, entry.bx, entry.ax);
     const FarPtr saved = cpu.regs.stackTop();
     if (const uint16_t psp = kernel.currentPsp; psp != 0)
         board_.memory.at<Psp>(FarPtr(psp, 0)).savedStack = FarField(saved);

@@ -185,7 +185,7 @@ private:
     void registerKernelRoutine(uint8_t vector, uint16_t slot, RoutineKind kind, Routine routine, std::string name);
     void int21(Cpu& cpu);
     // One INT 21h call on its DOS stack; false when ^C cut it short.
-    bool serve(Cpu& cpu, const Registers& entry);
+    bool serve(Cpu& cpu);
     bool fastFunction(Cpu& cpu);
     // `psp` is the current PSP as the function starts.
     Reply dispatch(Cpu& cpu, uint16_t psp);

@@ -137,15 +137,7 @@ void Cpu::farCall(FarPtr target) {
     enter(target, false);
 }
 
-void Cpu::setFrameFlag(Flag f, bool on) {
-    if (!haveFrame_) [[unlikely]]
-        fault("setFrameFlag outside an interrupt frame");
-    const FarPtr at = frameFlags_.plusWrapped(4);
-    uint16_t stacked = memory_.readWord(at);
-    stacked = uint16_t(on ? (stacked | f) : (stacked & ~f));
-    memory_.writeWord(at, stacked);
-    regs.setFlag(f, on);
-}
+void Cpu::noFrameFault() const { fault("setFrameFlag outside an interrupt frame"); }
 
 void Cpu::noRoutineFault(FarPtr target) const {
     fault("call to " + farText(target) + ", which holds no routine");

@@ -180,9 +180,17 @@ public:
     // several registers (INT's three words, DOS's nine) use this form.
     template <std::convertible_to<uint16_t>... Words>
         requires(sizeof...(Words) > 0)
-    void pushWords(Words... words) {
-        const uint16_t list[] = {uint16_t(words)...};
-        pushBlock(list, sizeof...(Words));
+    [[gnu::always_inline]] void pushWords(Words... words) {
+        constexpr uint16_t bytes = uint16_t(2 * sizeof...(Words));
+        if (regs.sp >= bytes) [[likely]] {
+            if (uint8_t* at = memory_.contiguousOrNull(FarPtr(regs.ss, uint16_t(regs.sp - bytes)), bytes)) {
+                uint8_t* to = at + bytes;
+                ((to -= 2, storeWord(to, uint16_t(words))), ...);
+                regs.sp = uint16_t(regs.sp - bytes);
+                return;
+            }
+        }
+        (push(uint16_t(words)), ...);
     }
     // IP, CS and (with `flags`) FLAGS popped as that many POPs would.
     struct Frame {
@@ -209,8 +217,21 @@ public:
     // A routine of an interrupt entry may set CF/ZF here: they are written
     // into the FLAGS word of its own frame, which IRET then restores.
     // Equivalent to RoutineKind::InterruptStatus, for routines that decide
-    // at run time.
-    void setFrameFlag(Flag f, bool on);
+    // at run time. The stacked word is changed in place when it lies in one
+    // piece (a frame at the very end of its segment goes byte by byte).
+    void setFrameFlag(Flag f, bool on) {
+        if (!haveFrame_) [[unlikely]]
+            noFrameFault();
+        const FarPtr at = frameFlags_.plusWrapped(4);
+        if (uint8_t* word = memory_.contiguousOrNull(at, 2)) [[likely]] {
+            const uint16_t stacked = loadWord(word);
+            storeWord(word, uint16_t(on ? (stacked | f) : (stacked & ~f)));
+        } else {
+            const uint16_t stacked = memory_.readWord(at);
+            memory_.writeWord(at, uint16_t(on ? (stacked | f) : (stacked & ~f)));
+        }
+        regs.setFlag(f, on);
+    }
 
     // ---- ports ------------------------------------------------------------
     // Each access takes PortAccessClocks.
@@ -316,6 +337,7 @@ private:
     [[noreturn, gnu::noinline, gnu::cold]] void stackWrapFault() const;
     [[noreturn, gnu::noinline, gnu::cold]] void nestingFault(const std::string& name, FarPtr target) const;
     [[noreturn, gnu::noinline, gnu::cold]] void noRoutineFault(FarPtr target) const;
+    [[noreturn, gnu::noinline, gnu::cold]] void noFrameFault() const;
     [[noreturn, gnu::noinline, gnu::cold]] void entryKindFault(const std::string& name, bool pushedFlags) const;
     [[noreturn, gnu::noinline, gnu::cold]] void unbalancedFault(const std::string& name, FarPtr frame) const;
     [[noreturn, gnu::noinline, gnu::cold]] void overwrittenFault(const std::string& name, FarPtr returnsTo,

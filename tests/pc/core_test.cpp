@@ -134,6 +134,35 @@ TEST_F(CpuFixture, StatusRoutinesReturnCarryAndZero) {
     EXPECT_TRUE(cpu.regs.interruptsEnabled());  // the rest as the caller had them
 }
 
+// A stack just above 1 MiB with A20 off: the frame wraps to 0000:0000 byte
+// by byte, as an 8086's pushes would, and setFrameFlag and IRET find it there.
+TEST_F(CpuFixture, AFrameAcrossTheOneMebibyteWrapIsPushedPatchedAndPoppedInPlace) {
+    const FarPtr service(0x1000, 0x0400);
+    routine(service, "service", [&](Cpu& c) {
+        // IP at FFFF:000B = F_FFFBh, CS at FFFF:000D, FLAGS at FFFF:000F:
+        // its low byte at F_FFFFh, its high byte at 0_0000h.
+        EXPECT_EQ(c.memory().readWord(FarPtr(0xFFFF, 0x000B)), 0x1234);
+        EXPECT_EQ(c.memory().readWord(FarPtr(0xFFFF, 0x000D)), 0x0800);
+        const uint16_t stacked = uint16_t(c.regs.flags | InterruptFlag);
+        EXPECT_EQ(c.memory().readByte(Linear(0xFFFFF)), uint8_t(stacked));
+        EXPECT_EQ(c.memory().readByte(Linear(0x00000)), uint8_t(stacked >> 8));
+        c.setFrameFlag(CarryFlag, true);
+        c.regs.setZero(true);  // not patched: IRET restores the stacked ZF
+    });
+    cpu.setVector(0x62, service);
+    cpu.regs.ss = 0xFFFF;
+    cpu.regs.sp = 0x0011;
+    cpu.regs.ip = 0x1234;
+    cpu.sti();
+    cpu.interrupt(0x62);
+    EXPECT_TRUE(cpu.regs.carry());
+    EXPECT_FALSE(cpu.regs.zero());
+    EXPECT_TRUE(cpu.regs.interruptsEnabled());
+    EXPECT_EQ(cpu.regs.sp, 0x0011);
+    EXPECT_EQ(cpu.regs.ip, 0x1234);
+    EXPECT_EQ(cpu.memory().readByte(Linear(0xFFFFF)) & CarryFlag, CarryFlag);
+}
+
 TEST_F(CpuFixture, AHandlerHookedLaterSeesTheCallFirstAndChainsThroughItsSavedVector) {
     const FarPtr first(0x1000, 0x0100), second(0x2000, 0x0100);
     routine(first, "first", [&](Cpu&) { trace.push_back("first"); });

@@ -87,10 +87,12 @@ FarPtr DosFiles::jftSlot(uint16_t psp, uint16_t handle) const {
 SftEntry* DosFiles::openEntry(uint16_t psp, uint16_t handle, uint8_t& index) {
     const Psp& process = board_.memory.at<Psp>(FarPtr(psp, 0));
     if (handle >= jftSize(process)) return nullptr;
-    index = board_.memory.readByte(jftSlot(psp, process, handle));
-    if (index >= SftEntries) return nullptr;
-    SftEntry& entry = sft(index);
-    return entry.referenceCount != 0 ? &entry : nullptr;
+    const uint8_t slot = board_.memory.readByte(jftSlot(psp, process, handle));
+    // `index` is written last: a byte written through a reference may be
+    // any byte, so the compiler would fetch the memory's place again.
+    SftEntry* const entry = slot < SftEntries ? &sft(slot) : nullptr;
+    index = slot;
+    return entry != nullptr && entry->referenceCount != 0 ? entry : nullptr;
 }
 
 DosError DosFiles::sftOfHandle(uint16_t psp, uint16_t handle, uint8_t& index) {

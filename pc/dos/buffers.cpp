@@ -10,21 +10,6 @@ SectorBuffers::SectorBuffers(FarPtr base) : base_(base) {
     for (int8_t i = 0; i < Count; ++i) makeNewest(i);
 }
 
-void SectorBuffers::hash(int8_t index) {
-    Label& label = labels_[size_t(index)];
-    int8_t& head = buckets_[size_t(bucketOf(label.fileId, label.sector))];
-    label.chain = head;
-    head = index;
-}
-
-void SectorBuffers::unhash(int8_t index) {
-    Label& label = labels_[size_t(index)];
-    int8_t* link = &buckets_[size_t(bucketOf(label.fileId, label.sector))];
-    while (*link != index) link = &labels_[size_t(*link)].chain;
-    *link = label.chain;
-    label.chain = None;
-}
-
 void SectorBuffers::makeOldest(int8_t index) {
     if (oldest_ == index) return;
     unlink(index);

@@ -79,8 +79,19 @@ private:
         }
         return None;
     }
-    void hash(int8_t index);
-    void unhash(int8_t index);
+    void hash(int8_t index) {
+        Label& label = labels_[size_t(index)];
+        int8_t& head = buckets_[size_t(bucketOf(label.fileId, label.sector))];
+        label.chain = head;
+        head = index;
+    }
+    void unhash(int8_t index) {
+        Label& label = labels_[size_t(index)];
+        int8_t* link = &buckets_[size_t(bucketOf(label.fileId, label.sector))];
+        while (*link != index) link = &labels_[size_t(*link)].chain;
+        *link = label.chain;
+        label.chain = None;
+    }
     void unlink(int8_t index) {
         Label& label = labels_[size_t(index)];
         if (label.older != None) labels_[size_t(label.older)].newer = label.newer;

@@ -348,8 +348,11 @@ bool Dos::serve(Cpu& cpu) {
     cpu.pushWords(entry.es, entry.ds);
     cpu.pushWords(entry.bp, entry.di, entry.si, entry.dx, entry.cx, entry.bx, entry.ax);
     const FarPtr saved = cpu.regs.stackTop();
-    if (const uint16_t psp = kernel.currentPsp; psp != 0)
-        board_.memory.at<Psp>(FarPtr(psp, 0)).savedStack = FarField(saved);
+    if (const uint16_t psp = kernel.currentPsp; psp != 0) {
+        FarField& field = board_.memory.at<Psp>(FarPtr(psp, 0)).savedStack;
+        Memory::storeLe16(field.offset.b, saved.offset);
+        Memory::storeLe16(field.segment.b, saved.segment);
+    }
     ++kernel.inDos;
     if (function > 0x0C) kernel.errorMode = 0;
     try {

@@ -223,6 +223,42 @@ TEST(StrictMachine, WhatCrashesAPcIsAMachineFault) {
              p.dos(cpu, 0x3000);
          },
          "wraps the stack through offset 0"},
+        // INT 21h's frame fits, then DOS saves nine registers below it:
+        // with room for four of them the fifth push wraps, and with room
+        // for all nine the call runs. (A stack segment of its own, as the
+        // pushes overwrite what lies below the frame.)
+        {"AStackWithRoomForTheFrameButNotTheSavedRegisters",
+         [](Probe& p, Cpu& cpu) {
+             cpu.regs.ss = uint16_t(p.psp + 0x100);
+             cpu.regs.sp = 0x000E;
+             p.dos(cpu, 0x3000);
+         },
+         ":0000 wraps the stack through offset 0"},
+        {"AStackWithRoomForTheFrameAndTheSavedRegisters",
+         [](Probe& p, Cpu& cpu) {
+             const Registers before = cpu.regs;
+             const uint16_t stack = uint16_t(p.psp + 0x100);
+             cpu.regs.ss = stack;
+             cpu.regs.sp = 0x0018;
+             cpu.regs.si = 0x5151;
+             cpu.regs.di = 0xD1D1;
+             cpu.regs.bp = 0xB0B0;
+             cpu.regs.es = 0xE5E5;
+             const Registers after = p.dos(cpu, 0x3000, 0x1111, 0x2222, 0x3333);
+             EXPECT_EQ(after.sp, 0x0018);
+             EXPECT_NE(after.al(), 0);  // the major version
+             // Below the frame, AX, BX, CX, DX, SI, DI, BP, DS, ES from the
+             // lowest address up, and PSP:2Eh pointing at them.
+             const Memory& memory = p.machine->board.memory;
+             EXPECT_EQ(memory.readDword(FarPtr(p.psp, 0x2E)), FarPtr(stack, 0x0000).toVectorDword());
+             const uint16_t saved[] = {0x3000, 0x1111, 0x2222, 0x3333, 0x5151, 0xD1D1, 0xB0B0, p.psp, 0xE5E5};
+             for (uint16_t i = 0; i < std::size(saved); ++i)
+                 EXPECT_EQ(memory.readWord(FarPtr(stack, uint16_t(2 * i))), saved[i]) << "word " << i;
+             cpu.regs.ss = before.ss;
+             cpu.regs.sp = before.sp;
+             cpu.regs.es = before.es;
+         },
+         nullptr},
         {"InterruptsNestedPastTheLimit",
          [](Probe& p, Cpu& cpu) {
              p.hook(0x60, "probe recursion", [](Cpu& c, FarPtr) { c.interrupt(0x60); });

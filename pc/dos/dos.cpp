@@ -342,7 +342,7 @@ bool Dos::serve(Cpu& cpu) {
     // The caller's registers on its own stack, where INT 24h handlers and
     // the return from a child find them; PSP:2Eh points at them. They go in
     // two runs, DS and ES and then the seven that lie together in
-    // Registers: given one list of nine, the compiler assembles it on the
+    // Registers: as one call of nine words, GCC gathers them through the
     // host stack and reads parts back wider than it wrote them, a
     // store-forwarding stall on every call.
     cpu.pushWords(entry.es, entry.ds);

@@ -528,7 +528,45 @@ int DosFiles::loadFile(std::string_view dosPath, std::string& bytes, std::string
 
 // ---- INT 21h -------------------------------------------------------------------
 
+// What every handle function leaves: CF, and the error code in AX.
+static bool reply(Registers& r, DosError error) {
+    if (error != DosError::None) r.ax = uint16_t(error);
+    r.setCarry(error != DosError::None);
+    return true;
+}
+
+// Reading, writing and seeking (a search through a file is pairs of 42h
+// and 3Fh) go first, each without the frame of the big switch.
 bool DosFiles::dispatch(Cpu& cpu, uint16_t psp) {
+    switch (cpu.regs.ah()) {
+    case 0x3F:
+    case 0x40: return readOrWrite(cpu, psp);
+    case 0x42: return seekFunction(cpu, psp);
+    default: return otherFunction(cpu, psp);
+    }
+}
+
+bool DosFiles::readOrWrite(Cpu& cpu, uint16_t psp) {
+    Registers& r = cpu.regs;
+    uint16_t done = 0;
+    const FarPtr dsdx(r.ds, r.dx);
+    const DosError error = r.ah() == 0x3F ? read(psp, r.bx, dsdx, r.cx, done) : write(psp, r.bx, dsdx, r.cx, done);
+    if (error == DosError::None) r.ax = done;
+    return reply(r, error);
+}
+
+bool DosFiles::seekFunction(Cpu& cpu, uint16_t psp) {
+    Registers& r = cpu.regs;
+    uint32_t position = 0;
+    const DosError error = seek(psp, r.bx, r.al(), int32_t(uint32_t(r.cx) << 16 | r.dx), position);
+    if (error == DosError::None) {
+        r.ax = uint16_t(position);
+        r.dx = uint16_t(position >> 16);
+    }
+    return reply(r, error);
+}
+
+bool DosFiles::otherFunction(Cpu& cpu, uint16_t psp) {
     Registers& r = cpu.regs;
     const FarPtr dsdx(r.ds, r.dx);
     DosError error = DosError::None;
@@ -556,23 +594,7 @@ bool DosFiles::dispatch(Cpu& cpu, uint16_t psp) {
         break;
     }
     case 0x3E: error = closeHandle(psp, r.bx); break;
-    case 0x3F:
-    case 0x40: {
-        uint16_t done = 0;
-        error = r.ah() == 0x3F ? read(psp, r.bx, dsdx, r.cx, done) : write(psp, r.bx, dsdx, r.cx, done);
-        if (error == DosError::None) r.ax = done;
-        break;
-    }
     case 0x41: error = remove(readPathText(dsdx)); break;
-    case 0x42: {
-        uint32_t position = 0;
-        error = seek(psp, r.bx, r.al(), int32_t(uint32_t(r.cx) << 16 | r.dx), position);
-        if (error == DosError::None) {
-            r.ax = uint16_t(position);
-            r.dx = uint16_t(position >> 16);
-        }
-        break;
-    }
     case 0x43: {
         uint16_t attribute = r.cx;
         error = attributes(readPathText(dsdx), r.al(), attribute);
@@ -644,9 +666,7 @@ bool DosFiles::dispatch(Cpu& cpu, uint16_t psp) {
     case 0x56: error = rename(readPathText(dsdx), readPathText(FarPtr(r.es, r.di))); break;
     default: return false;
     }
-    if (error != DosError::None) r.ax = uint16_t(error);
-    r.setCarry(error != DosError::None);
-    return true;
+    return reply(r, error);
 }
 
 }  // namespace pc

@@ -116,6 +116,11 @@ private:
         bool root = true;
     };
 
+    // dispatch() in parts: the handle transfers, the seek, and the rest.
+    bool readOrWrite(Cpu& cpu, uint16_t psp);
+    bool seekFunction(Cpu& cpu, uint16_t psp);
+    bool otherFunction(Cpu& cpu, uint16_t psp);
+
     SftEntry& sft(uint8_t index) {
         return board_.memory.at<SftEntry>(
             FarPtr(Dos::FileSystemSegment, uint16_t(SftOffset + sizeof(SftHeader) + index * sizeof(SftEntry))));

@@ -11,15 +11,20 @@ namespace lexavo::textmode {
 namespace {
 
 // Points DS:DX at a buffer for one call and puts the program's DS back
-// afterwards, as a C library's wrapper would.
+// afterwards, as a C library's wrapper would. DS is written only when it
+// changes (a buffer of the program's own data is nearly always in its DS):
+// the INT just after reads DS together with its neighbours, and would wait
+// for a store to DS to drain.
 class DsDx {
 public:
     DsDx(Cpu& cpu, const void* buffer) : cpu_(cpu), savedDs_(cpu.regs.ds) {
         const FarPtr p = detail::ownAddress(cpu, buffer);
-        cpu.regs.ds = p.segment;
+        if (p.segment != savedDs_) cpu.regs.ds = p.segment;
         cpu.regs.dx = p.offset;
     }
-    ~DsDx() { cpu_.regs.ds = savedDs_; }
+    ~DsDx() {
+        if (cpu_.regs.ds != savedDs_) cpu_.regs.ds = savedDs_;
+    }
     DsDx(const DsDx&) = delete;
     DsDx& operator=(const DsDx&) = delete;
 

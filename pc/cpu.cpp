@@ -63,7 +63,8 @@ std::string Cpu::routineNameAt(FarPtr at) const {
 
 // Inlined into each control transfer below, so that every one of them gets
 // the checks for its own kind of frame and no call of its own.
-[[gnu::always_inline]] inline void Cpu::enter(FarPtr target, bool pushedFlags) {
+[[gnu::always_inline]] inline void Cpu::enter(FarPtr target, bool pushedFlags, uint16_t returnCs,
+                                              uint16_t returnIp) {
     // Alive even if its memory is freed meanwhile: see retire().
     const Entry* entry = lookUp(memory_.resolve(target).value);
     if (entry == nullptr) [[unlikely]]
@@ -75,8 +76,6 @@ std::string Cpu::routineNameAt(FarPtr at) const {
         entryKindFault(entry->name, pushedFlags);
 
     const FarPtr frame = regs.stackTop();
-    const uint16_t returnCs = regs.cs;
-    const uint16_t returnIp = regs.ip;
     regs.cs = target.segment;
     regs.ip = target.offset;
 
@@ -115,10 +114,14 @@ std::string Cpu::routineNameAt(FarPtr at) const {
     regs.ip = returnIp;
 }
 
+// The return address and FLAGS are read as single words: the caller has
+// just set some of the registers one by one, and a wider read of them
+// would wait for those stores.
 void Cpu::interrupt(uint8_t vectorNumber) {
-    pushWords(regs.flags, regs.cs, regs.ip);
-    regs.flags = uint16_t(regs.flags & ~(InterruptFlag | TrapFlag));
-    enter(vector(vectorNumber), true);
+    const uint16_t flags = wordOf(regs.flags), cs = wordOf(regs.cs), ip = wordOf(regs.ip);
+    pushWords(flags, cs, ip);
+    regs.flags = uint16_t(flags & ~(InterruptFlag | TrapFlag));
+    enter(vector(vectorNumber), true, cs, ip);
     // The time the INT and its IRET take passes on the way out, where the
     // machine also delivers what is pending (the time hook polls).
     if (timeHook_)
@@ -128,13 +131,15 @@ void Cpu::interrupt(uint8_t vectorNumber) {
 }
 
 void Cpu::callInterruptHandler(FarPtr target) {
-    pushWords(regs.flags, regs.cs, regs.ip);
-    enter(target, true);
+    const uint16_t flags = wordOf(regs.flags), cs = wordOf(regs.cs), ip = wordOf(regs.ip);
+    pushWords(flags, cs, ip);
+    enter(target, true, cs, ip);
 }
 
 void Cpu::farCall(FarPtr target) {
-    pushWords(regs.cs, regs.ip);
-    enter(target, false);
+    const uint16_t cs = wordOf(regs.cs), ip = wordOf(regs.ip);
+    pushWords(cs, ip);
+    enter(target, false, cs, ip);
 }
 
 void Cpu::noFrameFault() const { fault("setFrameFlag outside an interrupt frame"); }

@@ -69,7 +69,7 @@ struct Registers {
 
     FarPtr stackTop() const { return FarPtr(ss, sp); }
 };
-// Compared as one block of words (Cpu::requirePreserved): no padding.
+// Fourteen words and no padding: copied and compared as words.
 static_assert(sizeof(Registers) == 14 * sizeof(uint16_t) && std::is_trivially_copyable_v<Registers>);
 
 // How a routine returns, which decides what it pops.
@@ -270,8 +270,9 @@ public:
     // registers that changed.
     //
     // Inline, so that with `results` known where it is called the check is
-    // a copy of two fields and one comparison of the register block.
-    void requirePreserved(const Registers& before, uint16_t results, FarPtr handler, uint8_t vector) const {
+    // one comparison per register it covers.
+    [[gnu::always_inline]] void requirePreserved(const Registers& before, uint16_t results, FarPtr handler,
+                                                 uint8_t vector) const {
         if (!sameOutside(before, regs, results)) [[unlikely]]
             preservedFault(before, results, handler, vector);
     }
@@ -282,26 +283,36 @@ public:
                         (a.cs != b.cs) << 8 | (a.ip != b.ip) << 9 | (a.ds != b.ds) << 10 | (a.es != b.es) << 11 |
                         (a.ss != b.ss) << 12 | (a.flags != b.flags) << 13);
     }
-    // Whether a and b agree in every register outside `results`: b with the
-    // results taken from a, compared with a as one block.
-    static bool sameOutside(const Registers& a, const Registers& b, uint16_t results) {
-        Registers masked = b;
-        if (results & RegisterAx) masked.ax = a.ax;
-        if (results & RegisterBx) masked.bx = a.bx;
-        if (results & RegisterCx) masked.cx = a.cx;
-        if (results & RegisterDx) masked.dx = a.dx;
-        if (results & RegisterSi) masked.si = a.si;
-        if (results & RegisterDi) masked.di = a.di;
-        if (results & RegisterBp) masked.bp = a.bp;
-        if (results & RegisterSp) masked.sp = a.sp;
-        if (results & RegisterCs) masked.cs = a.cs;
-        if (results & RegisterIp) masked.ip = a.ip;
-        if (results & RegisterDs) masked.ds = a.ds;
-        if (results & RegisterEs) masked.es = a.es;
-        if (results & RegisterSs) masked.ss = a.ss;
-        if (results & RegisterFlags) masked.flags = a.flags;
-        return std::memcmp(&a, &masked, sizeof masked) == 0;
+    // Whether a and b agree in every register outside `results`, compared a
+    // word at a time. b is the processor's registers just after an INT
+    // returned, which wrote SP, FLAGS, CS and IP singly; reading them back
+    // as a wider block (a copy, memcmp or vector load) would wait for those
+    // stores to drain, so each of b's words is read as the word it was
+    // written as (volatile: GCC would merge plain field reads again).
+    [[gnu::always_inline]] static bool sameOutside(const Registers& a, const Registers& b, uint16_t results) {
+        uint32_t differ = 0;
+        auto check = [&](uint16_t bit, uint16_t x, const uint16_t& y) __attribute__((always_inline)) {
+            if ((results & bit) == 0) differ |= uint32_t(x ^ wordOf(y));
+        };
+        check(RegisterAx, a.ax, b.ax);
+        check(RegisterBx, a.bx, b.bx);
+        check(RegisterCx, a.cx, b.cx);
+        check(RegisterDx, a.dx, b.dx);
+        check(RegisterSi, a.si, b.si);
+        check(RegisterDi, a.di, b.di);
+        check(RegisterBp, a.bp, b.bp);
+        check(RegisterSp, a.sp, b.sp);
+        check(RegisterCs, a.cs, b.cs);
+        check(RegisterIp, a.ip, b.ip);
+        check(RegisterDs, a.ds, b.ds);
+        check(RegisterEs, a.es, b.es);
+        check(RegisterSs, a.ss, b.ss);
+        check(RegisterFlags, a.flags, b.flags);
+        return differ == 0;
     }
+    // One register read as one 16-bit load, never merged with its
+    // neighbours into a wider one.
+    [[gnu::always_inline]] static uint16_t wordOf(const uint16_t& field) { return *static_cast<const volatile uint16_t*>(&field); }
 
 private:
     struct Entry {
@@ -312,8 +323,9 @@ private:
     };
     // Runs the routine at target with the frame already pushed; pops the frame
     // according to the routine's kind. `pushedFlags` tells whether the frame
-    // has a FLAGS word (INT, PUSHF + CALL FAR) or not (CALL FAR).
-    inline void enter(FarPtr target, bool pushedFlags);
+    // has a FLAGS word (INT, PUSHF + CALL FAR) or not (CALL FAR); the frame
+    // returns to returnCs:returnIp, the CS:IP it holds.
+    inline void enter(FarPtr target, bool pushedFlags, uint16_t returnCs, uint16_t returnIp);
     // The `count` words from `words` pushed in order; the stores unroll
     // where the count is a constant.
     [[gnu::always_inline]] void pushBlock(const uint16_t* words, size_t count) {

@@ -56,7 +56,9 @@ public:
     uint64_t misses() const { return misses_; }
 
 private:
-    static constexpr int Buckets = 64;
+    // About four times the buffers: a chain is nearly always one label or
+    // none, so the walk seldom goes the less usual way.
+    static constexpr int Buckets = 128;
     static constexpr int8_t None = -1;
     struct Label {
         bool valid = false;
@@ -70,7 +72,8 @@ private:
     FarPtr at(size_t index) const { return base_.plusWrapped(uint16_t(index * SectorBytes)); }
     int8_t indexOf(FarPtr buffer) const { return int8_t((buffer.offset - base_.offset) / SectorBytes); }
     static int bucketOf(uint32_t fileId, uint32_t sector) {
-        return int((fileId * 0x9E3779B1u ^ sector * 0x85EBCA6Bu) >> 26);
+        static_assert(Buckets == 1 << 7, "the bucket is the hash's top seven bits");
+        return int((fileId * 0x9E3779B1u ^ sector * 0x85EBCA6Bu) >> 25);
     }
     int8_t lookUp(uint32_t fileId, uint32_t sector) const {
         for (int8_t i = buckets_[size_t(bucketOf(fileId, sector))]; i != None; i = labels_[size_t(i)].chain) {

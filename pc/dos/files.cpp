@@ -87,10 +87,13 @@ FarPtr DosFiles::jftSlot(uint16_t psp, uint16_t handle) const {
 SftEntry* DosFiles::openEntry(uint16_t psp, uint16_t handle, uint8_t& index) {
     const Psp& process = board_.memory.at<Psp>(FarPtr(psp, 0));
     if (handle >= jftSize(process)) return nullptr;
+    // The table's place does not hang on the slot, so it is found while the
+    // slot is being read; the entries lie in one piece inside the segment.
+    SftEntry* const entries = &sft(0);
     const uint8_t slot = board_.memory.readByte(jftSlot(psp, process, handle));
     // `index` is written last: a byte written through a reference may be
     // any byte, so the compiler would fetch the memory's place again.
-    SftEntry* const entry = slot < SftEntries ? &sft(slot) : nullptr;
+    SftEntry* const entry = slot < SftEntries ? entries + slot : nullptr;
     index = slot;
     return entry != nullptr && entry->referenceCount != 0 ? entry : nullptr;
 }
@@ -303,7 +306,7 @@ DosError DosFiles::fillBuffer(const OpenFile& open, uint32_t sector, bool readFr
             const size_t from = size_t(sector) * Sector;
             const size_t have = from < data.size() ? std::min<size_t>(Sector, data.size() - from) : 0;
             std::copy_n(data.begin() + std::ptrdiff_t(std::min(from, data.size())), have, bytes.begin());
-            std::fill(bytes.begin() + std::ptrdiff_t(have), bytes.end(), 0);
+            if (have < Sector) std::fill(bytes.begin() + std::ptrdiff_t(have), bytes.end(), 0);
             buffers_.label(buffer, id, sector);
             labelled = true;
         }

@@ -47,6 +47,7 @@ const Cpu::Entry* Cpu::lookUpInMap(uint32_t linear) {
 
 void Cpu::retire(std::unique_ptr<Entry> entry) {
     recent_.fill(RecentRoutine{});
+    routes_.fill(RecentRoutine{});
     // A routine replaced or freed while routines run may be one of them: it
     // is kept until the outermost returns.
     if (entry && depth_ > 0) retired_.push_back(std::move(entry));
@@ -65,8 +66,13 @@ std::string Cpu::routineNameAt(FarPtr at) const {
 // the checks for its own kind of frame and no call of its own.
 [[gnu::always_inline]] inline void Cpu::enter(FarPtr target, bool pushedFlags, uint16_t returnCs,
                                               uint16_t returnIp) {
+    enter(target, lookUp(memory_.resolve(target).value), pushedFlags, returnCs, returnIp);
+}
+
+// `entry` is the routine at target, or null.
+[[gnu::always_inline]] inline void Cpu::enter(FarPtr target, const Entry* entry, bool pushedFlags,
+                                              uint16_t returnCs, uint16_t returnIp) {
     // Alive even if its memory is freed meanwhile: see retire().
-    const Entry* entry = lookUp(memory_.resolve(target).value);
     if (entry == nullptr) [[unlikely]]
         noRoutineFault(target);
     if (depth_ >= NestingLimit) [[unlikely]]
@@ -121,7 +127,18 @@ void Cpu::interrupt(uint8_t vectorNumber) {
     const uint16_t flags = wordOf(regs.flags), cs = wordOf(regs.cs), ip = wordOf(regs.ip);
     pushWords(flags, cs, ip);
     regs.flags = uint16_t(flags & ~(InterruptFlag | TrapFlag));
-    enter(vector(vectorNumber), true, cs, ip);
+    // The routine the vector named last time is taken when the vector still
+    // names the same address. Its slot is found from the vector number
+    // alone, so the routine is fetched while the vector is still being read.
+    const FarPtr target = vector(vectorNumber);
+    const uint32_t linear = memory_.resolve(target).value;
+    RecentRoutine& route = routes_[vectorNumber];
+    const Entry* entry = route.entry;
+    if (entry == nullptr || route.linear != linear) [[unlikely]] {
+        entry = lookUp(linear);
+        route = RecentRoutine{linear, entry};
+    }
+    enter(target, entry, true, cs, ip);
     // The time the INT and its IRET take passes on the way out, where the
     // machine also delivers what is pending (the time hook polls).
     if (timeHook_)

@@ -326,6 +326,7 @@ private:
     // has a FLAGS word (INT, PUSHF + CALL FAR) or not (CALL FAR); the frame
     // returns to returnCs:returnIp, the CS:IP it holds.
     inline void enter(FarPtr target, bool pushedFlags, uint16_t returnCs, uint16_t returnIp);
+    inline void enter(FarPtr target, const Entry* entry, bool pushedFlags, uint16_t returnCs, uint16_t returnIp);
     // The `count` words from `words` pushed in order; the stores unroll
     // where the count is a constant.
     [[gnu::always_inline]] void pushBlock(const uint16_t* words, size_t count) {
@@ -378,6 +379,9 @@ private:
         const Entry* entry = nullptr;
     };
     std::array<RecentRoutine, 32> recent_{};
+    // Per vector, the address INT n went to last and its routine; emptied
+    // with recent_ whenever a routine is registered or dropped.
+    std::array<RecentRoutine, 256> routes_{};
 
     std::unordered_map<uint32_t, std::unique_ptr<Entry>> routines_;
     std::vector<std::unique_ptr<Entry>> retired_;

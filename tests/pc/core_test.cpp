@@ -182,6 +182,31 @@ TEST_F(CpuFixture, AHandlerHookedLaterSeesTheCallFirstAndChainsThroughItsSavedVe
     EXPECT_EQ(cpu.regs.sp, 0x0100);
 }
 
+// INT n keeps the routine it reached last through vector n; a vector set to
+// another address between two INTs, with no routine registered meanwhile,
+// and an A20 switch that moves where FFFF:0020 lies must both be followed.
+TEST_F(CpuFixture, EachIntGoesWhereItsVectorPointsNow) {
+    const FarPtr a(0x1000, 0x0100), b(0x2000, 0x0100), high(0xFFFF, 0x0020), low(0x0000, 0x0010);
+    routine(a, "a", [&](Cpu&) { trace.push_back("a"); });
+    routine(b, "b", [&](Cpu&) { trace.push_back("b"); });
+    routine(low, "low", [&](Cpu&) { trace.push_back("low"); });
+    memory.setA20(true);
+    routine(high, "high", [&](Cpu&) { trace.push_back("high"); });
+
+    struct Step {
+        FarPtr vector;
+        bool a20;
+    };
+    const Step steps[] = {{a, true}, {a, true}, {b, true}, {a, true}, {high, true}, {high, false}, {high, true}};
+    for (const Step& step : steps) {
+        memory.setA20(step.a20);
+        cpu.setVector(0x66, step.vector);
+        cpu.interrupt(0x66);
+    }
+    EXPECT_EQ(trace, (std::vector<std::string>{"a", "a", "b", "a", "high", "low", "high"}));
+    EXPECT_EQ(cpu.regs.sp, 0x0100);
+}
+
 TEST_F(CpuFixture, CallsIntoReleasedMemoryOrNowhereAreFaults) {
     const FarPtr handler(0x3000, 0x0010);
     routine(handler, "resident", [](Cpu&) {});

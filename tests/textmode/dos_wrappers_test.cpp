@@ -103,6 +103,29 @@ TEST_F(WrapperTest, AReadAtAPlaceIsASeekFromTheStartThenARead) {
     });
 }
 
+// DS:DX names the buffer in the own segment (CS) for the call, whatever DS
+// held, and DS is what it was afterwards: the wrappers skip the store when
+// DS already names the own segment, so both ways are run here.
+TEST_F(WrapperTest, DsNamesTheOwnSegmentForTheCallAndIsPutBackAfterwards) {
+    pc.writeFile("data/old.txt", "abcdefghij");
+    inProgram([](Cpu& cpu, Scratch& s) {
+        const uint16_t own = cpu.regs.cs;
+        for (const uint16_t ds : {own, uint16_t(own + 1), uint16_t(0x0040)}) {
+            cpu.regs.ds = ds;
+            setPath(s, "c:\\data\\old.txt");
+            const int16_t handle = openFile(cpu, s.path, OpenMode::ReadOnly);
+            ASSERT_GE(handle, 0) << "DS " << ds;
+            EXPECT_EQ(cpu.regs.ds, ds) << "after the open";
+            std::memset(s.buffer, '.', sizeof s.buffer);
+            EXPECT_EQ(readFileAt(cpu, handle, 2, s.buffer, 3), 3) << "DS " << ds;
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(s.buffer), 4), "cde.") << "DS " << ds;
+            EXPECT_EQ(cpu.regs.ds, ds) << "after the read";
+            closeFile(cpu, handle);
+        }
+        cpu.regs.ds = own;
+    });
+}
+
 TEST_F(WrapperTest, FailuresAreMinusOne) {
     inProgram([](Cpu& cpu, Scratch& s) {
         setPath(s, "c:\\nowhere\\file.txt");

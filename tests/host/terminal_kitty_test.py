@@ -6,12 +6,12 @@ reach the PC as make and break codes and shift flags, and on SIGTERM the
 flags are popped and the screen and terminal mode are given back."""
 import os
 import pty
-import select
 import signal
 import sys
 import tempfile
 import termios
-import time
+
+from pty_output import PtyOutput
 
 lexavo = sys.argv[1]
 work = tempfile.mkdtemp()
@@ -32,31 +32,16 @@ if pid == 0:
     os.environ.pop("DISPLAY", None)
     os.execv(lexavo, [lexavo, "run", "--tty", "--drive", "c=" + os.path.join(work, "c"), "--start", "wp a.txt"])
 
-output = b""
-
-
-def read_for(seconds, until=None):
-    global output
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        ready, _, _ = select.select([fd], [], [], 0.05)
-        if ready:
-            try:
-                output += os.read(fd, 65536)
-            except OSError:
-                return False
-        if until is not None and until in output:
-            return True
-    return until is None
-
+terminal = PtyOutput(fd)
+read_for = terminal.read_for
 
 if not read_for(3, b"\x1b[?u"):
-    fail("no kitty query", output)
+    fail("no kitty query", terminal.bytes)
 os.write(fd, b"\x1b[?0u\x1b[?62;22c")
 if not read_for(3, b"\x1b[>11u"):
-    fail("the flags were not pushed after the terminal answered", output)
+    fail("the flags were not pushed after the terminal answered", terminal.bytes)
 if not read_for(3, b"a.txt"):
-    fail("wp's screen did not appear", output)
+    fail("wp's screen did not appear", terminal.bytes)
 for sequence in (b"\x1b[57442;5u", b"\x1b[57441;6u", b"\x1b[57441;5:3u", b"\x1b[57442;1:3u"):
     os.write(fd, sequence)
     read_for(0.3)
@@ -68,8 +53,8 @@ if expected not in seen:
 os.kill(pid, signal.SIGTERM)
 read_for(2)
 _, status = os.waitpid(pid, 0)
-tail = output[output.rfind(b"\x1b[>11u"):]
+tail = terminal.bytes[terminal.bytes.rfind(b"\x1b[>11u"):]
 for needed, what in ((b"\x1b[<u", "kitty flags popped"), (b"\x1b[?1049l", "main screen back")):
     if needed not in tail:
-        fail(what + " missing on SIGTERM", output)
+        fail(what + " missing on SIGTERM", terminal.bytes)
 print("ok:", expected)

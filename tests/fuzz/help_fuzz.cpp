@@ -2,18 +2,16 @@
 // kelva shows it: every page from the first to a page the input names is
 // read through DOS a character at a time and drawn. Nothing outside the
 // window is written, and every field slot it fills lies inside the window.
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 #include "pc/machine.h"
 #include "popups/help_viewer.h"
 #include "popups/window.h"
 #include "resident/data_area.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tests/fuzz/fuzz_machine.h"
 #include "textmode/dos.h"
 
 namespace {
@@ -25,32 +23,15 @@ constexpr uint16_t Filler = 0x17FE;   // a cell no window draws
 constexpr int WindowRows = 14, WindowColumns = 40;
 
 struct Rig {
-    std::filesystem::path driveC =
-        std::filesystem::temp_directory_path() / ("lexavo-fuzz-help-" + std::to_string(getpid()));
-    std::unique_ptr<pc::Machine> machine;
     uint16_t lastPageToShow = 1;
     const char* finding = nullptr;
-
-    Rig() {
-        std::filesystem::create_directories(driveC);
-        pc::MachineConfig config;
-        config.drives.c = driveC;
-        machine = std::make_unique<pc::Machine>(config);
-        machine->boot();
-        machine->dos.registerProgram(pc::ProgramSpec{"viewer", [this](pc::Cpu& cpu) { view(cpu); }});
-        std::ofstream(driveC / "viewer.com", std::ios::binary) << pc::Dos::programFileText("viewer");
-    }
-    ~Rig() {
-        machine.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(driveC, ignored);
-    }
+    lexavo::fuzz::FuzzMachine vm{"help", "viewer", [this](pc::Cpu& cpu) { view(cpu); }};
 
     void view(pc::Cpu& cpu) {
         res::KelvaData& d = res::dataArea(cpu);
         std::memset(static_cast<void*>(&d), 0, sizeof d);
         pop::setPopupColours(cpu);
-        pc::Memory& memory = machine->board.memory;
+        pc::Memory& memory = vm.machine().board.memory;
         for (uint16_t cell = 0; cell < 80 * 25; ++cell) memory.writeWord(pc::FarPtr(0xB800, uint16_t(cell * 2)), Filler);
         static constexpr char Path[] = "c:\\poreng.hlp";
         uint8_t* path = lexavo::dictionary::pathOf(d.paths, lexavo::dictionary::DictionaryFile::Help);
@@ -83,10 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     // The first byte: how many pages to show (1 to 80, past a 67-page file).
     rig.lastPageToShow = uint16_t(data[0] % 80 + 1);
-    std::ofstream(rig.driveC / "poreng.hlp", std::ios::binary | std::ios::trunc)
+    std::ofstream(rig.vm.driveC() / "poreng.hlp", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
     rig.finding = nullptr;
-    const pc::ProcessResult result = rig.machine->runProgram("c:\\viewer.com");
+    const pc::ProcessResult result = rig.vm.machine().runProgram("c:\\viewer.com");
     if (result.loadError != pc::DosError::None) lexavo::fuzz::fail("the viewer program did not start");
     if (rig.finding) lexavo::fuzz::fail(rig.finding);
     return 0;

@@ -1,16 +1,14 @@
 // kelva's hotkey-file reader on any file, inside the virtual PC as start-up
 // runs it: the program ends normally, prints its four hotkey lines, and every
 // slot it keeps is either one the file names or the default.
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 #include "installer/hotkeyfile.h"
 #include "pc/machine.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tests/fuzz/fuzz_machine.h"
 #include "textmode/program.h"
 
 namespace inst = lexavo::installer;
@@ -26,41 +24,24 @@ struct ReaderData {
 constexpr uint16_t ReaderDataOffset = 0x1000;
 
 struct Rig {
-    std::filesystem::path driveC =
-        std::filesystem::temp_directory_path() / ("lexavo-fuzz-hotkeys-" + std::to_string(getpid()));
-    std::unique_ptr<pc::Machine> machine;
     inst::Hotkeys read{};
-
-    Rig() {
-        std::filesystem::create_directories(driveC);
-        pc::MachineConfig config;
-        config.drives.c = driveC;
-        machine = std::make_unique<pc::Machine>(config);
-        machine->boot();
-        machine->dos.registerProgram(pc::ProgramSpec{"reader", [this](pc::Cpu& cpu) {
-            ReaderData& d = lexavo::textmode::dataArea<ReaderData>(cpu, ReaderDataOffset);
-            std::memset(static_cast<void*>(&d), 0, sizeof d);
-            std::strcpy(reinterpret_cast<char*>(d.path), "c:\\poreng.kys");
-            inst::readHotkeyFile(cpu, d.path, d.hotkeys, d.buffers, d.console);
-            read = d.hotkeys;
-        }});
-        std::ofstream(driveC / "reader.com", std::ios::binary) << pc::Dos::programFileText("reader");
-    }
-    ~Rig() {
-        machine.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(driveC, ignored);
-    }
+    lexavo::fuzz::FuzzMachine vm{"hotkeys", "reader", [this](pc::Cpu& cpu) {
+        ReaderData& d = lexavo::textmode::dataArea<ReaderData>(cpu, ReaderDataOffset);
+        std::memset(static_cast<void*>(&d), 0, sizeof d);
+        std::strcpy(reinterpret_cast<char*>(d.path), "c:\\poreng.kys");
+        inst::readHotkeyFile(cpu, d.path, d.hotkeys, d.buffers, d.console);
+        read = d.hotkeys;
+    }};
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Rig rig;
-    std::ofstream(rig.driveC / "poreng.kys", std::ios::binary | std::ios::trunc)
+    std::ofstream(rig.vm.driveC() / "poreng.kys", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), std::streamsize(size));
     rig.read = {};
-    const pc::ProcessResult result = rig.machine->runProgram("c:\\reader.com");
+    const pc::ProcessResult result = rig.vm.machine().runProgram("c:\\reader.com");
     if (result.loadError != pc::DosError::None || result.code != 0) lexavo::fuzz::fail("the reader ended with a non-zero status on an existing file");
     if (uint16_t(rig.read.spellCheckKey) != inst::SpaceBarScanCode) lexavo::fuzz::fail("the spell-check key is not the space bar");
     return 0;

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -172,12 +171,10 @@ public:
         regs.sp = uint16_t(regs.sp - 2);
         memory_.writeWord(regs.stackTop(), v);
     }
-    // The words pushed in order, as that many PUSHes would leave them; in
-    // one write when the stack has room below SP.
-    void pushWords(std::initializer_list<uint16_t> words) { pushBlock(words.begin(), words.size()); }
-    // The same for a fixed number of words, pushWords(a, b, c): the count is
-    // known where it is called, so the stores are unrolled there. Frames of
-    // several registers (INT's three words, DOS's nine) use this form.
+    // The words pushed in order, pushWords(a, b, c), as that many PUSHes
+    // would leave them: in one write when the stack has room below SP, else
+    // push by push, so a wrap faults where it would. The count is known where
+    // it is called, so the stores unroll there.
     template <std::convertible_to<uint16_t>... Words>
         requires(sizeof...(Words) > 0)
     [[gnu::always_inline]] void pushWords(Words... words) {
@@ -327,24 +324,6 @@ private:
     // returns to returnCs:returnIp, the CS:IP it holds.
     inline void enter(FarPtr target, bool pushedFlags, uint16_t returnCs, uint16_t returnIp);
     inline void enter(FarPtr target, const Entry* entry, bool pushedFlags, uint16_t returnCs, uint16_t returnIp);
-    // The `count` words from `words` pushed in order; the stores unroll
-    // where the count is a constant.
-    [[gnu::always_inline]] void pushBlock(const uint16_t* words, size_t count) {
-        const uint16_t bytes = uint16_t(2 * count);
-        if (regs.sp >= bytes) [[likely]] {
-            if (uint8_t* at = memory_.contiguousOrNull(FarPtr(regs.ss, uint16_t(regs.sp - bytes)), bytes)) {
-                uint8_t* to = at + bytes;
-#pragma GCC unroll 16
-                for (size_t i = 0; i < count; ++i) {
-                    to -= 2;
-                    storeWord(to, words[i]);
-                }
-                regs.sp = uint16_t(regs.sp - bytes);
-                return;
-            }
-        }
-        for (size_t i = 0; i < count; ++i) push(words[i]);
-    }
     [[noreturn]] void fault(const std::string& what) const;
     // The faults of enter() and the stack, out of the way of the common path.
     [[noreturn, gnu::noinline, gnu::cold]] void stackWrapFault() const;

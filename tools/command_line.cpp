@@ -62,6 +62,16 @@ void addDictionaryFiles(CLI::App& command, Options& options) {
     addPath(command, options, "STEM", "the dictionary's .ndx, .sfx and .rec files without their extension");
 }
 
+// A command that reads one dictionary: the code page option, then
+// [TABLE.sbs] STEM.
+void addDictionaryCommand(CLI::App& app, CommandActions& actions, const char* name, const char* description,
+                          int (*body)(const Options&)) {
+    auto options = std::make_shared<Options>();
+    CLI::App* command = addCommand(app, actions, name, description, body, options);
+    addCodePage(*command, *options);
+    addDictionaryFiles(*command, *options);
+}
+
 }  // namespace
 
 std::string commandName(const CLI::App& command) {
@@ -108,40 +118,18 @@ void addToolCommands(CLI::App& app, CommandActions& actions) {
         addPath(*command, *options, "OUTSTEM", "the .ndx, .sfx and .rec files to write, without their extension",
                 false);
     }
-    {
-        auto options = std::make_shared<Options>();
-        CLI::App* command = addCommand(app, actions, "dictcheck",
-                                       "verifies a dictionary; status 0 only when it is clean", dictcheckCommand,
-                                       options);
-        addCodePage(*command, *options);
-        addDictionaryFiles(*command, *options);
-    }
-    {
-        auto options = std::make_shared<Options>();
-        CLI::App* command = addCommand(app, actions, "dictdump",
-                                       "prints every entry and its translations as UTF-8 source lines",
-                                       dictdumpCommand, options);
-        addCodePage(*command, *options);
-        addDictionaryFiles(*command, *options);
-    }
-    {
-        auto options = std::make_shared<Options>();
-        CLI::App* command = addCommand(app, actions, "unknownwords",
-                                       "prints, one a line, each word of the running text on standard input "
-                                       "(UTF-8) that the search does not find",
-                                       unknownWordsCommand, options);
-        addCodePage(*command, *options);
-        addDictionaryFiles(*command, *options);
-    }
-    {
-        auto options = std::make_shared<Options>();
-        CLI::App* command = addCommand(app, actions, "suggest",
-                                       "prints each word of standard input (one a line, UTF-8) with the suggestions "
-                                       "of the spell check, best first, tab-separated",
-                                       suggestCommand, options);
-        addCodePage(*command, *options);
-        addDictionaryFiles(*command, *options);
-    }
+    addDictionaryCommand(app, actions, "dictcheck", "verifies a dictionary; status 0 only when it is clean",
+                         dictcheckCommand);
+    addDictionaryCommand(app, actions, "dictdump", "prints every entry and its translations as UTF-8 source lines",
+                         dictdumpCommand);
+    addDictionaryCommand(app, actions, "unknownwords",
+                         "prints, one a line, each word of the running text on standard input (UTF-8) that the "
+                         "search does not find",
+                         unknownWordsCommand);
+    addDictionaryCommand(app, actions, "suggest",
+                         "prints each word of standard input (one a line, UTF-8) with the suggestions of the spell "
+                         "check, best first, tab-separated",
+                         suggestCommand);
     {
         auto options = std::make_shared<Options>();
         CLI::App* command = addCommand(app, actions, "dictd2src", "converts a FreeDict dictd database to a source",

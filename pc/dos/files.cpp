@@ -286,6 +286,14 @@ DosError DosFiles::fillSector(const OpenFile& open, uint32_t sector, bool readFr
 // when it must hold the sector's bytes.
 DosError DosFiles::fillBuffer(const OpenFile& open, uint32_t sector, bool readFromDisk, FarPtr& buffer) {
     const uint32_t id = open.file->id();
+    // The sector's bytes are fetched towards the processor's cache now, so
+    // the INT 13h below runs while they come instead of the copy after it
+    // waiting for them.
+    if (readFromDisk) {
+        const std::vector<uint8_t>& data = open.file->bytes();
+        const size_t from = size_t(sector) * Sector;
+        for (size_t at = from; at < from + Sector && at < data.size(); at += 64) __builtin_prefetch(data.data() + at);
+    }
     buffer = buffers_.reserve();
     std::span<uint8_t> bytes = board_.memory.view(buffer, Sector);
     DiskOutcome outcome = DiskOutcome::Failed;

@@ -65,13 +65,14 @@ std::string Cpu::routineNameAt(FarPtr at) const {
 // Inlined into each control transfer below, so that every one of them gets
 // the checks for its own kind of frame and no call of its own.
 [[gnu::always_inline]] inline void Cpu::enter(FarPtr target, bool pushedFlags, uint16_t returnCs,
-                                              uint16_t returnIp) {
-    enter(target, lookUp(memory_.resolve(target).value), pushedFlags, returnCs, returnIp);
+                                              uint16_t returnIp, uint8_t* frameBytes) {
+    enter(target, lookUp(memory_.resolve(target).value), pushedFlags, returnCs, returnIp, frameBytes);
 }
 
-// `entry` is the routine at target, or null.
+// `entry` is the routine at target, or null; `frameBytes` what pushFrame
+// gave for the frame just pushed.
 [[gnu::always_inline]] inline void Cpu::enter(FarPtr target, const Entry* entry, bool pushedFlags,
-                                              uint16_t returnCs, uint16_t returnIp) {
+                                              uint16_t returnCs, uint16_t returnIp, uint8_t* frameBytes) {
     // Alive even if its memory is freed meanwhile: see retire().
     if (entry == nullptr) [[unlikely]]
         noRoutineFault(target);
@@ -81,7 +82,9 @@ std::string Cpu::routineNameAt(FarPtr at) const {
     if (interruptKind != pushedFlags) [[unlikely]]
         entryKindFault(entry->name, pushedFlags);
 
-    const FarPtr frame = regs.stackTop();
+    // Only a frame with FLAGS keeps its bytes for setFrameFlag: in a far
+    // routine it faults.
+    const InnerFrame frame{regs.stackTop(), pushedFlags, pushedFlags ? frameBytes : nullptr};
     regs.cs = target.segment;
     regs.ip = target.offset;
 
@@ -89,24 +92,29 @@ std::string Cpu::routineNameAt(FarPtr at) const {
     // ends (a fault, power-off and ^C unwind through here).
     struct Nesting {
         Cpu& cpu;
-        FarPtr outerFrame;
-        bool outerHave;
+        const InnerFrame* outer;
         ~Nesting() {
             if (--cpu.depth_ == 0 && !cpu.retired_.empty()) [[unlikely]]
                 cpu.retired_.clear();
-            cpu.frameFlags_ = outerFrame;
-            cpu.haveFrame_ = outerHave;
+            cpu.inner_ = outer;
         }
-    } nesting{*this, frameFlags_, haveFrame_};
+    } nesting{*this, inner_};
     ++depth_;
-    frameFlags_ = frame;
-    haveFrame_ = pushedFlags;
+    inner_ = &frame;
 
     entry->routine(*this);
 
-    if (regs.stackTop() != frame) [[unlikely]]
-        unbalancedFault(entry->name, frame);
-    const Frame popped = popFrame(pushedFlags);
+    if (regs.stackTop() != frame.at) [[unlikely]]
+        unbalancedFault(entry->name, frame.at);
+    // SS:SP is where the frame was pushed, so its bytes are where they were
+    // then (kept only where A20 cannot move them).
+    Frame popped;
+    if (frameBytes != nullptr) [[likely]] {
+        popped = Frame{loadWord(frameBytes), loadWord(frameBytes + 2), pushedFlags ? loadWord(frameBytes + 4) : uint16_t(0)};
+        regs.sp = uint16_t(regs.sp + (pushedFlags ? 6 : 4));
+    } else {
+        popped = popFrame(pushedFlags);
+    }
     if (popped.cs != returnCs || popped.ip != returnIp) [[unlikely]]
         overwrittenFault(entry->name, FarPtr(popped.cs, popped.ip), FarPtr(returnCs, returnIp));
     if (pushedFlags) {
@@ -125,7 +133,7 @@ std::string Cpu::routineNameAt(FarPtr at) const {
 // would wait for those stores.
 void Cpu::interrupt(uint8_t vectorNumber) {
     const uint16_t flags = wordOf(regs.flags), cs = wordOf(regs.cs), ip = wordOf(regs.ip);
-    pushWords(flags, cs, ip);
+    uint8_t* const frameBytes = pushFrame(flags, cs, ip);
     regs.flags = uint16_t(flags & ~(InterruptFlag | TrapFlag));
     // The routine the vector named last time is taken when the vector still
     // names the same address. Its slot is found from the vector number
@@ -138,7 +146,7 @@ void Cpu::interrupt(uint8_t vectorNumber) {
         entry = lookUp(linear);
         route = RecentRoutine{linear, entry};
     }
-    enter(target, entry, true, cs, ip);
+    enter(target, entry, true, cs, ip, frameBytes);
     // The time the INT and its IRET take passes on the way out, where the
     // machine also delivers what is pending (the time hook polls).
     if (timeHook_)
@@ -149,14 +157,23 @@ void Cpu::interrupt(uint8_t vectorNumber) {
 
 void Cpu::callInterruptHandler(FarPtr target) {
     const uint16_t flags = wordOf(regs.flags), cs = wordOf(regs.cs), ip = wordOf(regs.ip);
-    pushWords(flags, cs, ip);
-    enter(target, true, cs, ip);
+    uint8_t* const frameBytes = pushFrame(flags, cs, ip);
+    enter(target, true, cs, ip, frameBytes);
 }
 
 void Cpu::farCall(FarPtr target) {
     const uint16_t cs = wordOf(regs.cs), ip = wordOf(regs.ip);
-    pushWords(cs, ip);
-    enter(target, false, cs, ip);
+    uint8_t* const frameBytes = pushFrame(cs, ip);
+    enter(target, false, cs, ip, frameBytes);
+}
+
+void Cpu::setFrameFlagInPlace(Flag f, bool on) {
+    if (inner_ == nullptr || !inner_->flags) [[unlikely]]
+        noFrameFault();
+    const FarPtr at = inner_->at.plusWrapped(4);
+    const uint16_t stacked = memory_.readWord(at);
+    memory_.writeWord(at, uint16_t(on ? (stacked | f) : (stacked & ~f)));
+    regs.setFlag(f, on);
 }
 
 void Cpu::noFrameFault() const { fault("setFrameFlag outside an interrupt frame"); }

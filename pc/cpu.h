@@ -153,7 +153,10 @@ public:
     // A far call: CS and IP pushed; the routine returns with RETF.
     void farCall(FarPtr target);
 
-    FarPtr vector(uint8_t n) const { return FarPtr::fromVectorDword(memory_.readDword(FarPtr(0, uint16_t(n * 4)))); }
+    // The vector table lies at 0000:0000-0000:03FF, in one piece below 1 MiB.
+    FarPtr vector(uint8_t n) const {
+        return FarPtr::fromVectorDword(Memory::loadLe32(memory_.lowBytes(Linear(uint32_t(n) * 4))));
+    }
     void setVector(uint8_t n, FarPtr p) { memory_.writeDword(FarPtr(0, uint16_t(n * 4)), p.toVectorDword()); }
 
     void cli() { regs.setFlag(InterruptFlag, false); }
@@ -214,19 +217,18 @@ public:
     // A routine of an interrupt entry may set CF/ZF here: they are written
     // into the FLAGS word of its own frame, which IRET then restores.
     // Equivalent to RoutineKind::InterruptStatus, for routines that decide
-    // at run time. The stacked word is changed in place when it lies in one
-    // piece (a frame at the very end of its segment goes byte by byte).
+    // at run time. The stacked word is changed through its host bytes when
+    // the frame lies in one piece below 1 MiB (one above 1 MiB or across
+    // the wrap goes through SS:SP, byte by byte where it must).
     void setFrameFlag(Flag f, bool on) {
-        if (!haveFrame_) [[unlikely]]
-            noFrameFault();
-        const FarPtr at = frameFlags_.plusWrapped(4);
-        if (uint8_t* word = memory_.contiguousOrNull(at, 2)) [[likely]] {
-            const uint16_t stacked = loadWord(word);
-            storeWord(word, uint16_t(on ? (stacked | f) : (stacked & ~f)));
-        } else {
-            const uint16_t stacked = memory_.readWord(at);
-            memory_.writeWord(at, uint16_t(on ? (stacked | f) : (stacked & ~f)));
+        const InnerFrame* frame = inner_;
+        if (frame == nullptr || frame->bytes == nullptr) [[unlikely]] {
+            setFrameFlagInPlace(f, on);
+            return;
         }
+        uint8_t* word = frame->bytes + 4;
+        const uint16_t stacked = loadWord(word);
+        storeWord(word, uint16_t(on ? (stacked | f) : (stacked & ~f)));
         regs.setFlag(f, on);
     }
 
@@ -322,8 +324,9 @@ private:
     // according to the routine's kind. `pushedFlags` tells whether the frame
     // has a FLAGS word (INT, PUSHF + CALL FAR) or not (CALL FAR); the frame
     // returns to returnCs:returnIp, the CS:IP it holds.
-    inline void enter(FarPtr target, bool pushedFlags, uint16_t returnCs, uint16_t returnIp);
-    inline void enter(FarPtr target, const Entry* entry, bool pushedFlags, uint16_t returnCs, uint16_t returnIp);
+    inline void enter(FarPtr target, bool pushedFlags, uint16_t returnCs, uint16_t returnIp, uint8_t* frameBytes);
+    inline void enter(FarPtr target, const Entry* entry, bool pushedFlags, uint16_t returnCs, uint16_t returnIp,
+                      uint8_t* frameBytes);
     [[noreturn]] void fault(const std::string& what) const;
     // The faults of enter() and the stack, out of the way of the common path.
     [[noreturn, gnu::noinline, gnu::cold]] void stackWrapFault() const;
@@ -336,6 +339,36 @@ private:
                                                                  FarPtr calledFrom) const;
     [[noreturn]] void preservedFault(const Registers& before, uint16_t results, FarPtr handler,
                                      uint8_t vector) const;
+    // setFrameFlag for a frame it cannot change through its host bytes: one
+    // at the very end of its segment, across or above 1 MiB, or none at all.
+    [[gnu::noinline]] void setFrameFlagInPlace(Flag f, bool on);
+
+    // The innermost frame a routine was entered with, kept on the host
+    // stack by enter(). `bytes` are the host bytes of a frame with FLAGS
+    // when it lies in one piece at or below 1 MiB, where neither A20 nor a
+    // wrap can move it; else null, and setFrameFlag goes through `at`.
+    struct InnerFrame {
+        FarPtr at;       // SS:SP just after the push: IP, CS (and FLAGS) from here
+        bool flags;      // pushed with FLAGS (INT, PUSHF + CALL FAR)
+        uint8_t* bytes;
+    };
+    // Pushes the words of a frame, words[0] deepest, as that many PUSHes
+    // would; returns the frame's host bytes as InnerFrame keeps them.
+    template <std::convertible_to<uint16_t>... Words>
+    [[gnu::always_inline]] uint8_t* pushFrame(Words... words) {
+        constexpr uint16_t bytes = uint16_t(2 * sizeof...(Words));
+        const uint16_t sp = regs.sp;
+        const uint32_t linear = uint32_t(regs.ss) * 16 + uint16_t(sp - bytes);
+        if (sp >= bytes && linear + bytes <= Memory::ConventionalBytes) [[likely]] {
+            uint8_t* const at = memory_.lowBytes(Linear(linear));
+            uint8_t* to = at + bytes;
+            ((to -= 2, storeWord(to, uint16_t(words))), ...);
+            regs.sp = uint16_t(sp - bytes);
+            return at;
+        }
+        pushWords(words...);
+        return nullptr;
+    }
 
     Memory& memory_;
     PortBus* ports_ = nullptr;
@@ -365,9 +398,8 @@ private:
     std::unordered_map<uint32_t, std::unique_ptr<Entry>> routines_;
     std::vector<std::unique_ptr<Entry>> retired_;
     int depth_ = 0;
-    // The SS:SP of the innermost interrupt frame, for setFrameFlag.
-    FarPtr frameFlags_{};
-    bool haveFrame_ = false;
+    // The innermost frame, for setFrameFlag; null outside every routine.
+    const InnerFrame* inner_ = nullptr;
 };
 
 }  // namespace pc

@@ -157,6 +157,15 @@ public:
             return uint16_t(at[0] | at[1] << 8);
         }
     }
+    static uint32_t loadLe32(const uint8_t* at) {
+        if constexpr (std::endian::native == std::endian::little) {
+            uint32_t d;
+            std::memcpy(&d, at, 4);
+            return d;
+        } else {
+            return uint32_t(loadLe16(at)) | uint32_t(loadLe16(at + 2)) << 16;
+        }
+    }
     static void storeLe16(uint8_t* to, uint16_t w) {
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(to, &w, 2);
@@ -195,6 +204,13 @@ public:
     }
 
     std::span<const uint8_t> all() const { return bytes_; }
+
+    // The host bytes from linear address a, for a caller that knows they
+    // end at or below 1 MiB: there A20 changes nothing and nothing wraps, so
+    // no check is made (the vector table, the BIOS data area, a stack frame
+    // whose place was worked out and compared with ConventionalBytes).
+    uint8_t* lowBytes(Linear a) { return bytes_.data() + a.value; }
+    const uint8_t* lowBytes(Linear a) const { return bytes_.data() + a.value; }
 
     // The n bytes from p when they lie in one piece (inside the segment and
     // not across the 1 MiB wrap), else null: for a caller with a byte-wise

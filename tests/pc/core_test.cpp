@@ -163,6 +163,53 @@ TEST_F(CpuFixture, AFrameAcrossTheOneMebibyteWrapIsPushedPatchedAndPoppedInPlace
     EXPECT_EQ(cpu.memory().readByte(Linear(0xFFFFF)) & CarryFlag, CarryFlag);
 }
 
+// setFrameFlag patches the frame of the routine it is called from, also
+// after a nested INT has come and gone, wherever that frame lies: in plain
+// memory, in the HMA with A20 on (above 1 MiB: reached through SS:SP, not
+// kept host bytes), or across the 1 MiB wrap with A20 off. A far routine and
+// code outside every routine have no frame to patch.
+TEST_F(CpuFixture, SetFrameFlagPatchesTheInnermostFrameWhereverItLies) {
+    const FarPtr outer(0x1000, 0x0600), inner(0x1000, 0x0610), far(0x1000, 0x0620);
+    routine(inner, "inner", [](Cpu& c) { c.setFrameFlag(ZeroFlag, true); });
+    routine(outer, "outer", [](Cpu& c) {
+        c.interrupt(0x68);
+        c.setFrameFlag(CarryFlag, true);
+    });
+    routine(far, "far", [](Cpu& c) { c.setFrameFlag(CarryFlag, true); }, RoutineKind::Far);
+    cpu.setVector(0x67, outer);
+    cpu.setVector(0x68, inner);
+
+    struct Place {
+        uint16_t ss, sp;
+        bool a20;
+        uint32_t flagsAt;  // linear address of the outer frame's FLAGS word
+    };
+    const Place places[] = {
+        {0x0900, 0x0100, false, 0x090FE},
+        {0xFFFF, 0x0100, true, 0x1000EE},
+        {0xFFFF, 0x0011, false, 0xFFFFF},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.flagsAt);
+        memory.setA20(place.a20);
+        cpu.regs.ss = place.ss;
+        cpu.regs.sp = place.sp;
+        cpu.regs.setCarry(false);
+        cpu.regs.setZero(false);
+        cpu.interrupt(0x67);
+        EXPECT_TRUE(cpu.regs.carry());
+        EXPECT_FALSE(cpu.regs.zero());  // set in the inner frame only
+        EXPECT_EQ(cpu.regs.sp, place.sp);
+        EXPECT_EQ(memory.readByte(Linear(place.flagsAt)) & (CarryFlag | ZeroFlag), CarryFlag);
+    }
+    memory.setA20(false);
+    cpu.regs.ss = 0x0900;
+    cpu.regs.sp = 0x0100;
+    EXPECT_THROW(cpu.farCall(far), MachineFault);
+    EXPECT_THROW(cpu.setFrameFlag(CarryFlag, true), MachineFault);
+    EXPECT_EQ(cpu.depth(), 0);
+}
+
 TEST_F(CpuFixture, AHandlerHookedLaterSeesTheCallFirstAndChainsThroughItsSavedVector) {
     const FarPtr first(0x1000, 0x0100), second(0x2000, 0x0100);
     routine(first, "first", [&](Cpu&) { trace.push_back("first"); });

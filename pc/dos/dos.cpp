@@ -251,6 +251,17 @@ void Dos::checkPlacement(FarPtr at, const RoutineOwner& owner, const std::string
 
 // ---- INT 21h ------------------------------------------------------------------
 
+// pushCallerRegisters() where SP has no room for the nine words or they
+// do not lie in one piece (across the 1 MiB wrap).
+[[gnu::noinline]] static void pushCallerRegistersOneByOne(Cpu& cpu) {
+    // In two runs, DS and ES and then the seven that lie together in
+    // Registers: as one call of nine words, GCC gathers them through the
+    // host stack and reads parts back wider than it wrote them.
+    const Registers& r = cpu.regs;
+    cpu.pushWords(r.es, r.ds);
+    cpu.pushWords(r.bp, r.di, r.si, r.dx, r.cx, r.bx, r.ax);
+}
+
 bool Dos::fastFunction(Cpu& cpu) {
     // DOS 3+ serves these before it touches its stacks or InDOS, so they are
     // safe from any interrupt handler.
@@ -333,25 +344,59 @@ void Dos::int21(Cpu& cpu) {
     }
 }
 
-bool Dos::serve(Cpu& cpu) {
+// Reading, writing and seeking (a search through a file is pairs of 42h
+// and 3Fh) go straight to the file system, the rest through the switch.
+inline Dos::Reply Dos::dispatch(Cpu& cpu, uint16_t psp) {
+    const uint8_t function = cpu.regs.ah();
+    if (function == 0x3F || function == 0x40 || function == 0x42) {
+        files_->dispatch(cpu, psp);
+        return Reply::registers();
+    }
+    return otherFunction(cpu, psp);
+}
+
+// The caller's registers on its own stack, where INT 24h handlers and the
+// return from a child find them (PSP:2Eh points at them), as PUSH AX, BX,
+// CX, DX, SI, DI, BP, DS, ES leave them. With room for all nine below SP in
+// one piece they go in one go, each read as one word: a wider read of
+// registers the processor has just written word by word would wait for
+// those writes (a store-forwarding stall). Otherwise they go as the pushes
+// do, so a stack that wraps faults at the push that wraps.
+[[gnu::always_inline]] inline void Dos::pushCallerRegisters(Cpu& cpu) {
+    Registers& r = cpu.regs;
+    if (r.sp >= SavedRegisterBytes) [[likely]] {
+        if (uint8_t* at = board_.memory.contiguousOrNull(FarPtr(r.ss, uint16_t(r.sp - SavedRegisterBytes)),
+                                                         SavedRegisterBytes)) {
+            Memory::storeLe16(at + 0, Cpu::wordOf(r.ax));
+            Memory::storeLe16(at + 2, Cpu::wordOf(r.bx));
+            Memory::storeLe16(at + 4, Cpu::wordOf(r.cx));
+            Memory::storeLe16(at + 6, Cpu::wordOf(r.dx));
+            Memory::storeLe16(at + 8, Cpu::wordOf(r.si));
+            Memory::storeLe16(at + 10, Cpu::wordOf(r.di));
+            Memory::storeLe16(at + 12, Cpu::wordOf(r.bp));
+            Memory::storeLe16(at + 14, Cpu::wordOf(r.ds));
+            Memory::storeLe16(at + 16, Cpu::wordOf(r.es));
+            r.sp = uint16_t(r.sp - SavedRegisterBytes);
+            return;
+        }
+    }
+    pushCallerRegistersOneByOne(cpu);
+}
+
+[[gnu::always_inline]] inline bool Dos::serve(Cpu& cpu) {
     // The caller's registers, as they are until the function changes them.
     const Registers& entry = cpu.regs;
     const uint8_t function = entry.ah();
     const KernelBytes kernel = kernelBytes();
     const StackClaim claim(*this, stackFor(function, kernel.errorMode), function, entry.al());
-    // The caller's registers on its own stack, where INT 24h handlers and
-    // the return from a child find them; PSP:2Eh points at them. They go in
-    // two runs, DS and ES and then the seven that lie together in
-    // Registers: as one call of nine words, GCC gathers them through the
-    // host stack and reads parts back wider than it wrote them, a
-    // store-forwarding stall on every call.
-    cpu.pushWords(entry.es, entry.ds);
-    cpu.pushWords(entry.bp, entry.di, entry.si, entry.dx, entry.cx, entry.bx, entry.ax);
+    pushCallerRegisters(cpu);
     const FarPtr saved = cpu.regs.stackTop();
     if (const uint16_t psp = kernel.currentPsp; psp != 0) {
+        // SS and SP read again a word each: GCC keeps `saved` on the host
+        // stack in two words and would read them back as one.
         FarField& field = board_.memory.at<Psp>(FarPtr(psp, 0)).savedStack;
-        Memory::storeLe16(field.offset.b, saved.offset);
-        Memory::storeLe16(field.segment.b, saved.segment);
+        Memory::storeLe16(field.offset.b, Cpu::wordOf(cpu.regs.sp));
+        Memory::storeLe16(field.segment.b, Cpu::wordOf(cpu.regs.ss));
     }
     ++kernel.inDos;
     if (function > 0x0C) kernel.errorMode = 0;
@@ -377,7 +422,7 @@ bool Dos::serve(Cpu& cpu) {
     return true;
 }
 
-Dos::Reply Dos::dispatch(Cpu& cpu, uint16_t psp) {
+Dos::Reply Dos::otherFunction(Cpu& cpu, uint16_t psp) {
     Registers& r = cpu.regs;
     Memory& m = board_.memory;
     switch (r.ah()) {

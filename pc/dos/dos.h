@@ -186,9 +186,11 @@ private:
     void int21(Cpu& cpu);
     // One INT 21h call on its DOS stack; false when ^C cut it short.
     bool serve(Cpu& cpu);
+    void pushCallerRegisters(Cpu& cpu);
     bool fastFunction(Cpu& cpu);
     // `psp` is the current PSP as the function starts.
     Reply dispatch(Cpu& cpu, uint16_t psp);
+    Reply otherFunction(Cpu& cpu, uint16_t psp);  // all but 3Fh, 40h and 42h
     Reply unknownFunction(Cpu& cpu);
     Reply breakFunction(Cpu& cpu);
 

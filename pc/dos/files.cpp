@@ -84,7 +84,7 @@ FarPtr DosFiles::jftSlot(uint16_t psp, uint16_t handle) const {
 
 // Every handle call comes here, so the PSP is looked at once for both the
 // table's size and its place.
-SftEntry* DosFiles::openEntry(uint16_t psp, uint16_t handle, uint8_t& index) {
+[[gnu::always_inline]] inline SftEntry* DosFiles::openEntry(uint16_t psp, uint16_t handle, uint8_t& index) {
     const Psp& process = board_.memory.at<Psp>(FarPtr(psp, 0));
     if (handle >= jftSize(process)) return nullptr;
     // The table's place does not hang on the slot, so it is found while the
@@ -326,7 +326,8 @@ DosError DosFiles::fillBuffer(const OpenFile& open, uint32_t sector, bool readFr
     return DosError::None;
 }
 
-DosError DosFiles::readData(SftEntry& entry, const OpenFile& open, uint8_t* out, uint16_t count, uint16_t& done) {
+[[gnu::always_inline]] inline DosError DosFiles::readData(SftEntry& entry, const OpenFile& open, uint8_t* out,
+                                                          uint16_t count, uint16_t& done) {
     const uint32_t position = entry.positionBytes;
     const uint32_t size = open.file->sizeBytes();
     const uint32_t wanted = position >= size ? 0 : std::min<uint32_t>(count, size - position);
@@ -417,29 +418,41 @@ void DosFiles::sizeChanged(const HostFile& file, uint32_t oldSize) {
         if (open_[i].file.get() == &file && sft(i).referenceCount != 0) sft(i).sizeBytes = size;
 }
 
-DosError DosFiles::read(uint16_t psp, uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done) {
+// Only readFunction() calls it, so it lies inside that; the devices and a
+// buffer that is not in one piece go out of line.
+[[gnu::always_inline]] inline DosError DosFiles::read(uint16_t psp, uint16_t handle, FarPtr buffer, uint16_t count,
+                                                      uint16_t& done) {
     uint8_t index = 0;
     SftEntry* const entry = openEntry(psp, handle, index);
     if (entry == nullptr) return DosError::InvalidHandle;
     if ((entry->openMode & AccessMask) == 1) return DosError::AccessDenied;
-    Memory& memory = board_.memory;
     const OpenFile& open = open_[index];
     done = 0;
-    if (open.device == DosDevice::Console) {
-        if (consoleLine_.empty()) {
-            std::array<uint8_t, 128> line{};
-            consoleLine_.assign(line.begin(), line.begin() + dos_.consoleReadLine(line));
-        }
-        done = uint16_t(std::min<size_t>(count, consoleLine_.size()));
-        memory.writeBytes(buffer, std::span<const uint8_t>(consoleLine_.data(), done));
-        consoleLine_.erase(consoleLine_.begin(), consoleLine_.begin() + done);
-        return DosError::None;
+    if (open.device != DosDevice::None) [[unlikely]]
+        return readDevice(open, buffer, count, done);
+    if (uint8_t* to = board_.memory.contiguousOrNull(buffer, count)) [[likely]]
+        return readData(*entry, open, to, count, done);
+    return readInPieces(*entry, open, buffer, count, done);
+}
+
+DosError DosFiles::readDevice(const OpenFile& open, FarPtr buffer, uint16_t count, uint16_t& done) {
+    if (open.device != DosDevice::Console) return DosError::None;  // the other devices have nothing to read
+    if (consoleLine_.empty()) {
+        std::array<uint8_t, 128> line{};
+        consoleLine_.assign(line.begin(), line.begin() + dos_.consoleReadLine(line));
     }
-    if (open.device != DosDevice::None) return DosError::None;  // the other devices have nothing to read
-    if (uint8_t* to = memory.contiguousOrNull(buffer, count)) return readData(*entry, open, to, count, done);
+    done = uint16_t(std::min<size_t>(count, consoleLine_.size()));
+    board_.memory.writeBytes(buffer, std::span<const uint8_t>(consoleLine_.data(), done));
+    consoleLine_.erase(consoleLine_.begin(), consoleLine_.begin() + done);
+    return DosError::None;
+}
+
+// A buffer that runs past its segment's end or across the 1 MiB wrap.
+DosError DosFiles::readInPieces(SftEntry& entry, const OpenFile& open, FarPtr buffer, uint16_t count,
+                                uint16_t& done) {
     std::vector<uint8_t> bytes(count);
-    DosError error = readData(*entry, open, bytes.data(), count, done);
-    memory.writeBytes(buffer, std::span<const uint8_t>(bytes.data(), done));
+    DosError error = readData(entry, open, bytes.data(), count, done);
+    board_.memory.writeBytes(buffer, std::span<const uint8_t>(bytes.data(), done));
     return error;
 }
 
@@ -470,7 +483,9 @@ DosError DosFiles::write(uint16_t psp, uint16_t handle, FarPtr buffer, uint16_t 
     return error;
 }
 
-DosError DosFiles::seek(uint16_t psp, uint16_t handle, uint8_t origin, int32_t distance, uint32_t& position) {
+// Only seekFunction() calls it, so it lies inside that.
+[[gnu::always_inline]] inline DosError DosFiles::seek(uint16_t psp, uint16_t handle, uint8_t origin, int32_t distance,
+                                                      uint32_t& position) {
     uint8_t index = 0;
     SftEntry* const found = openEntry(psp, handle, index);
     if (found == nullptr) return DosError::InvalidHandle;
@@ -546,25 +561,19 @@ static bool reply(Registers& r, DosError error) {
     return true;
 }
 
-// Reading, writing and seeking (a search through a file is pairs of 42h
-// and 3Fh) go first, each without the frame of the big switch.
-bool DosFiles::dispatch(Cpu& cpu, uint16_t psp) {
-    switch (cpu.regs.ah()) {
-    case 0x3F:
-    case 0x40: return readOrWrite(cpu, psp);
-    case 0x42: return seekFunction(cpu, psp);
-    default: return otherFunction(cpu, psp);
-    }
-}
-
-bool DosFiles::readOrWrite(Cpu& cpu, uint16_t psp) {
+// 3Fh and 40h: CX bytes at DS:DX through handle BX, AX the count moved.
+// One function each, so a read does not carry the write's frame.
+[[gnu::always_inline]] inline bool DosFiles::readOrWrite(Cpu& cpu, uint16_t psp, Transfer access) {
     Registers& r = cpu.regs;
     uint16_t done = 0;
     const FarPtr dsdx(r.ds, r.dx);
-    const DosError error = r.ah() == 0x3F ? read(psp, r.bx, dsdx, r.cx, done) : write(psp, r.bx, dsdx, r.cx, done);
+    const DosError error = access == Transfer::Read ? read(psp, r.bx, dsdx, r.cx, done)
+                                                    : write(psp, r.bx, dsdx, r.cx, done);
     if (error == DosError::None) r.ax = done;
     return reply(r, error);
 }
+bool DosFiles::readFunction(Cpu& cpu, uint16_t psp) { return readOrWrite(cpu, psp, Transfer::Read); }
+bool DosFiles::writeFunction(Cpu& cpu, uint16_t psp) { return readOrWrite(cpu, psp, Transfer::Write); }
 
 bool DosFiles::seekFunction(Cpu& cpu, uint16_t psp) {
     Registers& r = cpu.regs;

@@ -75,7 +75,16 @@ public:
     // the process with this PSP, the current one. Returns false for any
     // other AH. CF and AX carry the outcome as DOS returns them. The disk
     // transfer address is read only by the functions that use it.
-    bool dispatch(Cpu& cpu, uint16_t psp);
+    bool dispatch(Cpu& cpu, uint16_t psp) {
+        // Reading, writing and seeking (a search through a file is pairs of
+        // 42h and 3Fh) go first, each without the frame of the big switch.
+        switch (cpu.regs.ah()) {
+        case 0x3F: return readFunction(cpu, psp);
+        case 0x40: return writeFunction(cpu, psp);
+        case 0x42: return seekFunction(cpu, psp);
+        default: return otherFunction(cpu, psp);
+        }
+    }
 
     // The first system file table, for the List of Lists (+04h).
     FarPtr systemFileTable() const { return FarPtr(Dos::FileSystemSegment, SftOffset); }
@@ -117,7 +126,9 @@ private:
     };
 
     // dispatch() in parts: the handle transfers, the seek, and the rest.
-    bool readOrWrite(Cpu& cpu, uint16_t psp);
+    bool readOrWrite(Cpu& cpu, uint16_t psp, Transfer access);
+    bool readFunction(Cpu& cpu, uint16_t psp);
+    bool writeFunction(Cpu& cpu, uint16_t psp);
     bool seekFunction(Cpu& cpu, uint16_t psp);
     bool otherFunction(Cpu& cpu, uint16_t psp);
 
@@ -151,6 +162,8 @@ private:
     DosError create(uint16_t psp, std::string_view text, uint16_t attribute, uint16_t& handle);
     DosError openLocated(uint16_t psp, const Located& where, uint16_t mode, uint16_t& handle);
     DosError read(uint16_t psp, uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done);
+    DosError readDevice(const OpenFile& open, FarPtr buffer, uint16_t count, uint16_t& done);
+    DosError readInPieces(SftEntry& entry, const OpenFile& open, FarPtr buffer, uint16_t count, uint16_t& done);
     DosError write(uint16_t psp, uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done);
     DosError seek(uint16_t psp, uint16_t handle, uint8_t origin, int32_t distance, uint32_t& position);
     DosError attributes(std::string_view text, uint8_t function, uint16_t& attribute);

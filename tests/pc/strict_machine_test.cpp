@@ -259,6 +259,36 @@ TEST(StrictMachine, WhatCrashesAPcIsAMachineFault) {
              cpu.regs.es = before.es;
          },
          nullptr},
+        // With A20 off, INT 21h's frame on a stack at FFFF:0018 lies past
+        // the 1 MiB wrap, and of the nine words below it the last one
+        // too: each lands where its own push puts it. (The bytes there
+        // are put back afterwards.)
+        {"AStackAcrossTheEndOfMemory",
+         [](Probe& p, Cpu& cpu) {
+             Memory& memory = p.machine->board.memory;
+             const FarPtr lowest(0xFFFF, 0x0000);
+             std::vector<uint8_t> kept(0x18);  // the saved words, then INT 21h's frame
+             memory.readBytes(lowest, kept);
+             const Registers before = cpu.regs;
+             cpu.regs.ss = 0xFFFF;
+             cpu.regs.sp = 0x0018;
+             cpu.regs.si = 0x5151;
+             cpu.regs.di = 0xD1D1;
+             cpu.regs.bp = 0xB0B0;
+             cpu.regs.es = 0xE5E5;
+             const Registers after = p.dos(cpu, 0x3000, 0x1111, 0x2222, 0x3333);
+             EXPECT_EQ(after.sp, 0x0018);
+             EXPECT_EQ(memory.readDword(FarPtr(p.psp, 0x2E)), lowest.toVectorDword());
+             const uint16_t saved[] = {0x3000, 0x1111, 0x2222, 0x3333, 0x5151, 0xD1D1, 0xB0B0, p.psp, 0xE5E5};
+             for (uint16_t i = 0; i < std::size(saved); ++i)
+                 EXPECT_EQ(memory.readWord(lowest.plusWrapped(uint16_t(2 * i))), saved[i]) << "word " << i;
+             EXPECT_EQ(memory.readWord(FarPtr(0x0000, 0x0000)), 0xE5E5) << "ES, past the wrap";
+             memory.writeBytes(lowest, kept);
+             cpu.regs.ss = before.ss;
+             cpu.regs.sp = before.sp;
+             cpu.regs.es = before.es;
+         },
+         nullptr},
         {"InterruptsNestedPastTheLimit",
          [](Probe& p, Cpu& cpu) {
              p.hook(0x60, "probe recursion", [](Cpu& c, FarPtr) { c.interrupt(0x60); });

@@ -25,6 +25,14 @@ uint8_t criticalErrorCode(uint8_t status) {
     }
 }
 
+// INT 24h for a failed transfer; fail, retry and ignore are all allowed
+// for disk errors. Out of the way of the transfers that work.
+[[gnu::cold, gnu::noinline]] Dos::CriticalAnswer askCriticalError(Dos& dos, int drive, Transfer direction,
+                                                                   DiskArea area, uint8_t status) {
+    const uint8_t ahBits = uint8_t(0x38 | uint8_t(area) << 1 | (direction == Transfer::Write ? 1 : 0));
+    return dos.criticalError(ahBits, uint8_t(drive), criticalErrorCode(status));
+}
+
 // Where a notional sector lies; the geometry is a constant, so the
 // divisions are multiplications.
 struct Place {
@@ -43,40 +51,50 @@ DiskOutcome Disk::transfer(int drive, Transfer direction, DiskArea area, uint32_
     const auto [cylinder, head, sectorNumber] =
         drive < 2 ? placeOf<FloppyGeometry>(sector) : placeOf<FixedGeometry>(sector);
 
+    // AH the function, AL one sector, CH and CL the cylinder and sector,
+    // DH the head, DL the drive, ES:BX the buffer.
+    const uint16_t ax = uint16_t((direction == Transfer::Read ? 0x02 : 0x03) << 8 | 1);
+    const uint16_t cx = uint16_t(uint8_t(cylinder) << 8 | uint8_t(sectorNumber | (cylinder >> 8 & 3) << 6));
+    const uint16_t dx = uint16_t(uint8_t(head) << 8 | biosDrive(drive));
+
     Cpu& cpu = board_.cpu;
+    Registers& regs = cpu.regs;
     for (;;) {
-        const Registers saved = cpu.regs;
-        // AH the function, AL one sector, CH and CL the cylinder and sector,
-        // DH the head, DL the drive, ES:BX the buffer.
-        const uint16_t ax = uint16_t((direction == Transfer::Read ? 0x02 : 0x03) << 8 | 1);
-        const uint16_t cx = uint16_t(uint8_t(cylinder) << 8 | uint8_t(sectorNumber | (cylinder >> 8 & 3) << 6));
-        const uint16_t dx = uint16_t(uint8_t(head) << 8 | biosDrive(drive));
-        // Set in the processor and in the copy the check compares with,
-        // word by word: a copy of the processor's registers just after
-        // writing some of them would wait for those writes.
-        auto setUp = [&](Registers& r) {
-            r.ax = ax;
-            r.bx = buffer.offset;
-            r.cx = cx;
-            r.dx = dx;
-            r.es = buffer.segment;
-        };
-        Registers call = saved;
-        setUp(call);
-        setUp(cpu.regs);
-        // The disk service answers in AH, AL and CF; a hook that changes
-        // anything else breaks DOS's own state.
+        // What the check compares with: DOS's registers with the call's.
+        // Copied before the call's are written, and those set in the copy
+        // and in the processor word by word: a copy just after writing
+        // some of them would wait for those writes.
+        Registers call = regs;
+        // The disk service answers in AH, AL and CF, and every other
+        // register must come back as it went in (the check below), so the
+        // ones the call sets and FLAGS are all DOS needs to put back.
+        const uint16_t savedAx = call.ax, savedBx = call.bx, savedCx = call.cx, savedDx = call.dx,
+                       savedEs = call.es, savedFlags = call.flags;
+        call.ax = ax;
+        call.bx = buffer.offset;
+        call.cx = cx;
+        call.dx = dx;
+        call.es = buffer.segment;
+        regs.ax = ax;
+        regs.bx = buffer.offset;
+        regs.cx = cx;
+        regs.dx = dx;
+        regs.es = buffer.segment;
+        // A hook that changes anything else breaks DOS's own state.
         const FarPtr handler = cpu.vector(0x13);
         cpu.interrupt(0x13);
         cpu.requirePreserved(call, RegisterAx | RegisterFlags, handler, 0x13);
-        const bool failed = cpu.regs.carry();
-        const uint8_t status = cpu.regs.ah();
-        cpu.regs = saved;
-        if (!failed) return DiskOutcome::Done;
+        const bool failed = regs.carry();
+        const uint8_t status = regs.ah();
+        regs.ax = savedAx;
+        regs.bx = savedBx;
+        regs.cx = savedCx;
+        regs.dx = savedDx;
+        regs.es = savedEs;
+        regs.flags = savedFlags;
+        if (!failed) [[likely]] return DiskOutcome::Done;
 
-        // Fail, retry and ignore are all allowed for disk errors.
-        const uint8_t ahBits = uint8_t(0x38 | uint8_t(area) << 1 | (direction == Transfer::Write ? 1 : 0));
-        switch (dos_.criticalError(ahBits, uint8_t(drive), criticalErrorCode(status))) {
+        switch (askCriticalError(dos_, drive, direction, area, status)) {
         case Dos::CriticalAnswer::Retry: continue;
         case Dos::CriticalAnswer::Ignore: return DiskOutcome::Ignored;
         case Dos::CriticalAnswer::Abort:  // ends the program before it returns; never seen here

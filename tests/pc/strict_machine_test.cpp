@@ -128,14 +128,19 @@ void useRegister(Cpu& c, uint16_t Registers::*reg, Use use) {
     if (use == Use::SaveAndRestore) c.regs.*reg = kept;
 }
 
-// A handler of INT 8, 9 or 28h that chains first and then uses one register.
+// A handler of INT 8, 9, 13h or 28h that chains first and then uses one
+// register. INT 13h is DOS's, for the file's directory and its first sector.
 std::function<void(Probe&, Cpu&)> registerCase(uint8_t vector, uint16_t Registers::*reg, Use use) {
     return [=](Probe& p, Cpu& cpu) {
         p.hook(vector, "probe handler", [=](Cpu& c, FarPtr previous) {
             c.callInterruptHandler(previous);
             useRegister(c, reg, use);
         });
-        if (vector == 0x28) {
+        if (vector == 0x13) {
+            const Registers r = p.dos(cpu, 0x3F00, p.openData(cpu), 512, BufferOffset);
+            EXPECT_FALSE(r.carry());
+            EXPECT_EQ(r.ax, 512);
+        } else if (vector == 0x28) {
             p.readLine(cpu);
         } else {
             if (vector == 0x09) p.machine->board.keyboard.tap(0x1E);
@@ -213,6 +218,13 @@ TEST(StrictMachine, WhatCrashesAPcIsAMachineFault) {
          "the INT 09h handler probe handler at"},
         {"KeyboardHandlerChangesCx", registerCase(0x09, &Registers::cx, Use::Trash), "changed CX"},
         {"KeyboardHandlerRestoresAx", registerCase(0x09, &Registers::ax, Use::SaveAndRestore), nullptr},
+        // The disk service answers in AX (and CF): the rest must come back.
+        {"DiskHandlerChangesAx", registerCase(0x13, &Registers::ax, Use::Trash), nullptr},
+        {"DiskHandlerChangesSi", registerCase(0x13, &Registers::si, Use::Trash),
+         "the INT 13h handler probe handler at"},
+        {"DiskHandlerChangesBx", registerCase(0x13, &Registers::bx, Use::Trash), "changed BX"},
+        {"DiskHandlerChangesEs", registerCase(0x13, &Registers::es, Use::Trash), "changed ES"},
+        {"DiskHandlerRestoresDx", registerCase(0x13, &Registers::dx, Use::SaveAndRestore), nullptr},
         {"IdleHandlerChangesAx", registerCase(0x28, &Registers::ax, Use::Trash),
          "the INT 28h handler probe handler at"},
         {"IdleHandlerChangesCx", registerCase(0x28, &Registers::cx, Use::Trash), "changed CX"},

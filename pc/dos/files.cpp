@@ -30,6 +30,24 @@ struct OnExit {
 template <class Function>
 OnExit(Function) -> OnExit<Function>;
 
+// Asks for a sector's host bytes towards the processor's cache, so that
+// a miss's INT 13h runs while they come instead of the copy after it
+// waiting for them: the eight lines of a whole sector at once, the first
+// of the short last one. In line by force: GCC finds that a function of
+// nothing but prefetches has no effect and drops the call.
+[[gnu::always_inline]] inline void prefetchSector(const std::vector<uint8_t>& data, uint32_t sector) {
+    constexpr size_t Line = 64;
+    const size_t from = size_t(sector) * Sector;
+    if (from >= data.size()) return;
+    const uint8_t* const bytes = data.data() + from;
+    if (data.size() - from < Sector) {
+        __builtin_prefetch(bytes);
+        return;
+    }
+#pragma GCC unroll 8
+    for (size_t at = 0; at < Sector; at += Line) __builtin_prefetch(bytes + at);
+}
+
 }  // namespace
 
 DosFiles::DosFiles(Board& board, Dos& dos, DriveFolders drives)
@@ -286,14 +304,7 @@ DosError DosFiles::fillSector(const OpenFile& open, uint32_t sector, bool readFr
 // when it must hold the sector's bytes.
 DosError DosFiles::fillBuffer(const OpenFile& open, uint32_t sector, bool readFromDisk, FarPtr& buffer) {
     const uint32_t id = open.file->id();
-    // The sector's bytes are fetched towards the processor's cache now, so
-    // the INT 13h below runs while they come instead of the copy after it
-    // waiting for them.
-    if (readFromDisk) {
-        const std::vector<uint8_t>& data = open.file->bytes();
-        const size_t from = size_t(sector) * Sector;
-        for (size_t at = from; at < from + Sector && at < data.size(); at += 64) __builtin_prefetch(data.data() + at);
-    }
+    if (readFromDisk) prefetchSector(open.file->bytes(), sector);
     buffer = buffers_.reserve();
     std::span<uint8_t> bytes = board_.memory.view(buffer, Sector);
     DiskOutcome outcome = DiskOutcome::Failed;

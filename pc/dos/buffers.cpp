@@ -42,7 +42,9 @@ FarPtr SectorBuffers::reserve() {
 }
 
 void SectorBuffers::label(FarPtr buffer, uint32_t fileId, uint32_t sector) {
-    drop(fileId, sector);
+    // Another buffer may have got the sector while this one was filled.
+    const int bucket = bucketOf(fileId, sector);
+    if (const int8_t other = lookUp(bucket, fileId, sector); other != None) forget(other);
     const int8_t index = indexOf(buffer);
     Label& label = labels_[size_t(index)];
     if (label.valid) unhash(index);
@@ -50,7 +52,7 @@ void SectorBuffers::label(FarPtr buffer, uint32_t fileId, uint32_t sector) {
     label.reserved = false;
     label.fileId = fileId;
     label.sector = sector;
-    hash(index);
+    hash(index, bucket);
     makeNewest(index);
 }
 
@@ -64,7 +66,7 @@ void SectorBuffers::dropFrom(uint32_t fileId, uint32_t firstSector) {
 }
 
 void SectorBuffers::drop(uint32_t fileId, uint32_t sector) {
-    if (const int8_t index = lookUp(fileId, sector); index != None) forget(index);
+    if (const int8_t index = lookUp(bucketOf(fileId, sector), fileId, sector); index != None) forget(index);
 }
 
 }  // namespace pc

@@ -32,7 +32,7 @@ public:
     // The buffer holding the sector, if one does; counts as a use. Every
     // read asks, so this and what it uses are inline.
     std::optional<FarPtr> find(uint32_t fileId, uint32_t sector) {
-        const int8_t index = lookUp(fileId, sector);
+        const int8_t index = lookUp(bucketOf(fileId, sector), fileId, sector);
         if (index == None) {
             ++misses_;
             return std::nullopt;
@@ -63,6 +63,7 @@ private:
     struct Label {
         bool valid = false;
         bool reserved = false;
+        uint8_t bucket = 0;    // the one it is hashed in, while valid
         uint32_t fileId = 0;
         uint32_t sector = 0;
         int8_t chain = None;   // the next valid label of its bucket
@@ -75,22 +76,23 @@ private:
         static_assert(Buckets == 1 << 7, "the bucket is the hash's top seven bits");
         return int((fileId * 0x9E3779B1u ^ sector * 0x85EBCA6Bu) >> 25);
     }
-    int8_t lookUp(uint32_t fileId, uint32_t sector) const {
-        for (int8_t i = buckets_[size_t(bucketOf(fileId, sector))]; i != None; i = labels_[size_t(i)].chain) {
+    int8_t lookUp(int bucket, uint32_t fileId, uint32_t sector) const {
+        for (int8_t i = buckets_[size_t(bucket)]; i != None; i = labels_[size_t(i)].chain) {
             const Label& label = labels_[size_t(i)];
             if (label.fileId == fileId && label.sector == sector) return i;
         }
         return None;
     }
-    void hash(int8_t index) {
+    void hash(int8_t index, int bucket) {
         Label& label = labels_[size_t(index)];
-        int8_t& head = buckets_[size_t(bucketOf(label.fileId, label.sector))];
+        int8_t& head = buckets_[size_t(bucket)];
+        label.bucket = uint8_t(bucket);
         label.chain = head;
         head = index;
     }
     void unhash(int8_t index) {
         Label& label = labels_[size_t(index)];
-        int8_t* link = &buckets_[size_t(bucketOf(label.fileId, label.sector))];
+        int8_t* link = &buckets_[label.bucket];
         while (*link != index) link = &labels_[size_t(*link)].chain;
         *link = label.chain;
         label.chain = None;

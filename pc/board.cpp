@@ -12,6 +12,7 @@ Board::Board()
     cpu.attachPorts(this);
     cpu.setPollHook([this] { poll(); });
     cpu.setTimeHook([this](uint64_t clocks) { passTime(clocks); });
+    cpu.setQuietClock(&scheduler, &pic);
 }
 
 Board::~Board() = default;

@@ -84,7 +84,9 @@ std::string Cpu::routineNameAt(FarPtr at) const {
 
     // Only a frame with FLAGS keeps its bytes for setFrameFlag: in a far
     // routine it faults.
-    const InnerFrame frame{regs.stackTop(), pushedFlags, pushedFlags ? frameBytes : nullptr};
+    // SS:SP read as the words they are (SP was just stored by the push).
+    const InnerFrame frame{FarPtr(wordOf(regs.ss), wordOf(regs.sp)), pushedFlags,
+                           pushedFlags ? frameBytes : nullptr};
     regs.cs = target.segment;
     regs.ip = target.offset;
 
@@ -149,6 +151,8 @@ void Cpu::interrupt(uint8_t vectorNumber) {
     enter(target, entry, true, cs, ip, frameBytes);
     // The time the INT and its IRET take passes on the way out, where the
     // machine also delivers what is pending (the time hook polls).
+    if (passQuietly(SoftwareInterruptClocks)) [[likely]]
+        return;
     if (timeHook_)
         timeHook_(SoftwareInterruptClocks);
     else

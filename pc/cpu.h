@@ -22,7 +22,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pc/devices/pic.h"
 #include "pc/memory.h"
+#include "pc/scheduler.h"
 
 namespace pc {
 
@@ -255,7 +257,18 @@ public:
     // as long on the virtual clock (timers fire, IRQs are delivered when
     // IF is set) instead of passing in no time at all.
     void setTimeHook(std::function<void(uint64_t)> hook) { timeHook_ = std::move(hook); }
-    void spendClocks(uint64_t pitClocks) { if (timeHook_ && pitClocks > 0) timeHook_(pitClocks); }
+    void spendClocks(uint64_t pitClocks) {
+        if (pitClocks > 0 && !passQuietly(pitClocks) && timeHook_) timeHook_(pitClocks);
+    }
+    // The time hook's common case done in place: when the time hook lets
+    // `scheduler`'s time pass and then polls (Board::passTime), a stretch in
+    // which no event falls due only moves the clock, and the poll has work
+    // only while IF is set and `pic` holds a request. Both must outlive the
+    // processor, or be detached with nullptr first.
+    void setQuietClock(Scheduler* scheduler, const Pic* pic) {
+        quietScheduler_ = scheduler;
+        quietPic_ = pic;
+    }
 
     // How deeply routines are nested on the host stack right now.
     int depth() const { return depth_; }
@@ -375,6 +388,17 @@ private:
     std::function<void()> pollHook_;
     PlacementCheck placementCheck_;
     std::function<void(uint64_t)> timeHook_;
+    Scheduler* quietScheduler_ = nullptr;
+    const Pic* quietPic_ = nullptr;
+    // Lets `clocks` pass as the time hook would, when no event falls due
+    // in them; false, with nothing done, otherwise (or with no quiet clock).
+    [[gnu::always_inline]] bool passQuietly(uint64_t clocks) {
+        if (quietScheduler_ == nullptr || !quietScheduler_->passQuietly(clocks)) [[unlikely]]
+            return false;
+        if (regs.interruptsEnabled() && quietPic_->pendingRequest() >= 0) [[unlikely]]
+            poll();
+        return true;
+    }
     // The routine at a linear address, or null; the addresses entered last
     // are kept in a small table before the map (every INT comes here).
     const Entry* lookUp(uint32_t linear) {

@@ -45,6 +45,15 @@ public:
         runEvents(until, afterEach);
     }
 
+    // runUntil(now() + clocks) when no event falls due before then: time
+    // moves on and true; else false, with nothing done.
+    bool passQuietly(Clocks clocks) {
+        const Clocks until = now_ + clocks;
+        if (until >= quietUntil_) return false;
+        now_ = until;
+        return true;
+    }
+
 private:
     struct Event {
         Clocks when;

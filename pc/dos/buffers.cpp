@@ -28,33 +28,7 @@ void SectorBuffers::forget(int8_t index) {
     makeOldest(index);
 }
 
-FarPtr SectorBuffers::reserve() {
-    // The buffers holding nothing stand at the old end of the use order.
-    int8_t victim = oldest_;
-    while (victim != None && labels_[size_t(victim)].reserved) victim = labels_[size_t(victim)].newer;
-    if (victim == None) throw MachineFault("every sector buffer is being filled at once");
-    Label& label = labels_[size_t(victim)];
-    if (label.valid) unhash(victim);
-    label.valid = false;
-    label.reserved = true;
-    makeNewest(victim);
-    return at(size_t(victim));
-}
-
-void SectorBuffers::label(FarPtr buffer, uint32_t fileId, uint32_t sector) {
-    // Another buffer may have got the sector while this one was filled.
-    const int bucket = bucketOf(fileId, sector);
-    if (const int8_t other = lookUp(bucket, fileId, sector); other != None) forget(other);
-    const int8_t index = indexOf(buffer);
-    Label& label = labels_[size_t(index)];
-    if (label.valid) unhash(index);
-    label.valid = true;
-    label.reserved = false;
-    label.fileId = fileId;
-    label.sector = sector;
-    hash(index, bucket);
-    makeNewest(index);
-}
+void SectorBuffers::allReserved() { throw MachineFault("every sector buffer is being filled at once"); }
 
 void SectorBuffers::release(FarPtr buffer) { forget(indexOf(buffer)); }
 

@@ -42,10 +42,35 @@ public:
         return at(size_t(index));
     }
     // The least recently used buffer not being filled, reserved for the
-    // caller to fill; it holds nothing until labelled or released.
-    FarPtr reserve();
+    // caller to fill; it holds nothing until labelled or released. Inline
+    // with label(), as every miss takes both.
+    FarPtr reserve() {
+        // The buffers holding nothing stand at the old end of the use order.
+        int8_t victim = oldest_;
+        while (victim != None && labels_[size_t(victim)].reserved) victim = labels_[size_t(victim)].newer;
+        if (victim == None) [[unlikely]] allReserved();
+        Label& label = labels_[size_t(victim)];
+        if (label.valid) unhash(victim);
+        label.valid = false;
+        label.reserved = true;
+        makeNewest(victim);
+        return at(size_t(victim));
+    }
     // The reserved buffer now holds the sector (and no other buffer does).
-    void label(FarPtr buffer, uint32_t fileId, uint32_t sector);
+    void label(FarPtr buffer, uint32_t fileId, uint32_t sector) {
+        // Another buffer may have got the sector while this one was filled.
+        const int bucket = bucketOf(fileId, sector);
+        if (const int8_t other = lookUp(bucket, fileId, sector); other != None) [[unlikely]] forget(other);
+        const int8_t index = indexOf(buffer);
+        Label& label = labels_[size_t(index)];
+        if (label.valid) unhash(index);
+        label.valid = true;
+        label.reserved = false;
+        label.fileId = fileId;
+        label.sector = sector;
+        hash(index, bucket);
+        makeNewest(index);
+    }
     void release(FarPtr buffer);
     // Forgets the file's sectors from `firstSector` on.
     void dropFrom(uint32_t fileId, uint32_t firstSector);
@@ -114,6 +139,7 @@ private:
         newest_ = index;
         if (oldest_ == None) oldest_ = index;
     }
+    [[noreturn, gnu::cold, gnu::noinline]] static void allReserved();
     void makeOldest(int8_t index);
     // The buffer holds nothing any more and is the first to be reused.
     void forget(int8_t index);

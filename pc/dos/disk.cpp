@@ -60,16 +60,18 @@ DiskOutcome Disk::transfer(int drive, Transfer direction, DiskArea area, uint32_
     Cpu& cpu = board_.cpu;
     Registers& regs = cpu.regs;
     for (;;) {
+        // The disk service answers in AH, AL and CF, and every other
+        // register must come back as it went in (the check below), so the
+        // ones the call sets and FLAGS are all DOS needs to put back. Read
+        // from the processor, not from the copy just stored below: a load
+        // from part of a wide store may have to wait for it.
+        const uint16_t savedAx = regs.ax, savedBx = regs.bx, savedCx = regs.cx, savedDx = regs.dx,
+                       savedEs = Cpu::wordOf(regs.es), savedFlags = Cpu::wordOf(regs.flags);
         // What the check compares with: DOS's registers with the call's.
         // Copied before the call's are written, and those set in the copy
         // and in the processor word by word: a copy just after writing
         // some of them would wait for those writes.
         Registers call = regs;
-        // The disk service answers in AH, AL and CF, and every other
-        // register must come back as it went in (the check below), so the
-        // ones the call sets and FLAGS are all DOS needs to put back.
-        const uint16_t savedAx = call.ax, savedBx = call.bx, savedCx = call.cx, savedDx = call.dx,
-                       savedEs = call.es, savedFlags = call.flags;
         call.ax = ax;
         call.bx = buffer.offset;
         call.cx = cx;

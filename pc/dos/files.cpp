@@ -306,7 +306,10 @@ DosError DosFiles::fillBuffer(const OpenFile& open, uint32_t sector, bool readFr
     const uint32_t id = open.file->id();
     if (readFromDisk) prefetchSector(open.file->bytes(), sector);
     buffer = buffers_.reserve();
-    std::span<uint8_t> bytes = board_.memory.view(buffer, Sector);
+    // The buffers lie in one piece in DOS's own segment, below 1 MiB: no
+    // check is needed.
+    static_assert(uint32_t(EndSegment) * 16 <= Memory::ConventionalBytes);
+    const std::span<uint8_t> bytes(board_.memory.lowBytes(buffer.linearUnwrapped()), Sector);
     DiskOutcome outcome = DiskOutcome::Failed;
     bool labelled = false;
     {

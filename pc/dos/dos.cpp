@@ -262,11 +262,16 @@ void Dos::checkPlacement(FarPtr at, const RoutineOwner& owner, const std::string
     cpu.pushWords(r.bp, r.di, r.si, r.dx, r.cx, r.bx, r.ax);
 }
 
-bool Dos::fastFunction(Cpu& cpu) {
+[[gnu::always_inline]] inline bool Dos::fastFunction(Cpu& cpu) {
     // DOS 3+ serves these before it touches its stacks or InDOS, so they are
     // safe from any interrupt handler.
-    if (!version3()) return false;
     Registers& r = cpu.regs;
+    // One test for every other function.
+    constexpr unsigned first = 0x33, last = 0x64;
+    constexpr uint64_t fast = 1ull << (0x33 - first) | 1ull << (0x50 - first) | 1ull << (0x51 - first) |
+                              1ull << (0x62 - first) | 1ull << (0x64 - first);
+    if (const unsigned at = r.ah() - first; at > last - first || (fast >> at & 1) == 0) return false;
+    if (!version3()) return false;
     switch (r.ah()) {
     case 0x33: breakFunction(cpu); return true;
     case 0x50: setCurrentPsp(r.bx); return true;
@@ -278,10 +283,12 @@ bool Dos::fastFunction(Cpu& cpu) {
 }
 
 std::optional<Dos::DosStack> Dos::stackFor(uint8_t function, uint8_t errorMode) {
-    if (function >= 0x01 && function <= 0x0C) return errorMode != 0 ? DosStack::CriticalError : DosStack::Console;
+    if (function >= 0x01 && function <= 0x0C) [[unlikely]]
+        return errorMode != 0 ? DosStack::CriticalError : DosStack::Console;
     // A critical-error handler may also ask for the version and the
     // extended error; neither needs a stack.
-    if (errorMode != 0 && (function == 0x30 || function == 0x59)) return std::nullopt;
+    if (errorMode != 0 && (function == 0x30 || function == 0x59)) [[unlikely]]
+        return std::nullopt;
     return DosStack::Disk;
 }
 

@@ -356,7 +356,9 @@ DosError DosFiles::fillBuffer(const OpenFile& open, uint32_t sector, bool readFr
         FarPtr buffer;
         error = fillSector(open, at / Sector, true, buffer);
         if (error != DosError::None) break;
-        std::memmove(out + moved, board_.memory.view(buffer.plusWrapped(uint16_t(offset)), chunk).data(), chunk);
+        // The buffers lie in the file system's segment, far below 1 MiB:
+        // the bytes are where the address says, with no check to make.
+        std::memmove(out + moved, board_.memory.lowBytes(buffer.linearUnwrapped()) + offset, chunk);
         moved += chunk;
     }
     done = uint16_t(moved);
@@ -580,7 +582,9 @@ static bool reply(Registers& r, DosError error) {
 [[gnu::always_inline]] inline bool DosFiles::readOrWrite(Cpu& cpu, uint16_t psp, Transfer access) {
     Registers& r = cpu.regs;
     uint16_t done = 0;
-    const FarPtr dsdx(r.ds, r.dx);
+    // A word each: GCC would read DS with IP, which the processor has just
+    // written, as one wider load and wait for that write.
+    const FarPtr dsdx(Cpu::wordOf(r.ds), Cpu::wordOf(r.dx));
     const DosError error = access == Transfer::Read ? read(psp, r.bx, dsdx, r.cx, done)
                                                     : write(psp, r.bx, dsdx, r.cx, done);
     if (error == DosError::None) r.ax = done;

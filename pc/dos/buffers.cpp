@@ -7,17 +7,14 @@ namespace pc {
 SectorBuffers::SectorBuffers(FarPtr base) : base_(base) {
     buckets_.fill(None);
     // Buffer 0 is the first to be used.
-    for (int8_t i = 0; i < Count; ++i) makeNewest(i);
+    labels_[size_t(Ends)].older = labels_[size_t(Ends)].newer = Ends;
+    for (int8_t i = 0; i < Count; ++i) linkBetween(i, newest(), Ends);
 }
 
 void SectorBuffers::makeOldest(int8_t index) {
-    if (oldest_ == index) return;
+    if (oldest() == index) return;
     unlink(index);
-    Label& label = labels_[size_t(index)];
-    label.newer = oldest_;
-    if (oldest_ != None) labels_[size_t(oldest_)].older = index;
-    oldest_ = index;
-    if (newest_ == None) newest_ = index;
+    linkBetween(index, Ends, oldest());
 }
 
 void SectorBuffers::forget(int8_t index) {

@@ -46,9 +46,9 @@ public:
     // with label(), as every miss takes both.
     FarPtr reserve() {
         // The buffers holding nothing stand at the old end of the use order.
-        int8_t victim = oldest_;
-        while (victim != None && labels_[size_t(victim)].reserved) victim = labels_[size_t(victim)].newer;
-        if (victim == None) [[unlikely]] allReserved();
+        int8_t victim = oldest();
+        while (victim != Ends && labels_[size_t(victim)].reserved) victim = labels_[size_t(victim)].newer;
+        if (victim == Ends) [[unlikely]] allReserved();
         Label& label = labels_[size_t(victim)];
         if (label.valid) unhash(victim);
         label.valid = false;
@@ -95,6 +95,13 @@ private:
         int8_t newer = None;   // the use order
         int8_t older = None;
     };
+    // The use order is a ring through one more label, which holds no
+    // buffer: its newer is the least recently used buffer, its older the
+    // most recently used one. No link is ever None, so moving a buffer
+    // tests nothing.
+    static constexpr int8_t Ends = Count;
+    int8_t oldest() const { return labels_[size_t(Ends)].newer; }
+    int8_t newest() const { return labels_[size_t(Ends)].older; }
     FarPtr at(size_t index) const { return base_.plusWrapped(uint16_t(index * SectorBytes)); }
     int8_t indexOf(FarPtr buffer) const { return int8_t((buffer.offset - base_.offset) / SectorBytes); }
     static int bucketOf(uint32_t fileId, uint32_t sector) {
@@ -123,21 +130,22 @@ private:
         label.chain = None;
     }
     void unlink(int8_t index) {
+        const Label& label = labels_[size_t(index)];
+        labels_[size_t(label.older)].newer = label.newer;
+        labels_[size_t(label.newer)].older = label.older;
+    }
+    // Puts the buffer, not in the ring, between `older` and `newer`.
+    void linkBetween(int8_t index, int8_t older, int8_t newer) {
         Label& label = labels_[size_t(index)];
-        if (label.older != None) labels_[size_t(label.older)].newer = label.newer;
-        else if (oldest_ == index) oldest_ = label.newer;
-        if (label.newer != None) labels_[size_t(label.newer)].older = label.older;
-        else if (newest_ == index) newest_ = label.older;
-        label.older = label.newer = None;
+        label.older = older;
+        label.newer = newer;
+        labels_[size_t(older)].newer = index;
+        labels_[size_t(newer)].older = index;
     }
     void makeNewest(int8_t index) {
-        if (newest_ == index) return;
+        if (newest() == index) return;
         unlink(index);
-        Label& label = labels_[size_t(index)];
-        label.older = newest_;
-        if (newest_ != None) labels_[size_t(newest_)].newer = index;
-        newest_ = index;
-        if (oldest_ == None) oldest_ = index;
+        linkBetween(index, newest(), Ends);
     }
     [[noreturn, gnu::cold, gnu::noinline]] static void allReserved();
     void makeOldest(int8_t index);
@@ -145,10 +153,8 @@ private:
     void forget(int8_t index);
 
     FarPtr base_;
-    std::array<Label, Count> labels_{};
+    std::array<Label, Count + 1> labels_{};
     std::array<int8_t, Buckets> buckets_{};
-    int8_t oldest_ = None;
-    int8_t newest_ = None;
     uint64_t hits_ = 0;
     uint64_t misses_ = 0;
 };

@@ -297,12 +297,13 @@ std::optional<Dos::DosStack> Dos::stackFor(uint8_t function, uint8_t errorMode) 
 class Dos::StackClaim {
 public:
     StackClaim(Dos& dos, std::optional<DosStack> stack, uint8_t function, uint8_t subfunction) {
-        if (!stack) return;
-        StackUse& use = dos.stacks_[size_t(*stack)];
-        if (use.busy) [[unlikely]]
-            reentered(dos, *stack, function, subfunction);
-        use = StackUse{true, function, subfunction};
-        use_ = &use;
+        if (!stack) [[unlikely]]
+            return;
+        StackUse* const use = dos.stacks_.data() + size_t(*stack);
+        if (use->busy) [[unlikely]]
+            reentered(dos, use, function, subfunction);
+        *use = StackUse{true, function, subfunction};
+        use_ = use;
     }
     ~StackClaim() {
         if (use_ != nullptr) use_->busy = false;
@@ -311,15 +312,16 @@ public:
     StackClaim& operator=(const StackClaim&) = delete;
 
 private:
-    [[noreturn, gnu::noinline, gnu::cold]] static void reentered(const Dos& dos, DosStack stack, uint8_t function,
-                                                              uint8_t subfunction) {
+    // Given the stack's use rather than the stack, so the common path keeps
+    // nothing else for it.
+    [[noreturn, gnu::noinline, gnu::cold]] static void reentered(const Dos& dos, const StackUse* use,
+                                                              uint8_t function, uint8_t subfunction) {
         static constexpr const char* names[] = {"console", "critical-error", "disk"};
-        const StackUse& use = dos.stacks_[size_t(stack)];
         char text[200];
         std::snprintf(text, sizeof text,
                       "DOS re-entered: INT 21h function %02Xh (AL=%02Xh) needs DOS's %s stack, which INT 21h "
                       "function %02Xh (AL=%02Xh) is using",
-                      function, subfunction, names[size_t(stack)], use.function, use.subfunction);
+                      function, subfunction, names[use - dos.stacks_.data()], use->function, use->subfunction);
         throw MachineFault(std::string(text) + "\n  " + dos.board_.cpu.describe());
     }
 

@@ -395,6 +395,45 @@ TEST_F(TimerBoard, TimeSpentByGuestCodeRunsTheClockAndItsInterrupts) {
     EXPECT_EQ(ticks, 2);  // the one held back, then the next
 }
 
+// A tick latched while IF was clear is taken at the next poll point with IF
+// set: on the way out of an INT and after a port access, also when no event
+// falls due in the clocks they take. Each takes its clocks exactly.
+TEST_F(TimerBoard, ARequestHeldBackIsTakenWhenAnIntOrAPortAccessEndsWithInterruptsEnabled) {
+    std::vector<std::string> trace;
+    const FarPtr service(0xF000, 0x0060);
+    cpu.registerRoutine(service, RoutineOwner{}, RoutineKind::Interrupt, [&](Cpu&) { trace.push_back("service"); },
+                        "service");
+    cpu.setVector(0x60, service);
+
+    struct Step {
+        bool intCall;  // else a port read
+        bool interruptsEnabled;
+        int ticksAfter;
+    };
+    const Step steps[] = {{true, false, 0}, {true, true, 1}, {false, false, 1}, {false, true, 2}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(trace.size());
+        if (!board.pic.requests()) board.passTime(65536);  // IF clear: the next tick waits
+        ASSERT_NE(board.pic.requests(), 0);
+        ASSERT_GT(*board.scheduler.nextTime() - board.now(), Cpu::SoftwareInterruptClocks);
+        if (step.interruptsEnabled) cpu.sti();
+        const Clocks before = board.now();
+        if (step.intCall) {
+            cpu.interrupt(0x60);
+            EXPECT_EQ(trace.back(), "service");
+        } else {
+            cpu.in(0x61);
+        }
+        EXPECT_EQ(ticks, step.ticksAfter);
+        // The tick's own EOI is a port access too.
+        const Clocks spent = (step.intCall ? Cpu::SoftwareInterruptClocks : Cpu::PortAccessClocks) +
+                             (step.interruptsEnabled ? Cpu::SoftwareInterruptClocks + Cpu::PortAccessClocks : 0);
+        EXPECT_EQ(board.now() - before, spent);
+        cpu.cli();
+    }
+    EXPECT_EQ(cpu.regs.sp, 0x0100);
+}
+
 TEST(Board, PowerOffUnwindsFromNestedHandlers) {
     Board board;
     board.cpu.regs.ss = 0x0900;

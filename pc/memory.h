@@ -214,29 +214,25 @@ public:
 
     // The n bytes from p when they lie in one piece (inside the segment and
     // not across the 1 MiB wrap), else null: for a caller with a byte-wise
-    // path for the rare case.
+    // path for the rare case. Bytes that end at or below 1 MiB lie where the
+    // address says whatever A20 is, so the common case is two compares and
+    // no look at A20. Above 1 MiB, with A20 on, FFFF:FFFF is the last byte
+    // there is, so a piece that stays in its segment fits.
     uint8_t* contiguousOrNull(FarPtr p, size_t n) {
-        const uint32_t start = resolve(p).value;
-        const bool pastSegment = uint32_t(p.offset) + n > 0x10000;
-        const bool pastWrap = !a20_ && start + n > ConventionalBytes;
-        // Inside its segment a piece ends at FFFF:FFFF at the most, the
-        // last byte there is: no third check.
-        if (pastSegment || pastWrap) [[unlikely]]
-            return nullptr;
+        const uint32_t linear = p.linearUnwrapped().value;
+        const bool inSegment = uint32_t(p.offset) + n <= 0x10000;
+        if (linear + n <= ConventionalBytes && inSegment) [[likely]]
+            return bytes_.data() + linear;
+        const uint32_t start = fold(linear);
+        if (!inSegment || (!a20_ && start + n > ConventionalBytes)) return nullptr;
         return bytes_.data() + start;
     }
 
 private:
     uint32_t fold(uint32_t lin) const { return a20_ ? lin : (lin & 0xFFFFF); }
-    // The n (2 or 4) bytes from p when they neither run past the segment's
-    // end nor cross the 1 MiB wrap, else null. With A20 on, FFFF:FFFF is
-    // the last byte there is, so a piece that stays in its segment fits.
-    uint8_t* inOnePiece(FarPtr p, uint32_t n) {
-        const uint32_t start = resolve(p).value;
-        if (uint32_t(p.offset) + n > 0x10000 || (!a20_ && start + n > ConventionalBytes)) [[unlikely]]
-            return nullptr;
-        return bytes_.data() + start;
-    }
+    // The n (2 or 4) bytes from p for a word or dword access, as
+    // contiguousOrNull finds them.
+    uint8_t* inOnePiece(FarPtr p, uint32_t n) { return contiguousOrNull(p, n); }
     const uint8_t* inOnePiece(FarPtr p, uint32_t n) const { return const_cast<Memory*>(this)->inOnePiece(p, n); }
     // Every structure and view goes through here, so the check is inline
     // and only the fault is not.

@@ -32,14 +32,22 @@ public:
     // The buffer holding the sector, if one does; counts as a use. Every
     // read asks, so this and what it uses are inline.
     std::optional<FarPtr> find(uint32_t fileId, uint32_t sector) {
+        FarPtr buffer;
+        if (!find(fileId, sector, buffer)) return std::nullopt;
+        return buffer;
+    }
+    // The same into `buffer`, which is left alone on a miss: what a read
+    // asks with (an optional's flag and place would go through memory).
+    bool find(uint32_t fileId, uint32_t sector, FarPtr& buffer) {
         const int8_t index = lookUp(bucketOf(fileId, sector), fileId, sector);
         if (index == None) {
             ++misses_;
-            return std::nullopt;
+            return false;
         }
         makeNewest(index);
         ++hits_;
-        return at(size_t(index));
+        buffer = at(size_t(index));
+        return true;
     }
     // The least recently used buffer not being filled, reserved for the
     // caller to fill; it holds nothing until labelled or released. Inline

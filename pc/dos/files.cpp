@@ -296,10 +296,7 @@ DosError DosFiles::create(uint16_t psp, std::string_view text, uint16_t attribut
 // worked out in line where it is asked, the miss is a call.
 [[gnu::always_inline]] inline DosError DosFiles::fillSector(const OpenFile& open, uint32_t sector,
                                                             bool readFromDisk, FarPtr& buffer) {
-    if (auto hit = buffers_.find(open.file->id(), sector)) {
-        buffer = *hit;
-        return DosError::None;
-    }
+    if (buffers_.find(open.file->id(), sector, buffer)) return DosError::None;
     return fillBuffer(open, sector, readFromDisk, buffer);
 }
 

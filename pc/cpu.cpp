@@ -47,10 +47,13 @@ const Cpu::Entry* Cpu::lookUpInMap(uint32_t linear) {
 
 void Cpu::retire(std::unique_ptr<Entry> entry) {
     recent_.fill(RecentRoutine{});
-    routes_.fill(RecentRoutine{});
+    routes_.fill(Route{});
     // A routine replaced or freed while routines run may be one of them: it
     // is kept until the outermost returns.
-    if (entry && depth_ > 0) retired_.push_back(std::move(entry));
+    if (entry && depth_ > 0) {
+        retired_.push_back(std::move(entry));
+        retiredWaiting_ = true;
+    }
 }
 
 bool Cpu::hasRoutineAt(FarPtr at) const {
@@ -82,24 +85,20 @@ std::string Cpu::routineNameAt(FarPtr at) const {
     if (interruptKind != pushedFlags) [[unlikely]]
         entryKindFault(entry->name, pushedFlags);
 
+    // SS:SP read as the words they are (SP was just stored by the push).
     // Only a frame with FLAGS keeps its bytes for setFrameFlag: in a far
     // routine it faults.
-    // SS:SP read as the words they are (SP was just stored by the push).
     const InnerFrame frame{FarPtr(wordOf(regs.ss), wordOf(regs.sp)), pushedFlags,
                            pushedFlags ? frameBytes : nullptr};
     regs.cs = target.segment;
     regs.ip = target.offset;
 
-    // Restores the outer routine's frame for setFrameFlag however this one
-    // ends (a fault, power-off and ^C unwind through here).
+    // The outer routine's frame comes back for setFrameFlag however this
+    // one ends (a fault, power-off and ^C unwind through here).
     struct Nesting {
         Cpu& cpu;
         const InnerFrame* outer;
-        ~Nesting() {
-            if (--cpu.depth_ == 0 && !cpu.retired_.empty()) [[unlikely]]
-                cpu.retired_.clear();
-            cpu.inner_ = outer;
-        }
+        ~Nesting() { cpu.leave(outer); }
     } nesting{*this, inner_};
     ++depth_;
     inner_ = &frame;
@@ -138,16 +137,14 @@ void Cpu::interrupt(uint8_t vectorNumber) {
     uint8_t* const frameBytes = pushFrame(flags, cs, ip);
     regs.flags = uint16_t(flags & ~(InterruptFlag | TrapFlag));
     // The routine the vector named last time is taken when the vector still
-    // names the same address. Its slot is found from the vector number
+    // holds the same far address. Its slot is found from the vector number
     // alone, so the routine is fetched while the vector is still being read.
-    const FarPtr target = vector(vectorNumber);
-    const uint32_t linear = memory_.resolve(target).value;
-    RecentRoutine& route = routes_[vectorNumber];
+    const uint32_t named = Memory::loadLe32(low_ + uint32_t(vectorNumber) * 4);
+    const FarPtr target = FarPtr::fromVectorDword(named);
+    Route& route = routes_[vectorNumber];
     const Entry* entry = route.entry;
-    if (entry == nullptr || route.linear != linear) [[unlikely]] {
-        entry = lookUp(linear);
-        route = RecentRoutine{linear, entry};
-    }
+    if (entry == nullptr || route.vector != named) [[unlikely]]
+        entry = routeFor(route, named);
     enter(target, entry, true, cs, ip, frameBytes);
     // The time the INT and its IRET take passes on the way out, where the
     // machine also delivers what is pending (the time hook polls).
@@ -157,6 +154,15 @@ void Cpu::interrupt(uint8_t vectorNumber) {
         timeHook_(SoftwareInterruptClocks);
     else
         poll();
+}
+
+const Cpu::Entry* Cpu::routeFor(Route& route, uint32_t named) {
+    const FarPtr target = FarPtr::fromVectorDword(named);
+    const Entry* entry = lookUp(memory_.resolve(target).value);
+    // Below 1 MiB the address is the same whatever A20 is, so the far
+    // address alone keys the slot; above, the look-up runs every time.
+    if (entry != nullptr && target.linearUnwrapped().value < Memory::ConventionalBytes) route = Route{named, entry};
+    return entry;
 }
 
 void Cpu::callInterruptHandler(FarPtr target) {

@@ -122,7 +122,7 @@ public:
     // of a host stack overflow.
     static constexpr int NestingLimit = 96;
 
-    explicit Cpu(Memory& memory) : memory_(memory) {}
+    explicit Cpu(Memory& memory) : memory_(memory), low_(memory.lowBytes(Linear(0))) {}
     Cpu(const Cpu&) = delete;
     Cpu& operator=(const Cpu&) = delete;
 
@@ -157,7 +157,7 @@ public:
 
     // The vector table lies at 0000:0000-0000:03FF, in one piece below 1 MiB.
     FarPtr vector(uint8_t n) const {
-        return FarPtr::fromVectorDword(Memory::loadLe32(memory_.lowBytes(Linear(uint32_t(n) * 4))));
+        return FarPtr::fromVectorDword(Memory::loadLe32(low_ + uint32_t(n) * 4));
     }
     void setVector(uint8_t n, FarPtr p) { memory_.writeDword(FarPtr(0, uint16_t(n * 4)), p.toVectorDword()); }
 
@@ -373,7 +373,7 @@ private:
         const uint16_t sp = regs.sp;
         const uint32_t linear = uint32_t(regs.ss) * 16 + uint16_t(sp - bytes);
         if (sp >= bytes && linear + bytes <= Memory::ConventionalBytes) [[likely]] {
-            uint8_t* const at = memory_.lowBytes(Linear(linear));
+            uint8_t* const at = low_ + linear;
             uint8_t* to = at + bytes;
             ((to -= 2, storeWord(to, uint16_t(words))), ...);
             regs.sp = uint16_t(sp - bytes);
@@ -384,6 +384,9 @@ private:
     }
 
     Memory& memory_;
+    // memory_.lowBytes(Linear(0)): the bytes never move, and a frame or a
+    // vector below 1 MiB is reached from here without loading them.
+    uint8_t* const low_;
     PortBus* ports_ = nullptr;
     std::function<void()> pollHook_;
     PlacementCheck placementCheck_;
@@ -395,7 +398,8 @@ private:
     [[gnu::always_inline]] bool passQuietly(uint64_t clocks) {
         if (quietScheduler_ == nullptr || !quietScheduler_->passQuietly(clocks)) [[unlikely]]
             return false;
-        if (regs.interruptsEnabled() && quietPic_->pendingRequest() >= 0) [[unlikely]]
+        // FLAGS read as the word the pop has just stored.
+        if ((wordOf(regs.flags) & InterruptFlag) != 0 && quietPic_->pendingRequest() >= 0) [[unlikely]]
             poll();
         return true;
     }
@@ -415,12 +419,30 @@ private:
         const Entry* entry = nullptr;
     };
     std::array<RecentRoutine, 32> recent_{};
-    // Per vector, the address INT n went to last and its routine; emptied
-    // with recent_ whenever a routine is registered or dropped.
-    std::array<RecentRoutine, 256> routes_{};
+    // Per vector, the far address INT n went to last and its routine, kept
+    // only for an address below 1 MiB; emptied with recent_ whenever a
+    // routine is registered or dropped.
+    struct Route {
+        uint32_t vector = 0;  // as the vector table holds it
+        const Entry* entry = nullptr;
+    };
+    std::array<Route, 256> routes_{};
+    // The routine of vector `named` when its slot does not hold it; fills
+    // the slot where it may.
+    [[gnu::noinline]] const Entry* routeFor(Route& route, uint32_t named);
 
     std::unordered_map<uint32_t, std::unique_ptr<Entry>> routines_;
     std::vector<std::unique_ptr<Entry>> retired_;
+    bool retiredWaiting_ = false;  // !retired_.empty()
+    // The end of a routine: one level out, its frame gives way to the outer
+    // one, and what was retired meanwhile goes once the outermost returns.
+    [[gnu::always_inline]] void leave(const InnerFrame* outer) {
+        inner_ = outer;
+        if (--depth_ == 0 && retiredWaiting_) [[unlikely]] {
+            retired_.clear();
+            retiredWaiting_ = false;
+        }
+    }
     int depth_ = 0;
     // The innermost frame, for setFrameFlag; null outside every routine.
     const InnerFrame* inner_ = nullptr;

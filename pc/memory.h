@@ -98,7 +98,12 @@ public:
     static constexpr uint32_t ConventionalBytes = 0x100000;   // 1 MiB
     static constexpr uint32_t TotalBytes = 0x10FFF0;          // FFFF:FFFF + 1
 
+    // The bytes stay where they are for the memory's lifetime (the
+    // processor keeps their address), so a Memory is neither copied nor
+    // moved.
     Memory() : bytes_(TotalBytes, 0) {}
+    Memory(const Memory&) = delete;
+    Memory& operator=(const Memory&) = delete;
 
     // With A20 off (the default, as DOS programs of this era expect),
     // addresses past 1 MiB wrap around to 0.

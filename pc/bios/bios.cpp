@@ -30,15 +30,6 @@ constexpr FarPtr BootStack(0x0060, 0x0100);  // 0600h-06FFh, below DOS at 0700h
 constexpr uint16_t ConventionalKibibytes = 640;
 constexpr uint16_t EquipmentTwoFloppies = 0x0041;  // bit 0 floppies present, bits 7-6 count - 1
 
-int mediaIndex(uint8_t biosDrive) {
-    switch (biosDrive) {
-    case 0x00: return 0;
-    case 0x01: return 1;
-    case 0x80: return 2;
-    default: return -1;
-    }
-}
-
 }  // namespace
 
 template <void (Bios::*service)(Cpu&)>
@@ -107,11 +98,6 @@ void Bios::setMediaPresent(uint8_t biosDrive, bool present) {
     if (index < 2 && mediaPresent_[index] != present) mediaChanged_[index] = true;
     mediaPresent_[index] = present;
     if (index == 2) data().hardDiskCount = present ? 1 : 0;
-}
-
-bool Bios::mediaPresent(uint8_t biosDrive) const {
-    const int index = mediaIndex(biosDrive);
-    return index >= 0 && mediaPresent_[index];
 }
 
 void Bios::equipmentService(Cpu& cpu) { cpu.regs.ax = data().equipment; }

@@ -49,7 +49,10 @@ public:
     // Whether a drive has a disk in it (00h A:, 01h B:, 80h C:). A drive
     // without one answers INT 13h transfers with AH=80h (not ready), CF=1.
     void setMediaPresent(uint8_t biosDrive, bool present);
-    bool mediaPresent(uint8_t biosDrive) const;
+    bool mediaPresent(uint8_t biosDrive) const {
+        const int index = mediaIndex(biosDrive);
+        return index >= 0 && mediaPresent_[index];
+    }
 
     // ---- for host code (front ends, tests) ------------------------------
     BiosDataArea& data() { return board_.memory.at<BiosDataArea>(FarPtr(BiosDataSegment, 0)); }
@@ -73,6 +76,10 @@ public:
     std::vector<std::string> screenText() const;
 
 private:
+    // The drive's place in mediaPresent_: 0 and 1 for A: and B:, 2 for C:,
+    // -1 for any other BIOS drive number.
+    static int mediaIndex(uint8_t biosDrive) { return biosDrive == 0x80 ? 2 : biosDrive < 2 ? biosDrive : -1; }
+
     // A service at F000:offset; the member is a template argument, so each
     // wrapper calls its service directly.
     template <void (Bios::*service)(Cpu&)>

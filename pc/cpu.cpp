@@ -68,14 +68,14 @@ std::string Cpu::routineNameAt(FarPtr at) const {
 // Inlined into each control transfer below, so that every one of them gets
 // the checks for its own kind of frame and no call of its own.
 [[gnu::always_inline]] inline void Cpu::enter(FarPtr target, bool pushedFlags, uint16_t returnCs,
-                                              uint16_t returnIp, uint8_t* frameBytes) {
-    enter(target, lookUp(memory_.resolve(target).value), pushedFlags, returnCs, returnIp, frameBytes);
+                                              uint16_t returnIp, Pushed pushed) {
+    enter(target, lookUp(memory_.resolve(target).value), pushedFlags, returnCs, returnIp, pushed);
 }
 
-// `entry` is the routine at target, or null; `frameBytes` what pushFrame
-// gave for the frame just pushed.
+// `entry` is the routine at target, or null; `pushed` what pushFrame gave
+// for the frame just pushed.
 [[gnu::always_inline]] inline void Cpu::enter(FarPtr target, const Entry* entry, bool pushedFlags,
-                                              uint16_t returnCs, uint16_t returnIp, uint8_t* frameBytes) {
+                                              uint16_t returnCs, uint16_t returnIp, Pushed pushed) {
     // Alive even if its memory is freed meanwhile: see retire().
     if (entry == nullptr) [[unlikely]]
         noRoutineFault(target);
@@ -85,11 +85,10 @@ std::string Cpu::routineNameAt(FarPtr at) const {
     if (interruptKind != pushedFlags) [[unlikely]]
         entryKindFault(entry->name, pushedFlags);
 
-    // SS:SP read as the words they are (SP was just stored by the push).
     // Only a frame with FLAGS keeps its bytes for setFrameFlag: in a far
     // routine it faults.
-    const InnerFrame frame{FarPtr(wordOf(regs.ss), wordOf(regs.sp)), pushedFlags,
-                           pushedFlags ? frameBytes : nullptr};
+    uint8_t* const frameBytes = pushed.bytes;
+    const InnerFrame frame{pushed.at, pushedFlags, pushedFlags ? frameBytes : nullptr};
     regs.cs = target.segment;
     regs.ip = target.offset;
 
@@ -134,7 +133,7 @@ std::string Cpu::routineNameAt(FarPtr at) const {
 // would wait for those stores.
 void Cpu::interrupt(uint8_t vectorNumber) {
     const uint16_t flags = wordOf(regs.flags), cs = wordOf(regs.cs), ip = wordOf(regs.ip);
-    uint8_t* const frameBytes = pushFrame(flags, cs, ip);
+    const Pushed pushed = pushFrame(flags, cs, ip);
     regs.flags = uint16_t(flags & ~(InterruptFlag | TrapFlag));
     // The routine the vector named last time is taken when the vector still
     // holds the same far address. Its slot is found from the vector number
@@ -145,7 +144,7 @@ void Cpu::interrupt(uint8_t vectorNumber) {
     const Entry* entry = route.entry;
     if (entry == nullptr || route.vector != named) [[unlikely]]
         entry = routeFor(route, named);
-    enter(target, entry, true, cs, ip, frameBytes);
+    enter(target, entry, true, cs, ip, pushed);
     // The time the INT and its IRET take passes on the way out, where the
     // machine also delivers what is pending (the time hook polls).
     if (passQuietly(SoftwareInterruptClocks)) [[likely]]
@@ -167,14 +166,12 @@ const Cpu::Entry* Cpu::routeFor(Route& route, uint32_t named) {
 
 void Cpu::callInterruptHandler(FarPtr target) {
     const uint16_t flags = wordOf(regs.flags), cs = wordOf(regs.cs), ip = wordOf(regs.ip);
-    uint8_t* const frameBytes = pushFrame(flags, cs, ip);
-    enter(target, true, cs, ip, frameBytes);
+    enter(target, true, cs, ip, pushFrame(flags, cs, ip));
 }
 
 void Cpu::farCall(FarPtr target) {
     const uint16_t cs = wordOf(regs.cs), ip = wordOf(regs.ip);
-    uint8_t* const frameBytes = pushFrame(cs, ip);
-    enter(target, false, cs, ip, frameBytes);
+    enter(target, false, cs, ip, pushFrame(cs, ip));
 }
 
 void Cpu::setFrameFlagInPlace(Flag f, bool on) {

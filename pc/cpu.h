@@ -333,13 +333,19 @@ private:
         Routine routine;
         std::string name;
     };
+    // Where a frame was pushed: SS:SP after the push, and the frame's host
+    // bytes as InnerFrame keeps them (or null).
+    struct Pushed {
+        FarPtr at;
+        uint8_t* bytes;
+    };
     // Runs the routine at target with the frame already pushed; pops the frame
     // according to the routine's kind. `pushedFlags` tells whether the frame
     // has a FLAGS word (INT, PUSHF + CALL FAR) or not (CALL FAR); the frame
     // returns to returnCs:returnIp, the CS:IP it holds.
-    inline void enter(FarPtr target, bool pushedFlags, uint16_t returnCs, uint16_t returnIp, uint8_t* frameBytes);
+    inline void enter(FarPtr target, bool pushedFlags, uint16_t returnCs, uint16_t returnIp, Pushed pushed);
     inline void enter(FarPtr target, const Entry* entry, bool pushedFlags, uint16_t returnCs, uint16_t returnIp,
-                      uint8_t* frameBytes);
+                      Pushed pushed);
     [[noreturn]] void fault(const std::string& what) const;
     // The faults of enter() and the stack, out of the way of the common path.
     [[noreturn, gnu::noinline, gnu::cold]] void stackWrapFault() const;
@@ -366,21 +372,21 @@ private:
         uint8_t* bytes;
     };
     // Pushes the words of a frame, words[0] deepest, as that many PUSHes
-    // would; returns the frame's host bytes as InnerFrame keeps them.
+    // would.
     template <std::convertible_to<uint16_t>... Words>
-    [[gnu::always_inline]] uint8_t* pushFrame(Words... words) {
+    [[gnu::always_inline]] Pushed pushFrame(Words... words) {
         constexpr uint16_t bytes = uint16_t(2 * sizeof...(Words));
-        const uint16_t sp = regs.sp;
-        const uint32_t linear = uint32_t(regs.ss) * 16 + uint16_t(sp - bytes);
+        const uint16_t sp = regs.sp, ss = regs.ss;
+        const uint32_t linear = uint32_t(ss) * 16 + uint16_t(sp - bytes);
         if (sp >= bytes && linear + bytes <= Memory::ConventionalBytes) [[likely]] {
             uint8_t* const at = low_ + linear;
             uint8_t* to = at + bytes;
             ((to -= 2, storeWord(to, uint16_t(words))), ...);
             regs.sp = uint16_t(sp - bytes);
-            return at;
+            return Pushed{FarPtr(ss, uint16_t(sp - bytes)), at};
         }
         pushWords(words...);
-        return nullptr;
+        return Pushed{FarPtr(wordOf(regs.ss), wordOf(regs.sp)), nullptr};
     }
 
     Memory& memory_;

@@ -155,6 +155,40 @@ struct Case {
     const char* fault;  // nullptr: a legal program, no fault
 };
 
+// INT 21h called with SS:SP at lowest + 18h, just room for its frame and
+// the nine registers DOS saves: below the frame lie AX, BX, CX, DX, SI, DI,
+// BP, DS and ES from lowest up, and PSP:2Eh points at them. The bytes there
+// and the registers are put back afterwards.
+void expectRegistersSavedBelowTheFrame(Probe& p, FarPtr lowest) {
+    Cpu& cpu = p.machine->board.cpu;
+    Memory& memory = p.machine->board.memory;
+    std::vector<uint8_t> kept(0x18);  // the saved words, then INT 21h's frame
+    memory.readBytes(lowest, kept);
+    const Registers before = cpu.regs;
+    cpu.regs.ss = lowest.segment;
+    cpu.regs.sp = uint16_t(lowest.offset + 0x18);
+    cpu.regs.si = 0x5151;
+    cpu.regs.di = 0xD1D1;
+    cpu.regs.bp = 0xB0B0;
+    cpu.regs.es = 0xE5E5;
+    const Registers after = p.dos(cpu, 0x3000, 0x1111, 0x2222, 0x3333);
+    EXPECT_EQ(after.sp, uint16_t(lowest.offset + 0x18));
+    EXPECT_NE(after.al(), 0);  // the major version
+    EXPECT_EQ(memory.readDword(FarPtr(p.psp, 0x2E)), lowest.toVectorDword());
+    const uint16_t saved[] = {0x3000, 0x1111, 0x2222, 0x3333, 0x5151, 0xD1D1, 0xB0B0, p.psp, 0xE5E5};
+    for (uint16_t i = 0; i < std::size(saved); ++i)
+        EXPECT_EQ(memory.readWord(lowest.plusWrapped(uint16_t(2 * i))), saved[i]) << "word " << i;
+    // With A20 off, a word pushed past FFFF:000F lands at the bottom of memory.
+    if (const uint32_t es = lowest.plusWrapped(16).linearUnwrapped().value; es >= 0x100000) {
+        EXPECT_EQ(memory.readWord(FarPtr(0x0000, uint16_t(es - 0x100000))), 0xE5E5) << "ES, past the wrap";
+    }
+    memory.writeBytes(lowest, kept);
+    cpu.regs.ss = before.ss;
+    cpu.regs.sp = before.sp;
+    cpu.regs.es = before.es;
+}
+
+
 TEST(StrictMachine, WhatCrashesAPcIsAMachineFault) {
     const Case cases[] = {
         {"TimerHandlerReadsAFileWhileDosReadsOne",
@@ -247,60 +281,13 @@ TEST(StrictMachine, WhatCrashesAPcIsAMachineFault) {
          },
          ":0000 wraps the stack through offset 0"},
         {"AStackWithRoomForTheFrameAndTheSavedRegisters",
-         [](Probe& p, Cpu& cpu) {
-             const Registers before = cpu.regs;
-             const uint16_t stack = uint16_t(p.psp + 0x100);
-             cpu.regs.ss = stack;
-             cpu.regs.sp = 0x0018;
-             cpu.regs.si = 0x5151;
-             cpu.regs.di = 0xD1D1;
-             cpu.regs.bp = 0xB0B0;
-             cpu.regs.es = 0xE5E5;
-             const Registers after = p.dos(cpu, 0x3000, 0x1111, 0x2222, 0x3333);
-             EXPECT_EQ(after.sp, 0x0018);
-             EXPECT_NE(after.al(), 0);  // the major version
-             // Below the frame, AX, BX, CX, DX, SI, DI, BP, DS, ES from the
-             // lowest address up, and PSP:2Eh pointing at them.
-             const Memory& memory = p.machine->board.memory;
-             EXPECT_EQ(memory.readDword(FarPtr(p.psp, 0x2E)), FarPtr(stack, 0x0000).toVectorDword());
-             const uint16_t saved[] = {0x3000, 0x1111, 0x2222, 0x3333, 0x5151, 0xD1D1, 0xB0B0, p.psp, 0xE5E5};
-             for (uint16_t i = 0; i < std::size(saved); ++i)
-                 EXPECT_EQ(memory.readWord(FarPtr(stack, uint16_t(2 * i))), saved[i]) << "word " << i;
-             cpu.regs.ss = before.ss;
-             cpu.regs.sp = before.sp;
-             cpu.regs.es = before.es;
-         },
+         [](Probe& p, Cpu&) { expectRegistersSavedBelowTheFrame(p, FarPtr(uint16_t(p.psp + 0x100), 0x0000)); },
          nullptr},
         // With A20 off, INT 21h's frame on a stack at FFFF:0018 lies past
         // the 1 MiB wrap, and of the nine words below it the last one
-        // too: each lands where its own push puts it. (The bytes there
-        // are put back afterwards.)
+        // too: each lands where its own push puts it.
         {"AStackAcrossTheEndOfMemory",
-         [](Probe& p, Cpu& cpu) {
-             Memory& memory = p.machine->board.memory;
-             const FarPtr lowest(0xFFFF, 0x0000);
-             std::vector<uint8_t> kept(0x18);  // the saved words, then INT 21h's frame
-             memory.readBytes(lowest, kept);
-             const Registers before = cpu.regs;
-             cpu.regs.ss = 0xFFFF;
-             cpu.regs.sp = 0x0018;
-             cpu.regs.si = 0x5151;
-             cpu.regs.di = 0xD1D1;
-             cpu.regs.bp = 0xB0B0;
-             cpu.regs.es = 0xE5E5;
-             const Registers after = p.dos(cpu, 0x3000, 0x1111, 0x2222, 0x3333);
-             EXPECT_EQ(after.sp, 0x0018);
-             EXPECT_EQ(memory.readDword(FarPtr(p.psp, 0x2E)), lowest.toVectorDword());
-             const uint16_t saved[] = {0x3000, 0x1111, 0x2222, 0x3333, 0x5151, 0xD1D1, 0xB0B0, p.psp, 0xE5E5};
-             for (uint16_t i = 0; i < std::size(saved); ++i)
-                 EXPECT_EQ(memory.readWord(lowest.plusWrapped(uint16_t(2 * i))), saved[i]) << "word " << i;
-             EXPECT_EQ(memory.readWord(FarPtr(0x0000, 0x0000)), 0xE5E5) << "ES, past the wrap";
-             memory.writeBytes(lowest, kept);
-             cpu.regs.ss = before.ss;
-             cpu.regs.sp = before.sp;
-             cpu.regs.es = before.es;
-         },
-         nullptr},
+         [](Probe& p, Cpu&) { expectRegistersSavedBelowTheFrame(p, FarPtr(0xFFFF, 0x0000)); }, nullptr},
         {"InterruptsNestedPastTheLimit",
          [](Probe& p, Cpu& cpu) {
              p.hook(0x60, "probe recursion", [](Cpu& c, FarPtr) { c.interrupt(0x60); });

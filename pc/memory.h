@@ -124,12 +124,12 @@ public:
     // every access lies in one piece and is moved at once; one that runs
     // past its segment's end or across the 1 MiB wrap goes byte by byte.
     uint16_t readWord(FarPtr p) const {
-        if (const uint8_t* at = inOnePiece(p, 2)) [[likely]]
+        if (const uint8_t* at = contiguousOrNull(p, 2)) [[likely]]
             return loadLe16(at);
         return uint16_t(readByte(p) | readByte(p.plusWrapped(1)) << 8);
     }
     void writeWord(FarPtr p, uint16_t v) {
-        if (uint8_t* at = inOnePiece(p, 2)) [[likely]] {
+        if (uint8_t* at = contiguousOrNull(p, 2)) [[likely]] {
             storeLe16(at, v);
             return;
         }
@@ -137,12 +137,12 @@ public:
         writeByte(p.plusWrapped(1), uint8_t(v >> 8));
     }
     uint32_t readDword(FarPtr p) const {
-        if (const uint8_t* at = inOnePiece(p, 4)) [[likely]]
+        if (const uint8_t* at = contiguousOrNull(p, 4)) [[likely]]
             return uint32_t(loadLe16(at)) | uint32_t(loadLe16(at + 2)) << 16;
         return uint32_t(readWord(p)) | uint32_t(readWord(p.plusWrapped(2))) << 16;
     }
     void writeDword(FarPtr p, uint32_t v) {
-        if (uint8_t* at = inOnePiece(p, 4)) [[likely]] {
+        if (uint8_t* at = contiguousOrNull(p, 4)) [[likely]] {
             storeLe16(at, uint16_t(v));
             storeLe16(at + 2, uint16_t(v >> 16));
             return;
@@ -232,13 +232,12 @@ public:
         if (!inSegment || (!a20_ && start + n > ConventionalBytes)) return nullptr;
         return bytes_.data() + start;
     }
+    const uint8_t* contiguousOrNull(FarPtr p, size_t n) const {
+        return const_cast<Memory*>(this)->contiguousOrNull(p, n);
+    }
 
 private:
     uint32_t fold(uint32_t lin) const { return a20_ ? lin : (lin & 0xFFFFF); }
-    // The n (2 or 4) bytes from p for a word or dword access, as
-    // contiguousOrNull finds them.
-    uint8_t* inOnePiece(FarPtr p, uint32_t n) { return contiguousOrNull(p, n); }
-    const uint8_t* inOnePiece(FarPtr p, uint32_t n) const { return const_cast<Memory*>(this)->inOnePiece(p, n); }
     // Every structure and view goes through here, so the check is inline
     // and only the fault is not.
     uint8_t* contiguous(FarPtr p, size_t n) {

@@ -353,14 +353,10 @@ void Dos::int21(Cpu& cpu) {
     }
 }
 
-// Reading, writing and seeking (a search through a file is pairs of 42h
-// and 3Fh) go straight to the file system, the rest through the switch.
+// Reading, writing and seeking go straight to the file system, the rest
+// through the switch.
 inline Dos::Reply Dos::dispatch(Cpu& cpu, uint16_t psp) {
-    const uint8_t function = cpu.regs.ah();
-    if (function == 0x3F || function == 0x40 || function == 0x42) {
-        files_->dispatch(cpu, psp);
-        return Reply::registers();
-    }
+    if (files_->dispatchTransfer(cpu, psp)) return Reply::registers();
     return otherFunction(cpu, psp);
 }
 

@@ -75,14 +75,16 @@ public:
     // the process with this PSP, the current one. Returns false for any
     // other AH. CF and AX carry the outcome as DOS returns them. The disk
     // transfer address is read only by the functions that use it.
-    bool dispatch(Cpu& cpu, uint16_t psp) {
-        // Reading, writing and seeking (a search through a file is pairs of
-        // 42h and 3Fh) go first, each without the frame of the big switch.
+    bool dispatch(Cpu& cpu, uint16_t psp) { return dispatchTransfer(cpu, psp) || otherFunction(cpu, psp); }
+    // Only reading, writing and seeking (3Fh, 40h, 42h: a search through a
+    // file is pairs of 42h and 3Fh), each without the frame of the big
+    // switch; false for any other AH. DOS asks this before its own switch.
+    bool dispatchTransfer(Cpu& cpu, uint16_t psp) {
         switch (cpu.regs.ah()) {
         case 0x3F: return readFunction(cpu, psp);
         case 0x40: return writeFunction(cpu, psp);
         case 0x42: return seekFunction(cpu, psp);
-        default: return otherFunction(cpu, psp);
+        default: return false;
         }
     }
 

@@ -361,12 +361,15 @@ inline Dos::Reply Dos::dispatch(Cpu& cpu, uint16_t psp) {
 }
 
 // The caller's registers on its own stack, where INT 24h handlers and the
-// return from a child find them (PSP:2Eh points at them), as PUSH AX, BX,
-// CX, DX, SI, DI, BP, DS, ES leave them. With room for all nine below SP in
-// one piece they go in one go, each read as one word: a wider read of
-// registers the processor has just written word by word would wait for
-// those writes (a store-forwarding stall). Otherwise they go as the pushes
-// do, so a stack that wraps faults at the push that wraps.
+// return from a child find them (PSP:2Eh points at them): AX, BX, CX, DX,
+// SI, DI, BP, DS and ES from the lowest address up, as PUSH ES, DS, BP, DI,
+// SI, DX, CX, BX, AX leave them. With room for all nine below SP in one
+// piece they go in one go, each read as one word: a wider read of registers
+// the processor has just written word by word would wait for those writes
+// (a store-forwarding stall). Cpu::pushWords with the nine words read the
+// same way costs about 13 instructions more a call, as GCC gathers them
+// first. Otherwise they go as the pushes do, so a stack that wraps faults
+// at the push that wraps.
 [[gnu::always_inline]] inline void Dos::pushCallerRegisters(Cpu& cpu) {
     Registers& r = cpu.regs;
     if (r.sp >= SavedRegisterBytes) [[likely]] {

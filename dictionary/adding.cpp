@@ -173,11 +173,19 @@ const uint8_t* addTranslations(Cpu& cpu, const uint8_t* word, int32_t count, int
     if (result == EditDone) {
         popups::putWindowText(cpu, " Sorting the dictionary.  ", popups::MessageLineRow, 6);
         popups::clearHintLines(cpu);
-        // The place the search gives the word now: the caller's count and
-        // position are only right while the index has not changed since.
+        // The place the search gives the word as stored now: the caller's
+        // count and position are only right while the index has not changed
+        // since, and for a word the table codes as typed (a character
+        // without a slot is stored as the fallback's text, which sorts
+        // elsewhere).
+        uint8_t* stored = d.dictionary.keyText;
+        decodeCodes(d.dictionary.table, std::span<const uint8_t>(edit.wordCodes, MaxWordCodes + 1),
+                    std::span<uint8_t>(stored, CodeBufferBytes));
         uint16_t found = 0;
         const int32_t entries = entryCount(cpu, d.dictionary);
-        const int32_t place = entries == count ? position : findWord(cpu, d.dictionary, entries, word, found);
+        const bool asTyped = std::strcmp(reinterpret_cast<const char*>(stored), reinterpret_cast<const char*>(word)) == 0;
+        const int32_t place =
+            entries == count && asTyped ? position : findWord(cpu, d.dictionary, entries, stored, found);
         result = insertNewEntry(cpu, d.paths, d.dictionary, edit, place);
     }
     reportEditResult(cpu, result);

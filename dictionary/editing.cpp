@@ -276,6 +276,10 @@ int16_t changeEntryWord(Cpu& cpu, const DictionaryPaths& paths, DictionaryStore&
     edit.fieldText[length < MaxWordCodes ? length : MaxWordCodes] = 0;
     encodeText(store.table, std::span<const uint8_t>(edit.fieldText, CodeBufferBytes),
                std::span<uint8_t>(edit.wordCodes, MaxWordCodes + 1));
+    // The place is the one of the word as stored: a character the table
+    // has no slot for is stored as the fallback's text, which sorts elsewhere.
+    decodeCodes(store.table, std::span<const uint8_t>(edit.wordCodes, MaxWordCodes + 1),
+                std::span<uint8_t>(edit.fieldText, CodeBufferBytes));
     if (readEntry(cpu, store, position, edit.entryBuffer) != EditDone) return WriteFailed;
     uint16_t found = 0;
     const int32_t target = findWord(cpu, store, count, edit.fieldText, found);

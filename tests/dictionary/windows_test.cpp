@@ -705,6 +705,43 @@ TEST_F(WindowsTest, F3AddsTheMissingWordOnceAndTheListShowsIt) {
     EXPECT_EQ(problems(), std::vector<std::string>{});
 }
 
+// A word the user types that the table does not code as typed: a
+// character without a slot is stored as the fallback's "?", and the entry
+// goes where "?" sorts, not where the typed byte would; control keys type
+// nothing into the field.
+TEST_F(WindowsTest, AWordIsPlacedAsItIsStored) {
+    constexpr uint16_t Tab = 0x0F09, Exclamation = 0x0221;   // no slot for "!" or B0h in this table
+    struct Case {
+        const char* what;
+        std::string word;   // looked up (the word list's F3 or the missing word's dialogue)
+        KeyScript keys;
+        std::string erased, stored;
+    };
+    const std::vector<Case> cases = {
+        {"a missing word added with an empty count", "\xB0", {Y, key::Enter}, "", "?"},
+        {"added from the word list", "\xB0zz", {F3, Y, key::Enter, key::Escape}, "", "?zz"},
+        {"changed into a character without a slot", "casas", {F4, Y, Exclamation, key::Enter, key::Escape}, "casas", "?"},
+        {"changed with Tab typed", "zebra", {F4, Y, Tab, Letter('x'), key::Enter, key::Escape}, "zebra", "x"},
+    };
+    // "-" sorts between "!" and "?".
+    std::vector<std::string> words = SmallWords;
+    words.insert(words.begin(), "-ismo");
+    for (const Case& c : cases) {
+        build(words);
+        const HarnessRun run = c.word.size() == 1 ? lookUp(c.word, c.keys) : browse(c.word, c.keys);
+        ASSERT_TRUE(run.ok()) << c.what << ": " << run.problem;
+        std::vector<std::string> expected = words;
+        if (!c.erased.empty()) expected.erase(std::find(expected.begin(), expected.end(), c.erased));
+        expected.insert(std::lower_bound(expected.begin(), expected.end(), c.stored,
+                                         [](const std::string& a, const std::string& b) {
+                                             return compareWords(bytesOf(a), bytesOf(b)) < 0;
+                                         }),
+                        c.stored);
+        EXPECT_EQ(this->words(), expected) << c.what;
+        EXPECT_EQ(problems(), std::vector<std::string>{}) << c.what;
+    }
+}
+
 TEST_F(WindowsTest, AFullDiskAndAFailingWriteAreToldInTheWindowAndChangeNothing) {
     struct Case {
         const char* name;

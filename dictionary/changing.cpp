@@ -1,8 +1,9 @@
 // Changing and deleting the highlighted entry of the word list. Both ask
 // first; a change keeps the entry's record and moves it to the place of
 // its new word, a deletion moves the entries after it down and shortens
-// the index. An empty change keeps the old word, and the end marker can be
-// neither changed nor deleted (the writers refuse it).
+// the index. An empty change, and one left with Esc, keeps the old word,
+// and the end marker can be neither changed nor deleted (the writers
+// refuse it).
 #include <cstring>
 
 #include "dictionary/dialogue.h"
@@ -40,8 +41,10 @@ void changeWord(Cpu& cpu, uint8_t rowOffset, int32_t position) {
     textmode::fillAttribute(cpu, g.textAttr, row, uint16_t(g.left + ListColumn), row,
                             uint16_t(g.left + ListColumn + ListWidth - 1));
     std::memset(d.edit.fieldText, 0, sizeof d.edit.fieldText);
-    textmode::editLine(cpu, d.edit.fieldText, g.textAttr, row, uint16_t(g.left + ListColumn), MaxWordCodes, 0);
-    reportEditResult(cpu, changeEntryWord(cpu, d.paths, d.dictionary, d.edit, position));
+    // Esc is the hint line's "ESC-Exit": it leaves the word as it was.
+    if (textmode::editLine(cpu, d.edit.fieldText, g.textAttr, row, uint16_t(g.left + ListColumn), MaxWordCodes, 0) !=
+        textmode::EditEscape)
+        reportEditResult(cpu, changeEntryWord(cpu, d.paths, d.dictionary, d.edit, position));
     popups::clearMessageLine(cpu);
 }
 

@@ -666,6 +666,8 @@ TEST_F(WindowsTest, F4ChangesTheHighlightedEntry) {
 
     ASSERT_TRUE(browse("lar", {F4, Y, key::Enter, key::Escape}).ok());
     EXPECT_EQ(words(), expected) << "an empty change keeps the word";
+    ASSERT_TRUE(browse("lar", KeyScript{F4, Y} + typed("gatx") + KeyScript{key::Escape, key::Escape}).ok());
+    EXPECT_EQ(words(), expected) << "Esc, the hint line's ESC-Exit, keeps the word";
     ASSERT_TRUE(browse("lar", {F4, N, key::Escape}).ok());
     EXPECT_EQ(words(), expected);
 }

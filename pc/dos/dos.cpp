@@ -282,8 +282,12 @@ void Dos::checkPlacement(FarPtr at, const RoutineOwner& owner, const std::string
     }
 }
 
-std::optional<Dos::DosStack> Dos::stackFor(uint8_t function, uint8_t errorMode) {
+std::optional<Dos::DosStack> Dos::stackFor(uint8_t function, uint8_t errorMode) const {
     if (function >= 0x01 && function <= 0x0C) [[unlikely]]
+        return errorMode != 0 ? DosStack::CriticalError : DosStack::Console;
+    // DOS 2.x dispatches 50h and 51h as it does the character functions
+    // (3.0 serves them before any stack; fastFunction).
+    if ((function == 0x50 || function == 0x51) && !version3()) [[unlikely]]
         return errorMode != 0 ? DosStack::CriticalError : DosStack::Console;
     // A critical-error handler may also ask for the version and the
     // extended error; neither needs a stack.

@@ -162,7 +162,7 @@ private:
     class StackClaim;
     // The stack function `function` runs on, or none for the functions that
     // need none; `errorMode` is the error-mode byte (inside INT 24h or not).
-    static std::optional<DosStack> stackFor(uint8_t function, uint8_t errorMode);
+    std::optional<DosStack> stackFor(uint8_t function, uint8_t errorMode) const;
     enum class BreakCheck : uint8_t { Off, On };
 
     bool version3() const { return version_.major >= 3; }

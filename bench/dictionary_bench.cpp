@@ -31,9 +31,9 @@
 
 #include "dictionary/editing.h"
 #include "dictionary/store.h"
-#include "dictionary/windows.h"
 #include "pc/dos/files.h"
 #include "pc/machine.h"
+#include "popups/dictionary_windows.h"
 #include "popups/window.h"
 #include "resident/data_area.h"
 #include "tests/dictionary/dictionary_builder.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dictionary/dialogue.h"
 #include "dictionary/spell_check.h"
 #include "dictionary/store.h"
-#include "dictionary/windows.h"
+#include "popups/dialogue.h"
+#include "popups/dictionary_windows.h"
 #include "popups/window.h"
 #include "popups/word_capture.h"
 #include "resident/data_area.h"

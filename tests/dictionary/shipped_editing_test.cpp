@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/windows.h"
+#include "popups/dictionary_windows.h"
 #include "popups/window.h"
 #include "tests/support/kelva_harness.h"
 #include "textmode/keyboard.h"

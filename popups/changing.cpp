@@ -6,9 +6,9 @@
 // refuse it).
 #include <cstring>
 
-#include "dictionary/dialogue.h"
 #include "dictionary/editing.h"
-#include "dictionary/windows.h"
+#include "popups/dialogue.h"
+#include "popups/dictionary_windows.h"
 #include "popups/window.h"
 #include "textmode/keyboard.h"
 #include "textmode/line_editor.h"

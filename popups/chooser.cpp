@@ -11,10 +11,10 @@
 // added. On a row that lists nothing F4 changes nothing.
 #include <cstring>
 
-#include "dictionary/dialogue.h"
 #include "dictionary/editing.h"
 #include "dictionary/store.h"
-#include "dictionary/windows.h"
+#include "popups/dialogue.h"
+#include "popups/dictionary_windows.h"
 #include "popups/window.h"
 #include "textmode/bios.h"
 #include "textmode/dos.h"

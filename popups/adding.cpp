@@ -19,10 +19,10 @@
 //   then as it was.
 #include <cstring>
 
-#include "dictionary/dialogue.h"
 #include "dictionary/editing.h"
 #include "dictionary/store.h"
-#include "dictionary/windows.h"
+#include "popups/dialogue.h"
+#include "popups/dictionary_windows.h"
 #include "popups/window.h"
 #include "textmode/keyboard.h"
 #include "textmode/line_editor.h"

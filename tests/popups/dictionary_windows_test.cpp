@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/windows.h"
 #include "pc/dos/files.h"
+#include "popups/dictionary_windows.h"
 #include "popups/window.h"
 #include "tests/dictionary/dictionary_builder.h"
 #include "tests/popups/help_files.h"

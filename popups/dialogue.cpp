@@ -1,4 +1,4 @@
-#include "dictionary/dialogue.h"
+#include "popups/dialogue.h"
 
 #include <cstring>
 

@@ -17,11 +17,11 @@
 //   first row, Down on the last, PgUp, PgDn) it is the plain word list.
 #include <cstring>
 
-#include "dictionary/dialogue.h"
 #include "dictionary/editing.h"
 #include "dictionary/spell_check.h"
 #include "dictionary/store.h"
-#include "dictionary/windows.h"
+#include "popups/dialogue.h"
+#include "popups/dictionary_windows.h"
 #include "popups/window.h"
 #include "textmode/bios.h"
 #include "textmode/keyboard.h"

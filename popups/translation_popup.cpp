@@ -9,7 +9,6 @@
 #include "popups/dictionary_windows.h"
 #include "popups/window.h"
 #include "popups/word_capture.h"
-#include "resident/data_area.h"
 #include "textmode/bios.h"
 #include "textmode/keyboard.h"
 #include "textmode/line_editor.h"
@@ -21,9 +20,6 @@ namespace lexavo::popups {
 namespace {
 
 namespace tm = textmode;
-using resident::KelvaData;
-using resident::KeyFeed;
-using resident::TranslationPopupValues;
 
 constexpr int16_t Cancelled = -1;
 constexpr int16_t SpellBeepCount = 15000;
@@ -53,18 +49,18 @@ void dropTrailingBlanks(uint8_t* text) {
     while (length > 0 && text[length - 1] == ' ') text[--length] = 0;
 }
 
-void showWord(Cpu& cpu, const TranslationPopupValues& v) {
-    dictionary::dialogue::putWindowBytes(cpu, v.word, WordLineRow, WordColumn);
+void showWord(Cpu& cpu, const PopupGeometry& g, const TranslationPopupValues& v) {
+    dictionary::dialogue::putWindowBytes(cpu, g, v.word, WordLineRow, WordColumn);
 }
 
 // Over the word list's paging hint, and the typed path's prompt row.
-void blankListHints(Cpu& cpu, bool typedPath) {
-    if (typedPath) putWindowText(cpu, "           ", 11, 28);
-    putWindowText(cpu, "              ", 12, 25);
+void blankListHints(Cpu& cpu, const PopupGeometry& g, bool typedPath) {
+    if (typedPath) putWindowText(cpu, g, "           ", 11, 28);
+    putWindowText(cpu, g, "              ", 12, 25);
 }
 
-void saveApplicationScreen(Cpu& cpu, KelvaData& d) {
-    setPopupColours(cpu);
+void saveApplicationScreen(Cpu& cpu, TranslationPopupParts& d) {
+    setPopupColours(cpu, d.geometry);
     uint16_t row = 0, column = 0;
     tm::getCursor(cpu, row, column);
     d.translation.cursorRow = row;
@@ -74,10 +70,10 @@ void saveApplicationScreen(Cpu& cpu, KelvaData& d) {
 
 // The word list on the captured word; in spell checking the chosen word is
 // typed with the captured punctuation and a blank.
-void capturedPass(Cpu& cpu, KelvaData& d, bool spellMode) {
+void capturedPass(Cpu& cpu, TranslationPopupParts& d, bool spellMode) {
     TranslationPopupValues& v = d.translation;
-    showWord(cpu, v);
-    takeWord(v, dictionary::browseWords(cpu, v.word));
+    showWord(cpu, d.geometry, v);
+    takeWord(v, dictionary::browseWords(cpu, d.windows, v.word));
     if (v.word[0] == 0) {
         v.outcome = uint16_t(Cancelled);
     } else if (spellMode) {
@@ -86,34 +82,34 @@ void capturedPass(Cpu& cpu, KelvaData& d, bool spellMode) {
         append(text, sizeof d.keyFeed.text, v.punctuation);
         append(text, sizeof d.keyFeed.text, reinterpret_cast<const uint8_t*>(" "));
     }
-    showWord(cpu, v);
-    clearListArea(cpu);
-    blankListHints(cpu, false);
+    showWord(cpu, d.geometry, v);
+    clearListArea(cpu, d.geometry);
+    blankListHints(cpu, d.geometry, false);
 }
 
 // No word at the cursor: the user types one. F1 and F2 show the help and
 // the grammar and come back to the prompt with the typed text still held.
-void typedPass(Cpu& cpu, KelvaData& d) {
+void typedPass(Cpu& cpu, TranslationPopupParts& d) {
     TranslationPopupValues& v = d.translation;
     int16_t key = 0;
     do {
-        putWindowText(cpu, "Please type in a word.", MessageLineRow, 9);
+        putWindowText(cpu, d.geometry, "Please type in a word.", MessageLineRow, 9);
         key = tm::editLine(cpu, v.word, d.geometry.textAttr, uint16_t(d.geometry.top + WordLineRow),
                            uint16_t(d.geometry.left + WordColumn), WordWidth, 0);
         dropTrailingBlanks(v.word);
-        clearMessageLine(cpu);
+        clearMessageLine(cpu, d.geometry);
         if (key == tm::EditF1) {
-            dictionary::dialogue::showHelp(cpu, HelpText::Help);
+            dictionary::dialogue::showHelp(cpu, d.windows, HelpText::Help);
         } else if (key == tm::EditF2) {
-            dictionary::dialogue::showHelp(cpu, HelpText::Grammar);
+            dictionary::dialogue::showHelp(cpu, d.windows, HelpText::Grammar);
         } else if (key == tm::EditEscape) {
             v.outcome = uint16_t(Cancelled);
         } else {
-            takeWord(v, dictionary::browseWords(cpu, v.word));
+            takeWord(v, dictionary::browseWords(cpu, d.windows, v.word));
             v.outcome = uint16_t(v.word[0] == 0 ? Cancelled : key);
-            showWord(cpu, v);
-            blankListHints(cpu, true);
-            clearListArea(cpu);
+            showWord(cpu, d.geometry, v);
+            blankListHints(cpu, d.geometry, true);
+            clearListArea(cpu, d.geometry);
         }
     } while (key == tm::EditF1 || key == tm::EditF2);
 }
@@ -133,15 +129,14 @@ void correctNextWordSteps(KeyFeed& f, bool willErase) {
 
 }  // namespace
 
-void translationPopup(Cpu& cpu) {
-    KelvaData& d = resident::dataArea(cpu);
+void translationPopup(Cpu& cpu, TranslationPopupParts& d) {
     KeyFeed& f = d.keyFeed;
     TranslationPopupValues& v = d.translation;
     v = TranslationPopupValues{};
 
     f.translationActive = 1;
     f.nextWordSteps = 0;
-    d.nextWordWalk = resident::NextWordWalk{};
+    d.nextWordWalk = NextWordWalk{};
     // The hotkey's shift keys (or the cue's) are let go; the user's Caps
     // Lock, Num Lock, Scroll Lock and Insert stay as they were.
     tm::releaseShiftKeys(cpu);
@@ -160,7 +155,7 @@ void translationPopup(Cpu& cpu) {
     f.typeIndex = 0;
 
     int16_t startColumn = 0;
-    v.captured = captureWord(cpu, d, v.word, startColumn, v.punctuation);
+    v.captured = captureWord(cpu, d.keyFeed, d.settings, d.wordSets, d.geometry, v.word, startColumn, v.punctuation);
     v.startColumn = uint16_t(startColumn);
 
     bool windowShown = true;
@@ -186,9 +181,9 @@ void translationPopup(Cpu& cpu) {
         v.endColumn = uint16_t(endColumn);
         d.geometry.left = endColumn < int16_t(HalfColumns) ? RightLeft : 0;
         d.geometry.top = v.cursorRow < UpperRows ? LowerTop : 0;
-        clearPopupWindow(cpu);
-        if (spellMode) drawSuggestedSpellingWindow(cpu);
-        else drawWordPhraseWindow(cpu);
+        clearPopupWindow(cpu, d.geometry);
+        if (spellMode) drawSuggestedSpellingWindow(cpu, d.geometry);
+        else drawWordPhraseWindow(cpu, d.geometry);
         v.capitalise = v.word[0] != 0 && isUpperCase(v.word[0]) ? 1 : 0;
         // A document walk that has led to no word (past the end of the
         // text, onto a status line) ends here; otherwise every Esc at the
@@ -202,13 +197,13 @@ void translationPopup(Cpu& cpu) {
             if (v.captured == 1) capturedPass(cpu, d, spellMode);
             else typedPass(cpu, d);
             if (!spellMode) {
-                if (int16_t(v.outcome) != Cancelled) dictionary::lookUpWord(cpu, v.word, f.text);
+                if (int16_t(v.outcome) != Cancelled) dictionary::lookUpWord(cpu, d.windows, v.word, f.text);
                 if (v.punctuation[0] != 0 && f.text[0] != 0 && !isRestartMarker(f.text))
                     append(f.text, sizeof f.text, v.punctuation);
             }
             if (f.text[0] == 0) v.outcome = uint16_t(Cancelled);
             if (int16_t(v.outcome) == Cancelled) f.text[0] = 0;
-            clearListArea(cpu);
+            clearListArea(cpu, d.geometry);
         } while (isRestartMarker(f.text));
     }
 

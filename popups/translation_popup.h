@@ -14,12 +14,37 @@
 // type work is set only after the screen and the cursor are back.
 #pragma once
 
+#include "dictionary/spell_check.h"
+#include "dictionary/store.h"
+#include "popups/dictionary_windows.h"
+#include "popups/popup_state.h"
+#include "popups/word_sets.h"
 #include "textmode/machine_types.h"
+#include "textmode/screen.h"
 
 namespace lexavo::popups {
 
 using textmode::Cpu;
 
-void translationPopup(Cpu& cpu);
+// What the pop-up works on besides what it hands the dictionary's windows:
+// it places the window (geometry), reads and ends the modes (settings,
+// requests), sets the feeder's work (keyFeed, nextWordWalk), keeps its
+// values for one pop-up (translation) and saves the screen under the
+// window (screenSave).
+struct TranslationPopupParts {
+    dictionary::DictionaryWindowParts windows;
+    PopupGeometry& geometry;
+    Settings& settings;
+    PopupRequests& requests;
+    KeyFeed& keyFeed;
+    NextWordWalk& nextWordWalk;
+    TranslationPopupValues& translation;
+    textmode::ScreenSave& screenSave;
+    const WordSets& wordSets;
+    dictionary::DictionaryStore& dictionary;
+    dictionary::SpellCheckBuffers& spellCheck;
+};
+
+void translationPopup(Cpu& cpu, TranslationPopupParts& d);
 
 }  // namespace lexavo::popups

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "popups/translation_popup.h"
+#include "resident/popup_parts.h"
 #include "tests/support/kelva_harness.h"
 #include "textmode/bios.h"
 #include "textmode/keyboard.h"
@@ -99,7 +100,8 @@ struct TranslationPopupTest : ::testing::Test {
             d.settings.documentTranslation = c.mode == Mode::DocumentTranslation;
             d.requests.spellCheckRequested = c.mode == Mode::SpellChecking;
             before = cells();
-            translationPopup(cpu);
+            popups::TranslationPopupParts parts = resident::translationPopupParts(d);
+            translationPopup(cpu, parts);
         });
     }
 

@@ -441,11 +441,9 @@ void BM_LookUpWordThroughTheChooser(benchmark::State& state) {
         lexavo::popups::clearPopupWindow(cpu, k.geometry);
         lexavo::popups::drawWordPhraseWindow(cpu, k.geometry);
         DictionaryWindowParts parts = lexavo::resident::dictionaryWindowParts(k);
-        uint8_t out[CodeBufferBytes];
         auto lookUp = [&](const std::string& key) {
             lexavo::textmode::storeKey(cpu, 0x1C, 0x0D);
-            lookUpWord(cpu, parts, reinterpret_cast<const uint8_t*>(key.c_str()), out);
-            return out[0];
+            return lookUpWord(cpu, parts, reinterpret_cast<const uint8_t*>(key.c_str()))[0];
         };
         const int32_t count = entryCount(cpu, k.dictionary);
         auto findOnly = [&](const std::string& key) {

@@ -64,7 +64,7 @@ int16_t deleteTranslation(Cpu& cpu, DictionaryWindowParts& d, int32_t position, 
 
 }  // namespace
 
-void lookUpWord(Cpu& cpu, DictionaryWindowParts& d, const uint8_t* word, uint8_t* out) {
+const uint8_t* lookUpWord(Cpu& cpu, DictionaryWindowParts& d, const uint8_t* word) {
     uint8_t* text = d.edit.wordText;
     std::memset(text, 0, CodeBufferBytes);
     std::strncpy(reinterpret_cast<char*>(text), reinterpret_cast<const char*>(word), MaxWordCodes);
@@ -72,10 +72,7 @@ void lookUpWord(Cpu& cpu, DictionaryWindowParts& d, const uint8_t* word, uint8_t
     const int32_t count = entryCount(cpu, d.dictionary);
     uint16_t found = 0;
     const int32_t position = findWord(cpu, d.dictionary, count, text, found);
-    const uint8_t* result = found ? chooseTranslation(cpu, d, position, text)
-                                  : addTranslations(cpu, d, text, count, position, WordKind::New);
-    std::strncpy(reinterpret_cast<char*>(out), reinterpret_cast<const char*>(result), MaxWordCodes);
-    out[MaxWordCodes] = 0;
+    return found ? chooseTranslation(cpu, d, position, text) : addTranslations(cpu, d, text, count, position, WordKind::New);
 }
 
 const uint8_t* chooseTranslation(Cpu& cpu, DictionaryWindowParts& d, int32_t position, const uint8_t* word) {

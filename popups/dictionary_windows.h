@@ -51,9 +51,9 @@ const uint8_t* browseWords(Cpu& cpu, DictionaryWindowParts& d, uint8_t* word);
 
 // Looks the word up (its first 34 characters, trailing spaces dropped) and
 // lets the user choose a translation; a word the dictionary lacks goes to
-// the adding dialogue. out (35 bytes) receives the chosen translation, the
-// empty text, or the restart marker.
-void lookUpWord(Cpu& cpu, DictionaryWindowParts& d, const uint8_t* word, uint8_t* out);
+// the adding dialogue. Returns the chosen translation, the empty text, or
+// the restart marker.
+const uint8_t* lookUpWord(Cpu& cpu, DictionaryWindowParts& d, const uint8_t* word);
 
 // The translations of the entry at position, five to a page, ten pages at
 // most. word is shown as the user knows it.

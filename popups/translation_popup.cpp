@@ -1,6 +1,5 @@
 #include "popups/translation_popup.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "dictionary/spell_check.h"
@@ -21,6 +20,7 @@ namespace {
 
 namespace tm = textmode;
 
+constexpr uint8_t EmptyText[] = "";
 constexpr int16_t Cancelled = -1;
 constexpr int16_t SpellBeepCount = 15000;
 constexpr uint16_t WordColumn = 3, WordWidth = 34;
@@ -37,11 +37,6 @@ bool isRestartMarker(const uint8_t* text) {
 void takeWord(TranslationPopupValues& v, const uint8_t* chosen) {
     std::strncpy(reinterpret_cast<char*>(v.word), reinterpret_cast<const char*>(chosen), WordWidth);
     v.word[WordWidth] = 0;
-}
-
-void append(uint8_t* text, uint16_t capacity, const uint8_t* more) {
-    const uint16_t length = lengthOf(text);
-    std::strncat(reinterpret_cast<char*>(text), reinterpret_cast<const char*>(more), size_t(capacity - 1 - length));
 }
 
 void dropTrailingBlanks(uint8_t* text) {
@@ -68,23 +63,18 @@ void saveApplicationScreen(Cpu& cpu, TranslationPopupParts& d) {
     tm::saveScreen(cpu, d.screenSave);
 }
 
-// The word list on the captured word; in spell checking the chosen word is
-// typed with the captured punctuation and a blank.
-void capturedPass(Cpu& cpu, TranslationPopupParts& d, bool spellMode) {
+// The word list on the captured word, which becomes the entry chosen; in
+// spell checking that is the text to type (with the captured punctuation
+// and a blank), returned, else the empty text.
+const uint8_t* capturedPass(Cpu& cpu, TranslationPopupParts& d) {
     TranslationPopupValues& v = d.translation;
     showWord(cpu, d.geometry, v);
     takeWord(v, dictionary::browseWords(cpu, d.windows, v.word));
-    if (v.word[0] == 0) {
-        v.outcome = uint16_t(Cancelled);
-    } else if (spellMode) {
-        uint8_t* text = d.keyFeed.text;
-        std::strcpy(reinterpret_cast<char*>(text), reinterpret_cast<const char*>(v.word));
-        append(text, sizeof d.keyFeed.text, v.punctuation);
-        append(text, sizeof d.keyFeed.text, reinterpret_cast<const uint8_t*>(" "));
-    }
+    if (v.word[0] == 0) v.outcome = uint16_t(Cancelled);
     showWord(cpu, d.geometry, v);
     clearListArea(cpu, d.geometry);
     blankListHints(cpu, d.geometry, false);
+    return v.word;
 }
 
 // No word at the cursor: the user types one. F1 and F2 show the help and
@@ -114,22 +104,9 @@ void typedPass(Cpu& cpu, TranslationPopupParts& d) {
     } while (key == tm::EditF1 || key == tm::EditF2);
 }
 
-// In document translation the walk to the next word was counted on the
-// screen as it is now. When that word is on a later line, the blanks up to
-// the margin grow or shrink by what the replacement adds: the typed text
-// less the cells erased. (A cancelled pop-up, or a restart's marker, moves
-// nothing.) The count stays within 1 to 255 instead of wrapping.
-void correctNextWordSteps(KeyFeed& f, bool willErase) {
-    if (f.nextWordSteps == 0 || f.nextWordOnNextLine != 1) return;
-    const int erased = willErase ? f.backspaceCount + f.deleteCount : 0;
-    const int steps = f.nextWordSteps - (lengthOf(f.text) - erased);
-    f.nextWordSteps = uint8_t(std::clamp(steps, 1, 255));
-    f.nextWordOnNextLine = 0;
-}
-
 }  // namespace
 
-void translationPopup(Cpu& cpu, TranslationPopupParts& d) {
+TextToType translationPopup(Cpu& cpu, TranslationPopupParts& d) {
     KeyFeed& f = d.keyFeed;
     TranslationPopupValues& v = d.translation;
     v = TranslationPopupValues{};
@@ -141,6 +118,7 @@ void translationPopup(Cpu& cpu, TranslationPopupParts& d) {
     // Lock, Num Lock, Scroll Lock and Insert stay as they were.
     tm::releaseShiftKeys(cpu);
     f.text[0] = 0;
+    const uint8_t* chosen = EmptyText;
     // One mode for the whole pop-up: the screen is saved at the start in
     // translation, and in spell checking only once the word proves unknown.
     const bool spellMode = d.settings.spellChecking != 0 && d.requests.spellCheckRequested != 0;
@@ -193,21 +171,23 @@ void translationPopup(Cpu& cpu, TranslationPopupParts& d) {
             d.settings.wordTranslation = 1;
         }
 
+        // A restart (F10 in the chooser) goes round again; a pass left
+        // without a choice keeps what the one before chose, so a restart
+        // followed by Esc ends with nothing.
         do {
-            if (v.captured == 1) capturedPass(cpu, d, spellMode);
-            else typedPass(cpu, d);
-            if (!spellMode) {
-                if (int16_t(v.outcome) != Cancelled) dictionary::lookUpWord(cpu, d.windows, v.word, f.text);
-                if (v.punctuation[0] != 0 && f.text[0] != 0 && !isRestartMarker(f.text))
-                    append(f.text, sizeof f.text, v.punctuation);
+            if (v.captured == 1) {
+                const uint8_t* spelling = capturedPass(cpu, d);
+                if (spellMode && v.word[0] != 0) chosen = spelling;
+            } else {
+                typedPass(cpu, d);
             }
-            if (f.text[0] == 0) v.outcome = uint16_t(Cancelled);
-            if (int16_t(v.outcome) == Cancelled) f.text[0] = 0;
+            if (!spellMode && int16_t(v.outcome) != Cancelled) chosen = dictionary::lookUpWord(cpu, d.windows, v.word);
+            if (chosen[0] == 0) v.outcome = uint16_t(Cancelled);
+            if (int16_t(v.outcome) == Cancelled) chosen = EmptyText;
             clearListArea(cpu, d.geometry);
-        } while (isRestartMarker(f.text));
+        } while (!spellMode && isRestartMarker(chosen));
     }
 
-    if (v.capitalise == 1 && f.text[0] >= 'a' && f.text[0] <= 'z') f.text[0] = uint8_t(f.text[0] - 'a' + 'A');
     if (windowShown) {
         tm::restoreScreen(cpu, d.screenSave);
         tm::setCursor(cpu, uint8_t(v.cursorRow), uint8_t(v.cursorColumn));
@@ -215,15 +195,12 @@ void translationPopup(Cpu& cpu, TranslationPopupParts& d) {
     d.requests.spellCheckRequested = 0;
 
     const bool cancelled = int16_t(v.outcome) == Cancelled;
-    const bool willErase = !cancelled && v.captured == 1 && f.text[0] != 0;
-    if (d.settings.documentTranslation != 0 && !cancelled) correctNextWordSteps(f, willErase);
-    // The erase counts stand; erasing, then the text's length, in this
-    // order, since the feeder may run between any two of these statements.
-    if (willErase) f.erasing = 1;
-    f.typeCount = uint8_t(lengthOf(f.text));
-    if (cancelled && d.settings.documentTranslation != 0)
-        f.nextWordSteps = uint8_t(f.nextWordSteps + f.deleteCount);   // the cursor still stands inside the word
-    f.translationActive = 0;
+    return TextToType{chosen,
+                      v.punctuation,
+                      uint8_t(spellMode ? 1 : 0),
+                      v.capitalise,
+                      uint8_t(!cancelled && v.captured == 1 && chosen[0] != 0 ? 1 : 0),
+                      uint8_t(cancelled ? 1 : 0)};
 }
 
 }  // namespace lexavo::popups

@@ -2,6 +2,7 @@
 
 #include "popups/accents.h"
 #include "resident/handlers.h"
+#include "resident/key_feeder.h"
 #include "resident/popup_parts.h"
 #include "resident/removal.h"
 #include "textmode/dos.h"
@@ -69,7 +70,7 @@ void dispatch(Cpu& cpu, KelvaData& data) {
         return;
     }
     popups::TranslationPopupParts parts = translationPopupParts(data);
-    popups::translationPopup(cpu, parts);
+    takeTranslation(data.keyFeed, data.settings, popups::translationPopup(cpu, parts));
 }
 
 }  // namespace

@@ -72,9 +72,7 @@ TEST_F(ShippedEditing, AWordAddedAtTheVeryStartIsChangedAndDeleted) {
     HarnessRun run = inWindow(
         [&](Cpu& cpu, DictionaryWindowParts& parts) {
             const uint8_t word[] = "-a";
-            uint8_t out[CodeBufferBytes];
-            lookUpWord(cpu, parts, word, out);
-            chosen = reinterpret_cast<const char*>(out);
+            chosen = reinterpret_cast<const char*>(lookUpWord(cpu, parts, word));
         },
         {Y, Digit1, key::Enter, T, E, S, T, key::Enter});
     ASSERT_TRUE(run.ok()) << run.problem;

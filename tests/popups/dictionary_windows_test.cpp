@@ -111,10 +111,7 @@ struct WindowsTest : ::testing::Test {
                 DictionaryWindowParts parts = resident::dictionaryWindowParts(data);
                 uint8_t in[64] = {};
                 std::memcpy(in, word.data(), std::min<size_t>(word.size(), 63));
-                uint8_t out[CodeBufferBytes];
-                std::memset(out, 0x55, sizeof out);
-                lookUpWord(cpu, parts, in, out);
-                result = reinterpret_cast<const char*>(out);
+                result = reinterpret_cast<const char*>(lookUpWord(cpu, parts, in));
             },
             std::move(script));
     }

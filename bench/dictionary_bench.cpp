@@ -36,6 +36,7 @@
 #include "popups/dictionary_windows.h"
 #include "popups/window.h"
 #include "resident/data_area.h"
+#include "resident/popup_parts.h"
 #include "tests/dictionary/dictionary_builder.h"
 #include "textmode/keyboard.h"
 #include "textmode/program.h"
@@ -436,14 +437,13 @@ void BM_LookUpWordThroughTheChooser(benchmark::State& state) {
         lexavo::testing::setDictionaryPaths(k.paths, "c:\\" + d.name);
         loadSubstitutionTable(cpu, k.paths, k.dictionary);
         openDictionary(cpu, k.paths, k.dictionary);
-        lexavo::popups::setPopupColours(cpu);
-        lexavo::popups::clearPopupWindow(cpu);
-        lexavo::popups::drawWordPhraseWindow(cpu);
-        uint8_t out[CodeBufferBytes];
+        lexavo::popups::setPopupColours(cpu, k.geometry);
+        lexavo::popups::clearPopupWindow(cpu, k.geometry);
+        lexavo::popups::drawWordPhraseWindow(cpu, k.geometry);
+        DictionaryWindowParts parts = lexavo::resident::dictionaryWindowParts(k);
         auto lookUp = [&](const std::string& key) {
             lexavo::textmode::storeKey(cpu, 0x1C, 0x0D);
-            lookUpWord(cpu, reinterpret_cast<const uint8_t*>(key.c_str()), out);
-            return out[0];
+            return lookUpWord(cpu, parts, reinterpret_cast<const uint8_t*>(key.c_str()))[0];
         };
         const int32_t count = entryCount(cpu, k.dictionary);
         auto findOnly = [&](const std::string& key) {

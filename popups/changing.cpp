@@ -20,23 +20,22 @@ using namespace dialogue;
 
 namespace {
 
-bool confirmed(Cpu& cpu, const char* question) {
-    popups::clearMessageLine(cpu);
-    popups::putWindowText(cpu, question, popups::MessageLineRow, 9);
+bool confirmed(Cpu& cpu, DictionaryWindowParts& d, const char* question) {
+    popups::clearMessageLine(cpu, d.geometry);
+    popups::putWindowText(cpu, d.geometry, question, popups::MessageLineRow, 9);
     const uint16_t answer = textmode::readKey(cpu);
-    popups::clearMessageLine(cpu);
+    popups::clearMessageLine(cpu, d.geometry);
     if (isYes(answer)) return true;
-    popups::clearMessageLine(cpu);
+    popups::clearMessageLine(cpu, d.geometry);
     return false;
 }
 
 }  // namespace
 
-void changeWord(Cpu& cpu, uint8_t rowOffset, int32_t position) {
-    if (!confirmed(cpu, " Are you sure? (y/n)  ")) return;
-    resident::KelvaData& d = data(cpu);
-    const resident::PopupGeometry& g = d.geometry;
-    popups::putWindowText(cpu, " Please type in the change. ", popups::MessageLineRow, 7);
+void changeWord(Cpu& cpu, DictionaryWindowParts& d, uint8_t rowOffset, int32_t position) {
+    if (!confirmed(cpu, d, " Are you sure? (y/n)  ")) return;
+    const popups::PopupGeometry& g = d.geometry;
+    popups::putWindowText(cpu, d.geometry, " Please type in the change. ", popups::MessageLineRow, 7);
     const uint16_t row = uint16_t(g.top + rowOffset);
     textmode::fillAttribute(cpu, g.textAttr, row, uint16_t(g.left + ListColumn), row,
                             uint16_t(g.left + ListColumn + ListWidth - 1));
@@ -44,16 +43,15 @@ void changeWord(Cpu& cpu, uint8_t rowOffset, int32_t position) {
     // Esc is the hint line's "ESC-Exit": it leaves the word as it was.
     if (textmode::editLine(cpu, d.edit.fieldText, g.textAttr, row, uint16_t(g.left + ListColumn), MaxWordCodes, 0) !=
         textmode::EditEscape)
-        reportEditResult(cpu, changeEntryWord(cpu, d.paths, d.dictionary, d.edit, position));
-    popups::clearMessageLine(cpu);
+        reportEditResult(cpu, d.geometry, changeEntryWord(cpu, d.paths, d.dictionary, d.edit, position));
+    popups::clearMessageLine(cpu, d.geometry);
 }
 
-void deleteWord(Cpu& cpu, int32_t position) {
-    if (!confirmed(cpu, " Delete this word? (y/n)  ")) return;
-    resident::KelvaData& d = data(cpu);
-    popups::putWindowText(cpu, " Sorting the dictionary...", popups::MessageLineRow, 4);
-    reportEditResult(cpu, deleteEntry(cpu, d.paths, d.dictionary, d.edit, position));
-    popups::clearMessageLine(cpu);
+void deleteWord(Cpu& cpu, DictionaryWindowParts& d, int32_t position) {
+    if (!confirmed(cpu, d, " Delete this word? (y/n)  ")) return;
+    popups::putWindowText(cpu, d.geometry, " Sorting the dictionary...", popups::MessageLineRow, 4);
+    reportEditResult(cpu, d.geometry, deleteEntry(cpu, d.paths, d.dictionary, d.edit, position));
+    popups::clearMessageLine(cpu, d.geometry);
 }
 
 }  // namespace lexavo::dictionary

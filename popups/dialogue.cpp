@@ -9,11 +9,11 @@
 
 namespace lexavo::dictionary::dialogue {
 
-void putWindowBytes(Cpu& cpu, const uint8_t* text, uint16_t row, uint16_t column) {
-    popups::putWindowText(cpu, reinterpret_cast<const char*>(text), row, column);
+void putWindowBytes(Cpu& cpu, const PopupGeometry& g, const uint8_t* text, uint16_t row, uint16_t column) {
+    popups::putWindowText(cpu, g, reinterpret_cast<const char*>(text), row, column);
 }
 
-void putWindowNumber(Cpu& cpu, int32_t number, uint16_t row, uint16_t column) {
+void putWindowNumber(Cpu& cpu, const PopupGeometry& g, int32_t number, uint16_t row, uint16_t column) {
     char digits[12];
     char* at = digits + sizeof digits - 1;
     *at = 0;
@@ -24,24 +24,23 @@ void putWindowNumber(Cpu& cpu, int32_t number, uint16_t row, uint16_t column) {
         value /= 10;
     } while (value != 0);
     if (negative) *--at = '-';
-    popups::putWindowText(cpu, at, row, column);
+    popups::putWindowText(cpu, g, at, row, column);
 }
 
 namespace {
-void fillListRow(Cpu& cpu, uint16_t row, uint16_t attribute) {
-    const resident::PopupGeometry& g = data(cpu).geometry;
+void fillListRow(Cpu& cpu, const PopupGeometry& g, uint16_t row, uint16_t attribute) {
     const uint16_t screenRow = uint16_t(g.top + popups::ListFirstRow + row);
     textmode::fillAttribute(cpu, attribute, screenRow, uint16_t(g.left + ListColumn), screenRow,
                             uint16_t(g.left + ListColumn + ListWidth - 1));
 }
 }  // namespace
 
-void markListRow(Cpu& cpu, uint16_t row) { fillListRow(cpu, row, data(cpu).geometry.markAttr); }
-void unmarkListRow(Cpu& cpu, uint16_t row) { fillListRow(cpu, row, data(cpu).geometry.textAttr); }
+void markListRow(Cpu& cpu, const PopupGeometry& g, uint16_t row) { fillListRow(cpu, g, row, g.markAttr); }
+void unmarkListRow(Cpu& cpu, const PopupGeometry& g, uint16_t row) { fillListRow(cpu, g, row, g.textAttr); }
 
-void putRowNumbers(Cpu& cpu) {
+void putRowNumbers(Cpu& cpu, const PopupGeometry& g) {
     static constexpr const char* Numbers[] = {"1-", "2-", "3-", "4-", "5-"};
-    for (uint16_t n = 0; n < 5; ++n) popups::putWindowText(cpu, Numbers[n], uint16_t(popups::ListFirstRow + n), 1);
+    for (uint16_t n = 0; n < 5; ++n) popups::putWindowText(cpu, g, Numbers[n], uint16_t(popups::ListFirstRow + n), 1);
 }
 
 uint16_t digitOf(uint16_t keyWord) {
@@ -52,21 +51,21 @@ uint16_t digitOf(uint16_t keyWord) {
 
 bool isYes(uint16_t keyWord) { return keyWord == keys::SmallY || keyWord == keys::CapitalY; }
 
-void showHelp(Cpu& cpu, HelpText text) {
-    popups::viewHelpText(cpu, text);
-    popups::drawWordPhraseWindow(cpu);
+void showHelp(Cpu& cpu, DictionaryWindowParts& d, HelpText text) {
+    popups::viewHelpText(cpu, d.help, d.geometry, d.paths, text);
+    popups::drawWordPhraseWindow(cpu, d.geometry);
 }
 
-void reportEditResult(Cpu& cpu, int16_t result) {
+void reportEditResult(Cpu& cpu, const PopupGeometry& g, int16_t result) {
     const char* text = result == WriteFailed ? " Disk error! Dictionary not changed. "
                        : result == FilesFull ? " The dictionary files are full. "
                                              : nullptr;
     if (!text) return;
-    popups::clearMessageLine(cpu);
-    popups::putWindowText(cpu, text, popups::MessageLineRow,
+    popups::clearMessageLine(cpu, g);
+    popups::putWindowText(cpu, g, text, popups::MessageLineRow,
                           uint16_t(popups::InsideFirstColumn + (popups::InsideWidth - std::strlen(text)) / 2));
     textmode::readKey(cpu);
-    popups::clearMessageLine(cpu);
+    popups::clearMessageLine(cpu, g);
 }
 
 }  // namespace lexavo::dictionary::dialogue

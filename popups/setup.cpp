@@ -5,7 +5,6 @@
 
 #include "dictionary/store.h"
 #include "popups/window.h"
-#include "resident/data_area.h"
 #include "textmode/bios.h"
 #include "textmode/dos.h"
 #include "textmode/keyboard.h"
@@ -15,11 +14,10 @@ namespace lexavo::popups {
 
 using dictionary::DictionaryFile;
 using dictionary::PathBytes;
-using resident::KelvaData;
 
 namespace {
 
-constexpr const char* PathSets[resident::LanguageCount][LanguageFileCount] = {
+constexpr const char* PathSets[LanguageCount][LanguageFileCount] = {
     {"c:\\danish\\daneng.ndx", "c:\\danish\\daneng.rec", "c:\\danish\\daneng.sfx", "c:\\danish\\daneng.sbs",
      "c:\\danish\\daneng.hlp", "c:\\danish\\daneng.grm"},
     {"c:\\spanish\\engspa.ndx", "c:\\spanish\\engspa.rec", "c:\\spanish\\engspa.sfx", "c:\\spanish\\engspa.sbs",
@@ -32,7 +30,7 @@ constexpr const char* PathSets[resident::LanguageCount][LanguageFileCount] = {
      "c:\\russian\\ruseng.hlp", "c:\\russian\\ruseng.grm"},
 };
 
-constexpr const char* LanguageLines[resident::LanguageCount] = {
+constexpr const char* LanguageLines[LanguageCount] = {
     " 5 -  Current Language:       DANISH", " 5 -  Current Language:      SPANISH",
     " 5 -  Current Language:       GERMAN", " 5 -  Current Language:   PORTUGUESE",
     " 5 -  Current Language:      RUSSIAN",
@@ -41,7 +39,7 @@ constexpr char UnknownLanguageLine[] = " 5 -  Current Language:       ERROR!";
 constexpr char UnknownAfterSwitchLine[] = " 5 -  Current Language:   ERROR!    ";
 
 // The names a message gives a language, as its option line spells them.
-constexpr const char* LanguageNames[resident::LanguageCount] = {"DANISH", "SPANISH", "GERMAN", "PORTUGUESE",
+constexpr const char* LanguageNames[LanguageCount] = {"DANISH", "SPANISH", "GERMAN", "PORTUGUESE",
                                                                 "RUSSIAN"};
 
 constexpr char Prompt[] = "To change status press a number (1-5).";
@@ -65,52 +63,52 @@ namespace key {
 constexpr uint16_t One = 0x0231, Two = 0x0332, Three = 0x0433, Four = 0x0534, Five = 0x0635;
 }
 
-bool isLanguage(uint16_t language) { return language < resident::LanguageCount; }
+bool isLanguage(uint16_t language) { return language < LanguageCount; }
 
-void writeState(Cpu& cpu, uint16_t option, uint8_t on) {
-    putWindowText(cpu, on ? "ON " : "OFF", OptionRows[option], StateColumn);
+void writeState(Cpu& cpu, const PopupGeometry& g, uint16_t option, uint8_t on) {
+    putWindowText(cpu, g, on ? "ON " : "OFF", OptionRows[option], StateColumn);
 }
 
-void writeOptionLine(Cpu& cpu, uint16_t option, uint8_t on) {
-    putWindowText(cpu, OptionLines[option][on ? 1 : 0], OptionRows[option], 1);
+void writeOptionLine(Cpu& cpu, const PopupGeometry& g, uint16_t option, uint8_t on) {
+    putWindowText(cpu, g, OptionLines[option][on ? 1 : 0], OptionRows[option], 1);
 }
 
 // The message row holds the prompt, or what became of a language switch;
 // a message shorter than the row leaves no part of the prompt behind.
-void writeMessage(Cpu& cpu, const char* first, const char* second = "") {
+void writeMessage(Cpu& cpu, const PopupGeometry& g, const char* first, const char* second = "") {
     char line[InsideWidth + 1];
     std::memset(line, ' ', InsideWidth);
     line[InsideWidth] = 0;
     const size_t a = std::min<size_t>(std::strlen(first), InsideWidth);
     std::memcpy(line, first, a);
     std::memcpy(line + a, second, std::min<size_t>(std::strlen(second), InsideWidth - a));
-    putWindowText(cpu, line, MessageRow, 1);
+    putWindowText(cpu, g, line, MessageRow, 1);
 }
 
-void installPaths(KelvaData& data, uint16_t language) {
+void installPaths(SetupWindowParts& data, uint16_t language) {
     for (uint16_t k = 0; k < LanguageFileCount; ++k) {
         std::memset(data.paths.path[k], 0, PathBytes);
         std::strcpy(reinterpret_cast<char*>(data.paths.path[k]), PathSets[language][k]);
     }
 }
 
-bool exists(Cpu& cpu, const KelvaData& data, DictionaryFile file) {
+bool exists(Cpu& cpu, const SetupWindowParts& data, DictionaryFile file) {
     return textmode::fileAttributes(cpu, pathOf(data.paths, file)) >= 0;
 }
 
 // The three files the dictionary opens on closing: a language that lacks
 // one of them would have it created empty in its directory.
-bool dictionaryComplete(Cpu& cpu, const KelvaData& data) {
+bool dictionaryComplete(Cpu& cpu, const SetupWindowParts& data) {
     return exists(cpu, data, DictionaryFile::Index) && exists(cpu, data, DictionaryFile::Records) &&
            exists(cpu, data, DictionaryFile::Tails);
 }
 
 // The language in use when the dictionary was closed comes back.
-void restoreSavedLanguage(Cpu& cpu, KelvaData& data) {
+void restoreSavedLanguage(Cpu& cpu, SetupWindowParts& data) {
     std::memcpy(data.paths.path, data.setupSave.paths, sizeof data.setupSave.paths);
     data.settings.language = data.setupSave.language;
     const uint16_t language = data.settings.language;
-    putWindowText(cpu, isLanguage(language) ? LanguageLines[language] : UnknownLanguageLine, LanguageRow, 1);
+    putWindowText(cpu, data.geometry, isLanguage(language) ? LanguageLines[language] : UnknownLanguageLine, LanguageRow, 1);
 }
 
 struct WindowState {
@@ -122,7 +120,7 @@ struct WindowState {
     uint16_t cycleFrom = 0;
 };
 
-void switchLanguage(Cpu& cpu, KelvaData& data, WindowState& window) {
+void switchLanguage(Cpu& cpu, SetupWindowParts& data, WindowState& window) {
     window.languageReady = 0;
     if (!window.dictionaryClosed) {
         std::memcpy(data.setupSave.paths, data.paths.path, sizeof data.setupSave.paths);
@@ -130,11 +128,11 @@ void switchLanguage(Cpu& cpu, KelvaData& data, WindowState& window) {
         dictionary::closeDictionary(cpu, data.dictionary);
         window.dictionaryClosed = 1;
     }
-    writeMessage(cpu, Prompt);
+    writeMessage(cpu, data.geometry, Prompt);
 
     uint16_t language = window.cycleFrom;
     if (!isLanguage(language)) {
-        putWindowText(cpu, UnknownAfterSwitchLine, LanguageRow, 1);
+        putWindowText(cpu, data.geometry, UnknownAfterSwitchLine, LanguageRow, 1);
         return;
     }
     language = nextLanguage(language);
@@ -143,22 +141,22 @@ void switchLanguage(Cpu& cpu, KelvaData& data, WindowState& window) {
         installPaths(data, language);
         if (exists(cpu, data, DictionaryFile::Substitution)) {
             if (dictionaryComplete(cpu, data)) {
-                putWindowText(cpu, LanguageLines[language], LanguageRow, 1);
+                putWindowText(cpu, data.geometry, LanguageLines[language], LanguageRow, 1);
                 window.languageReady = 1;
                 window.cycleFrom = language;
             } else {
-                writeMessage(cpu, LanguageNames[language], Incomplete);
+                writeMessage(cpu, data.geometry, LanguageNames[language], Incomplete);
                 restoreSavedLanguage(cpu, data);
                 window.languageReady = 1;
                 window.cycleFrom = language;
             }
             return;
         }
-        if (language == resident::German) {
+        if (language == German) {
             // Every language was tried and none has its table: rather than
             // a window that cannot be left, the one in use stays.
-            if (tried == resident::LanguageCount) {
-                writeMessage(cpu, NoneInstalled);
+            if (tried == LanguageCount) {
+                writeMessage(cpu, data.geometry, NoneInstalled);
                 restoreSavedLanguage(cpu, data);
                 window.languageReady = 1;
             }
@@ -173,18 +171,17 @@ void switchLanguage(Cpu& cpu, KelvaData& data, WindowState& window) {
 
 uint16_t nextLanguage(uint16_t language) {
     switch (language) {
-    case resident::Danish: return resident::Spanish;
-    case resident::Spanish: return resident::Russian;
-    case resident::Russian: return resident::Portuguese;
-    case resident::Portuguese: return resident::German;
-    case resident::German: return resident::Danish;
+    case Danish: return Spanish;
+    case Spanish: return Russian;
+    case Russian: return Portuguese;
+    case Portuguese: return German;
+    case German: return Danish;
     default: return language;
     }
 }
 
-void setupWindow(Cpu& cpu) {
-    KelvaData& data = resident::dataArea(cpu);
-    resident::Settings& settings = data.settings;
+void setupWindow(Cpu& cpu, SetupWindowParts& data) {
+    Settings& settings = data.settings;
     WindowState window;
     window.cycleFrom = settings.language;
 
@@ -192,24 +189,24 @@ void setupWindow(Cpu& cpu) {
     textmode::releaseShiftKeys(cpu);
     uint16_t cursorRow = 0, cursorColumn = 0;
     textmode::getCursor(cpu, cursorRow, cursorColumn);
-    setPopupColours(cpu);
+    setPopupColours(cpu, data.geometry);
     textmode::saveScreen(cpu, data.screenSave);
 
-    clearPopupWindow(cpu);
-    drawWindowFrame(cpu, 9);
-    putWindowText(cpu, " Message ", 9, 16);
-    putWindowText(cpu, Prompt, MessageRow, 1);
-    drawWindowFrame(cpu, 11);
-    drawWindowFrame(cpu, BottomRow);
-    putWindowText(cpu, " SETUP ", 0, 11);
-    writeOptionLine(cpu, 0, settings.wordTranslation);
-    writeOptionLine(cpu, 1, settings.spellChecking);
-    writeOptionLine(cpu, 2, settings.spellBeep);
-    writeOptionLine(cpu, 3, settings.documentTranslation);
+    clearPopupWindow(cpu, data.geometry);
+    drawWindowFrame(cpu, data.geometry, 9);
+    putWindowText(cpu, data.geometry, " Message ", 9, 16);
+    putWindowText(cpu, data.geometry, Prompt, MessageRow, 1);
+    drawWindowFrame(cpu, data.geometry, 11);
+    drawWindowFrame(cpu, data.geometry, BottomRow);
+    putWindowText(cpu, data.geometry, " SETUP ", 0, 11);
+    writeOptionLine(cpu, data.geometry, 0, settings.wordTranslation);
+    writeOptionLine(cpu, data.geometry, 1, settings.spellChecking);
+    writeOptionLine(cpu, data.geometry, 2, settings.spellBeep);
+    writeOptionLine(cpu, data.geometry, 3, settings.documentTranslation);
     const uint16_t language = settings.language;
-    putWindowText(cpu, isLanguage(language) ? LanguageLines[language] : UnknownLanguageLine, LanguageRow, 1);
-    putWindowText(cpu, "ESC-Exit", ExitRow, 1);
-    paintWindow(cpu);
+    putWindowText(cpu, data.geometry, isLanguage(language) ? LanguageLines[language] : UnknownLanguageLine, LanguageRow, 1);
+    putWindowText(cpu, data.geometry, "ESC-Exit", ExitRow, 1);
+    paintWindow(cpu, data.geometry);
 
     while (!window.done) {
         switch (textmode::readKey(cpu)) {
@@ -219,55 +216,55 @@ void setupWindow(Cpu& cpu) {
         case key::One:
             if (settings.wordTranslation) {
                 settings.wordTranslation = 0;
-                writeState(cpu, 0, 0);
+                writeState(cpu, data.geometry, 0, 0);
             } else {
                 settings.wordTranslation = 1;
                 settings.spellChecking = 0;
                 settings.spellBeep = 0;
                 settings.documentTranslation = 0;
-                writeState(cpu, 0, 1);
-                writeState(cpu, 1, 0);
-                writeState(cpu, 2, 0);
-                writeState(cpu, 3, 0);
+                writeState(cpu, data.geometry, 0, 1);
+                writeState(cpu, data.geometry, 1, 0);
+                writeState(cpu, data.geometry, 2, 0);
+                writeState(cpu, data.geometry, 3, 0);
             }
             break;
         case key::Two:
             if (settings.spellChecking) {
                 settings.spellChecking = 0;
                 settings.spellBeep = 0;
-                writeState(cpu, 1, 0);
-                writeState(cpu, 2, 0);
+                writeState(cpu, data.geometry, 1, 0);
+                writeState(cpu, data.geometry, 2, 0);
             } else {
                 settings.spellChecking = 1;
                 settings.spellBeep = 1;
                 settings.wordTranslation = 0;
                 settings.documentTranslation = 0;
-                writeState(cpu, 1, 1);
-                writeState(cpu, 2, 1);
-                writeState(cpu, 0, 0);
-                writeState(cpu, 3, 0);
+                writeState(cpu, data.geometry, 1, 1);
+                writeState(cpu, data.geometry, 2, 1);
+                writeState(cpu, data.geometry, 0, 0);
+                writeState(cpu, data.geometry, 3, 0);
             }
             break;
         case key::Three:
             if (settings.spellChecking) {
                 settings.spellBeep = settings.spellBeep ? 0 : 1;
-                writeState(cpu, 2, settings.spellBeep);
+                writeState(cpu, data.geometry, 2, settings.spellBeep);
             }
             break;
         case key::Four:
             if (settings.documentTranslation) {
                 settings.documentTranslation = 0;
-                writeState(cpu, 3, 0);
+                writeState(cpu, data.geometry, 3, 0);
             } else {
                 settings.documentTranslation = 1;
                 data.keyFeed.marginWalk = 1;
                 settings.wordTranslation = 0;
                 settings.spellChecking = 0;
                 settings.spellBeep = 0;
-                writeState(cpu, 3, 1);
-                writeState(cpu, 0, 0);
-                writeState(cpu, 1, 0);
-                writeState(cpu, 2, 0);
+                writeState(cpu, data.geometry, 3, 1);
+                writeState(cpu, data.geometry, 0, 0);
+                writeState(cpu, data.geometry, 1, 0);
+                writeState(cpu, data.geometry, 2, 0);
             }
             break;
         case key::Five:
@@ -286,7 +283,7 @@ void setupWindow(Cpu& cpu) {
     textmode::setCursor(cpu, uint8_t(cursorRow), uint8_t(cursorColumn));
     // A document step still pending belongs to the text as it was.
     data.keyFeed.nextWordSteps = 0;
-    data.nextWordWalk = resident::NextWordWalk{};
+    data.nextWordWalk = NextWordWalk{};
     data.keyFeed.setupActive = 0;
 }
 

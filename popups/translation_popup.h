@@ -1,6 +1,7 @@
 // The translation pop-up: the word at the cursor (or one the user types)
 // through the word list and the translation chooser, and the chosen text
-// handed to the key feeder to be typed in place of the word.
+// returned, for the pop-up switch to hand to the key feeder to be typed in
+// place of the word.
 //
 // It runs in one of two modes, fixed at its start: spell checking (the
 // Space after a word, with spell checking on: a known word ends the pop-up
@@ -11,15 +12,59 @@
 // when the cursor is in the upper half.
 //
 // Nothing reaches the application while the window is up: the erase and
-// type work is set only after the screen and the cursor are back.
+// type work is handed over only after the screen and the cursor are back.
 #pragma once
 
+#include "dictionary/spell_check.h"
+#include "dictionary/store.h"
+#include "popups/dictionary_windows.h"
+#include "popups/popup_state.h"
+#include "popups/word_sets.h"
 #include "textmode/machine_types.h"
+#include "textmode/screen.h"
 
 namespace lexavo::popups {
 
 using textmode::Cpu;
 
-void translationPopup(Cpu& cpu);
+// What the pop-up works on besides what it hands the dictionary's windows:
+// it places the window (geometry), reads and ends the modes (settings,
+// requests), sets the feeder's work (keyFeed, nextWordWalk), keeps its
+// values for one pop-up (translation) and saves the screen under the
+// window (screenSave).
+struct TranslationPopupParts {
+    dictionary::DictionaryWindowParts windows;
+    PopupGeometry& geometry;
+    Settings& settings;
+    PopupRequests& requests;
+    KeyFeed& keyFeed;
+    NextWordWalk& nextWordWalk;
+    TranslationPopupValues& translation;
+    textmode::ScreenSave& screenSave;
+    const WordSets& wordSets;
+    dictionary::DictionaryStore& dictionary;
+    dictionary::SpellCheckBuffers& spellCheck;
+};
+
+// What the pop-up leaves to be typed. text is the chosen translation (a
+// ChoiceSlot), the chosen spelling (TranslationPopupValues::word) or the
+// empty text, at most 34 characters; it and the punctuation stay valid
+// until the next pop-up. The feeder types text, then (when text is not
+// empty) the punctuation captured with the word and, in spell checking, a
+// blank for the one typed after the word; the first letter a capital when
+// the captured word began with one.
+struct TextToType {
+    const uint8_t* text;
+    const uint8_t* punctuation;
+    uint8_t blankAfter;
+    uint8_t capitalise;
+    uint8_t erase;       // the captured word is erased first (its counts are in KeyFeed)
+    uint8_t cancelled;   // the user left without a choice
+};
+
+// Runs the pop-up; the caller hands what it returns to the key feeder. The
+// feeder's work left over from before is dropped at the start, and nothing
+// is set for it until the screen and the cursor are back.
+TextToType translationPopup(Cpu& cpu, TranslationPopupParts& d);
 
 }  // namespace lexavo::popups

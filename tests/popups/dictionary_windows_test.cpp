@@ -14,6 +14,7 @@
 #include "pc/dos/files.h"
 #include "popups/dictionary_windows.h"
 #include "popups/window.h"
+#include "resident/popup_parts.h"
 #include "tests/dictionary/dictionary_builder.h"
 #include "tests/popups/help_files.h"
 #include "tests/support/kelva_harness.h"
@@ -85,9 +86,9 @@ struct WindowsTest : ::testing::Test {
     // The window drawn as the translation pop-up draws it, then body.
     HarnessRun inWindow(const std::function<void(Cpu&, KelvaData&)>& body, KeyScript script) {
         harness.addAction("window", [&](Cpu& cpu, KelvaData& data) {
-            popups::setPopupColours(cpu);
-            popups::clearPopupWindow(cpu);
-            popups::drawWordPhraseWindow(cpu);
+            popups::setPopupColours(cpu, data.geometry);
+            popups::clearPopupWindow(cpu, data.geometry);
+            popups::drawWordPhraseWindow(cpu, data.geometry);
             body(cpu, data);
         });
         return harness.run("window", std::move(script), "c:\\dict");
@@ -96,9 +97,10 @@ struct WindowsTest : ::testing::Test {
         return inWindow(
             [&](Cpu& cpu, KelvaData& data) {
                 if (settings) settings(data);
+                DictionaryWindowParts parts = resident::dictionaryWindowParts(data);
                 uint8_t buffer[CodeBufferBytes] = {};
                 std::memcpy(buffer, word.data(), std::min<size_t>(word.size(), MaxWordCodes));
-                result = reinterpret_cast<const char*>(browseWords(cpu, buffer));
+                result = reinterpret_cast<const char*>(browseWords(cpu, parts, buffer));
             },
             std::move(script));
     }
@@ -106,12 +108,10 @@ struct WindowsTest : ::testing::Test {
         return inWindow(
             [&](Cpu& cpu, KelvaData& data) {
                 if (settings) settings(data);
+                DictionaryWindowParts parts = resident::dictionaryWindowParts(data);
                 uint8_t in[64] = {};
                 std::memcpy(in, word.data(), std::min<size_t>(word.size(), 63));
-                uint8_t out[CodeBufferBytes];
-                std::memset(out, 0x55, sizeof out);
-                lookUpWord(cpu, in, out);
-                result = reinterpret_cast<const char*>(out);
+                result = reinterpret_cast<const char*>(lookUpWord(cpu, parts, in));
             },
             std::move(script));
     }

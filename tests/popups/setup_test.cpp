@@ -12,6 +12,7 @@
 #include "popups/setup.h"
 #include "popups/window.h"
 #include "resident/data_area.h"
+#include "resident/popup_parts.h"
 #include "tests/support/kelva_harness.h"
 #include "tests/support/screen_text.h"
 #include "textmode/keyboard.h"
@@ -91,7 +92,8 @@ struct SetupTest : ::testing::Test {
         harness.addAction("setup", [this](Cpu& cpu, KelvaData& data) {
             data.geometry.top = openTop;
             data.geometry.left = openLeft;
-            setupWindow(cpu);
+            popups::SetupWindowParts parts = resident::setupWindowParts(data);
+            setupWindow(cpu, parts);
         });
     }
 
@@ -169,7 +171,8 @@ TEST_F(SetupTest, OpensOverTheScreenAndEscGivesItBackUntouched) {
             d.geometry.top = c.top;
             d.geometry.left = c.left;
             d.keyFeed.nextWordSteps = 3;
-            setupWindow(cpu);
+            popups::SetupWindowParts parts = resident::setupWindowParts(d);
+            setupWindow(cpu, parts);
         });
         const HarnessRun run = h.run("setup", {look([&] {
                                                    shown = picture(s.rows(c.top, c.left, WindowRows, WindowColumns));
@@ -228,7 +231,10 @@ TEST_F(SetupTest, TheTogglesKeepTheModesApart) {
         SCOPED_TRACE(c.what);
         lexavo::testing::VirtualPc machine(lexavo::testing::currentTestName());
         KelvaHarness h(machine);
-        h.addAction("setup", [](Cpu& cpu, KelvaData&) { setupWindow(cpu); });
+        h.addAction("setup", [](Cpu& cpu, KelvaData& d) {
+            popups::SetupWindowParts parts = resident::setupWindowParts(d);
+            setupWindow(cpu, parts);
+        });
         const ScreenText s(machine.memory(), 0xB800);
         std::string shown;
         KeyScript script(c.keys.begin(), c.keys.end());
@@ -334,7 +340,10 @@ TEST_F(SetupTest, ALanguageWithIncompleteFilesIsNotUsedAndNothingIsWrittenToIt) 
         SCOPED_TRACE(std::string("German without its ") + missing);
         lexavo::testing::VirtualPc machine(lexavo::testing::currentTestName() + missing);
         KelvaHarness h(machine);
-        h.addAction("setup", [](Cpu& cpu, KelvaData&) { setupWindow(cpu); });
+        h.addAction("setup", [](Cpu& cpu, KelvaData& d) {
+            popups::SetupWindowParts parts = resident::setupWindowParts(d);
+            setupWindow(cpu, parts);
+        });
         const ScreenText s(machine.memory(), 0xB800);
         for (const LanguageFiles& l : {Languages[3], Languages[0]}) {
             machine.writeFile(std::string(l.directory) + "/" + l.stem + ".sbs", smallTable());

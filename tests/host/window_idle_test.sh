@@ -17,7 +17,7 @@ mkdir "$work/c"
 "$lexavo" run --drive c="$work/c" 2>"$work/stderr" &
 app=$!
 window=
-for _ in $(seq 100); do window=$(xdotool search --name '^Lexavo$' 2>/dev/null | head -1); [ -n "$window" ] && break; sleep 0.1; done
+for _ in $(seq 100); do window=$(xdotool search --name '^Lexavo 3\.0 - hold Ctrl' 2>/dev/null | head -1); [ -n "$window" ] && break; sleep 0.1; done
 [ -n "$window" ] || { echo "FAILED: no Lexavo window appeared"; cat "$work/stderr"; exit 1; }
 size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 [ "$size" = "640x400" ] || { echo "FAILED: the window is $size on a 1024x768 screen, expected 640x400"; exit 1; }

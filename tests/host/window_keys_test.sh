@@ -16,7 +16,7 @@ mkdir "$work/c"
 "$lexavo" run --codepage 860 --drive c="$work/c" --start "wp a.txt" &
 app=$!
 window=
-for _ in $(seq 100); do window=$(xdotool search --name '^Lexavo$' 2>/dev/null | head -1); [ -n "$window" ] && break; sleep 0.1; done
+for _ in $(seq 100); do window=$(xdotool search --name '^Lexavo 3\.0 - hold Ctrl' 2>/dev/null | head -1); [ -n "$window" ] && break; sleep 0.1; done
 [ -n "$window" ] || { echo "FAILED: no Lexavo window appeared"; exit 1; }
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 sleep 0.5

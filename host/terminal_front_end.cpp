@@ -237,8 +237,13 @@ public:
     }
 
 private:
-    void showBottomLines(std::vector<std::string> lines) {
-        bottomLines_ = std::move(lines);
+    // Each line on rows of its own, a long one (a picture's path) over as
+    // many as it needs.
+    void showBottomLines(const std::vector<std::string>& lines) {
+        constexpr size_t Width = ScreenColumns - 1;  // after the blank in front
+        bottomLines_.clear();
+        for (const std::string& line : lines)
+            for (size_t at = 0; at == 0 || at < line.size(); at += Width) bottomLines_.push_back(line.substr(at, Width));
         bottomLinesUntil_ = WallClock::Clock::now() + HintTime;
     }
 

@@ -11,6 +11,7 @@ import fcntl
 import os
 import pty
 import select
+import shutil
 import struct
 import sys
 import tempfile
@@ -170,3 +171,4 @@ if status != 3:
 if b"CANNOT START C:\\NOTHING.EXE" not in seen.upper():
     fail("the reason is not told", seen)
 print("ok: a first program that cannot start ends with status 3")
+shutil.rmtree(work, ignore_errors=True)

@@ -19,6 +19,7 @@
 #include "host/script_runner.h"
 #include "host/session.h"
 #include "pc/machine.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ namespace fs = std::filesystem;
 struct BenchDrive {
     fs::path folder;
     explicit BenchDrive(const std::string& document) {
-        char pattern[] = "/tmp/lexavo-bench-XXXXXX";
-        folder = mkdtemp(pattern);
+        folder = lexavo::testing::makeScratchFolder("translation-bench");
         fs::create_directories(folder / "kelva");
         for (const auto& file : fs::directory_iterator(LEXAVO_DISK_DIR))
             fs::copy_file(file.path(), folder / "kelva" / file.path().filename());
@@ -106,8 +106,12 @@ void DocumentOfAThousandWords(benchmark::State& state) {
         expected += gap;
     }
     std::string script = "settle\nkey alt+rshift\nsettle\nkey 4\nsettle\nkey Esc\nsettle\n";
+    // One Enter a word takes its first translation; after the last word the
+    // walk has ended and wp has the keyboard again (its status row shows),
+    // so F2 saves. An Esc there would reach wp, which asks whether to save,
+    // and F2 would answer nothing.
     for (int i = 0; i < Words; ++i) script += "key Enter\nsettle\n";
-    script += "key Esc\nsettle\nkey F2\nsettle\nexpect Saved\n";
+    script += "expect Esc Leave\nkey F2\nsettle\nexpect Saved\n";
     Run run;
     for (auto _ : state) run = runScript(document, script);
     if (!run.ok || run.document != expected) state.SkipWithError("the document did not come out translated");

@@ -12,6 +12,8 @@
 #include "host/front_ends.h"
 #include "host/script_runner.h"
 #include "host/session.h"
+#include "host/stop_signal.h"
+#include "host/user_drive.h"
 #include "tools/command_line.h"
 #include "tools/input_file.h"
 
@@ -43,21 +45,35 @@ void addMachineOptions(CLI::App& command, MachineLine& line, const char* drives)
                                     std::string_view(drives).find(char(std::tolower(uint8_t(value[0])))) !=
                                         std::string_view::npos;
                 return letter ? "" : "'" + value + "' names no drive; --drive takes " + drives;
-            },
-            "X=DIR");
+            });
     command.add_option("--dos", line.dosVersion, "the version DOS reports: 2.11, 3.30 (or 3.3), 5 (default 5.0)")
         ->type_name("VERSION")
         ->check(
             [](const std::string& value) -> std::string {
                 return host::parseDosVersion(value) ? "" : "'" + value + "' is no DOS version (3.30, 5, ...)";
-            },
-            "VERSION");
+            });
     command.add_option("--codepage", line.session.codePage, "the code page the machine starts in (default 437)")
         ->type_name("N")
         ->check(CLI::IsMember({437, 850, 860, 865, 866}));
     command.add_option("--start", line.session.startCommand,
                        "runs this program (from C:\\ unless a path is given) instead of the command interpreter")
         ->type_name("\"PROGRAM ARGS\"");
+}
+
+// Without a C: folder `run` starts the user's own PC (host/user_drive.h):
+// the C: drive prepared on the first start, the distribution disk in A:
+// unless another is named, code page 860 unless another is given.
+std::string useUserDrive(MachineLine& line, bool codePageGiven) {
+    const std::optional<std::filesystem::path> shared = host::findSharedFiles();
+    if (!shared)
+        return "cannot find the distribution disk and the languages (set LEXAVO_DATA_DIR to the folder holding "
+               "disk/ and languages/, or give --drive c=DIR)";
+    const std::filesystem::path drive = host::defaultUserDrive();
+    if (!host::prepareUserDrive(*shared, drive, std::cerr)) return "drive C: is not ready";
+    line.session.drives.c = drive;
+    if (line.session.drives.a.empty()) line.session.drives.a = *shared / "disk";
+    if (!codePageGiven) line.session.codePage = 860;
+    return {};
 }
 
 // Fills the session from the parsed words; an error message when a drive's
@@ -133,14 +149,19 @@ int main(int argc, char** argv) {
     run->add_flag("--tty", line.tty, "in the terminal, not a window");
     run->add_flag("--verbose", line.verbose, "says on standard error what the window could not have (sound)");
     actions.push_back({run, [&] {
-                           if (const std::string error = applyMachineLine(line); !error.empty()) {
+                           std::string error = applyMachineLine(line);
+                           if (error.empty() && line.session.drives.c.empty())
+                               error = useUserDrive(line, run->get_option("--codepage")->count() > 0);
+                           if (!error.empty()) {
                                std::cerr << "lexavo run: " << error << "\n";
                                return UsageErrorStatus;
                            }
-                           return host::runInteractive(line.session,
-                                                       line.tty ? host::Display::Terminal : host::Display::Automatic,
-                                                       line.verbose ? host::Verbosity::Verbose
-                                                                    : host::Verbosity::Quiet);
+                           const int status = host::runInteractive(
+                               line.session, line.tty ? host::Display::Terminal : host::Display::Automatic,
+                               line.verbose ? host::Verbosity::Verbose : host::Verbosity::Quiet);
+                           // The PC is off and the screen put back: a signal ends the process now.
+                           host::endByStopSignal();
+                           return status;
                        }});
 
     CLI::App* script = app.add_subcommand("script", "runs a script headless, in virtual time: status 0 when every "

@@ -3,25 +3,28 @@
 // answers the kitty keyboard protocol's query its flags 1|2|8 are pushed,
 // so bare Ctrl, Shift and Alt arrive with press and release; otherwise the
 // legacy substitutes of terminal_keys.h apply. Ctrl+] then q switches the
-// PC off (the first screen's bottom row says so for two seconds); a terminal
-// smaller than 80x25 shows a request to grow instead of a clipped screen.
+// PC off and Ctrl+] then s saves a picture of the screen; the first
+// screen's bottom rows say so, with the translation hotkey, for a few
+// seconds. A terminal smaller than 80x25 shows a request to grow instead of
+// a clipped screen.
 // The terminal is put back on every way out: a normal end, an exception,
 // and SIGTERM, SIGHUP or SIGINT.
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <iostream>
 #include <string>
 
+#include "host/font.h"
 #include "host/front_ends.h"
 #include "host/interactive_link.h"
 #include "host/screen_charset.h"
+#include "host/screen_picture.h"
+#include "host/stop_signal.h"
 #include "host/terminal_keys.h"
 
 namespace host {
@@ -33,7 +36,6 @@ constexpr std::string_view PopKittyFlags = "\x1b[<u";
 constexpr std::string_view EnterScreen = "\x1b[?1049h\x1b[H\x1b[2J";
 constexpr std::string_view LeaveScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
-volatile std::sig_atomic_t stopSignal = 0;
 termios savedTerminal{};
 bool terminalSaved = false;
 bool kittyPushed = false;
@@ -56,19 +58,13 @@ void restoreTerminal() {
     terminalSaved = kittyPushed = false;
 }
 
-extern "C" void onSignal(int signal) {
-    stopSignal = signal;
-}
-
 class RawTerminal {
 public:
     RawTerminal() {
         if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) throw std::runtime_error("standard input is not a terminal");
         terminalSaved = true;
         std::atexit(restoreTerminal);
-        struct sigaction action{};
-        action.sa_handler = onSignal;
-        for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(s, &action, nullptr);
+        catchStopSignals();
         termios raw = savedTerminal;
         cfmakeraw(&raw);
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
@@ -148,13 +144,21 @@ TerminalSize terminalSize() {
 
 class TerminalScreen : public FrameSink, public KeySource {
 public:
-    // How long the first screen's bottom row tells the way out.
-    static constexpr std::chrono::seconds QuitHintTime{2};
+    // How long the first screen's bottom rows, and a notice, stay.
+    static constexpr std::chrono::seconds HintTime{4};
 
-    TerminalScreen(ScreenCharset& charset, bool kitty, std::string leftover)
-        : charset_(charset), decoder_(charset_), pendingInput_(std::move(leftover)),
-          hintUntil_(WallClock::Clock::now() + QuitHintTime) {
+    // `notice`, when there is one, stands above the hint.
+    TerminalScreen(ScreenCharset& charset, bool kitty, std::string leftover, const std::string& notice)
+        : charset_(charset), decoder_(charset_), pendingInput_(std::move(leftover)) {
         decoder_.setKittyActive(kitty);
+        std::vector<std::string> lines;
+        if (!notice.empty()) lines.push_back(notice);
+        lines.push_back(std::string("Lexavo: hold Ctrl + Left Shift") + (kitty ? "" : " (here F11)") +
+                        " to translate the word at the cursor;");
+        lines.push_back("kelva's start-up banner lists the other hotkeys (and man lexavo does).");
+        lines.push_back(std::string(QuitChord::ShotDescription) + " saves a picture of the screen; " +
+                        std::string(QuitChord::Description) + " switches the PC off.");
+        showBottomLines(std::move(lines));
     }
 
     std::chrono::milliseconds frameInterval() const override { return std::chrono::milliseconds(33); }
@@ -182,13 +186,15 @@ public:
             charset_.select(screen.codePage);
             shownRows_ = {};
         }
-        const bool hint = WallClock::Clock::now() < hintUntil_;
+        shown_ = screen;
+        const bool hint = WallClock::Clock::now() < bottomLinesUntil_;
+        const int firstHintRow = ScreenRows - int(bottomLines_.size());
         std::string out = "\x1b[?25l";
         for (int row = 0; row < ScreenRows; ++row) {
             std::string line = "\x1b[" + std::to_string(row + 1) + ";1H";
             int lastAttribute = -1;
-            if (hint && row == ScreenRows - 1) {
-                std::string text = " Lexavo: " + std::string(QuitChord::Description) + " switches the PC off";
+            if (hint && row >= firstHintRow) {
+                std::string text = " " + bottomLines_[size_t(row - firstHintRow)];
                 text.resize(ScreenColumns, ' ');
                 line += "\x1b[0;30;47m" + text;
                 if (line != shownRows_[size_t(row)]) out += line;
@@ -218,7 +224,7 @@ public:
         pendingInput_.clear();
         bytes += readAvailable(bytes.empty() && !decoder_.pending() ? int(timeout.count()) : 0);
         HostInput input;
-        input.quit = stopSignal != 0;
+        input.quit = stopSignal() != 0;
         if (bytes.empty() && !decoder_.pending()) return input;
         // A lone Esc is the key once no further byte follows at once.
         pendingInput_ = readAvailable(5);
@@ -226,23 +232,46 @@ public:
         input.actions = keys.actions;
         input.heldChord = keys.heldChord;
         if (quitChord_.take(input.actions)) input.quit = true;
+        if (quitChord_.takeShot()) savePictureOfScreen();
         return input;
     }
 
 private:
+    // Each line on rows of its own, a long one (a picture's path) over as
+    // many as it needs.
+    void showBottomLines(const std::vector<std::string>& lines) {
+        constexpr size_t Width = ScreenColumns - 1;  // after the blank in front
+        bottomLines_.clear();
+        for (const std::string& line : lines)
+            for (size_t at = 0; at == 0 || at < line.size(); at += Width) bottomLines_.push_back(line.substr(at, Width));
+        bottomLinesUntil_ = WallClock::Clock::now() + HintTime;
+    }
+
+    // Drawn as the window draws it, from the screen last shown; the notice
+    // says where it went.
+    void savePictureOfScreen() {
+        const ScreenFont font(charset_);
+        Frame frame;
+        renderScreen(shown_, font, BlinkPhase::Shown, frame);
+        showBottomLines({"Lexavo: " + describe(savePicture(frame))});
+        shownRows_ = {};
+    }
+
     ScreenCharset& charset_;
     TerminalKeyDecoder decoder_;
     std::string pendingInput_;
     std::array<std::string, ScreenRows> shownRows_;
     QuitChord quitChord_;
-    WallClock::Clock::time_point hintUntil_;
+    std::vector<std::string> bottomLines_;
+    WallClock::Clock::time_point bottomLinesUntil_;
+    ScreenState shown_;
     bool tooSmall_ = false;
     TerminalSize tooSmallSize_;
 };
 
 }  // namespace
 
-int runTerminal(Session& session) {
+int runTerminal(Session& session, const std::string& notice) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::cerr << "lexavo: the terminal front end needs a terminal on standard input and output\n";
         return 2;
@@ -257,7 +286,7 @@ int runTerminal(Session& session) {
             kittyPushed = true;
         }
         ScreenCharset charset(session.codePage());
-        TerminalScreen screen(charset, kitty, leftover);
+        TerminalScreen screen(charset, kitty, leftover, notice);
         pc::Machine& pc = session.machine();
         InteractiveLink link(pc, screen, screen);
         pc.board.setHost(&link);

@@ -233,7 +233,7 @@ size_t TerminalKeyDecoder::decodeCsi(std::string_view bytes, TerminalInput& out)
 }
 
 bool QuitChord::take(std::vector<KeyAction>& actions) {
-    static const ScanKey bracket = *keyByName("]"), letterQ = *keyByName("q");
+    static const ScanKey bracket = *keyByName("]"), letterQ = *keyByName("q"), letterS = *keyByName("s");
     bool quit = false;
     std::vector<KeyAction> kept;
     for (const KeyAction& action : actions) {
@@ -266,6 +266,12 @@ bool QuitChord::take(std::vector<KeyAction>& actions) {
         }
         if (armed_ && action.key == letterQ) {
             quit = true;
+            releasesToDrop_.push_back(action.key);
+            continue;
+        }
+        if (armed_ && action.key == letterS) {
+            shot_ = true;
+            armed_ = false;
             releasesToDrop_.push_back(action.key);
             continue;
         }

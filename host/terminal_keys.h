@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/key_names.h"
@@ -28,18 +29,24 @@ struct TerminalInput {
 };
 
 // The way out of the terminal front end from the keyboard, as a telnet user
-// knows it: Ctrl+] and then q switches the PC off. The ] of Ctrl+] does not
-// reach the PC; a key other than q after it goes to the PC as usual.
+// knows it: Ctrl+] and then q switches the PC off, Ctrl+] and then s takes a
+// picture of the screen. The ] of Ctrl+] does not reach the PC, nor the q or
+// s after it; another key after it goes to the PC as usual.
 class QuitChord {
 public:
     static constexpr std::string_view Description = "Ctrl+] then q";
+    // The same escape then s asks the front end for a picture of the screen.
+    static constexpr std::string_view ShotDescription = "Ctrl+] then s";
 
     // Takes the chord's keys out of `actions`; true once q completed it.
     bool take(std::vector<KeyAction>& actions);
+    // True once after s completed the escape in a `take`.
+    bool takeShot() { return std::exchange(shot_, false); }
 
 private:
     int ctrlHeld_ = 0;
     bool armed_ = false;
+    bool shot_ = false;
     std::vector<ScanKey> releasesToDrop_;
 };
 

@@ -1,6 +1,8 @@
 // The virtual PC in an SDL2 window: the text screen drawn from video memory
 // (at most 60 times a second), key positions passed on as make and break
-// codes, and the speaker as a square wave.
+// codes, and the speaker as a square wave. The title names the translation
+// hotkey; PrtSc saves a picture of the screen and never reaches the PC (on a
+// PC it would print the screen, and the virtual PC has no printer).
 #include <SDL2/SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,7 +19,9 @@
 #include "host/interactive_link.h"
 #include "host/render.h"
 #include "host/screen_charset.h"
+#include "host/screen_picture.h"
 #include "host/sdl_keys.h"
+#include "host/stop_signal.h"
 
 namespace host {
 
@@ -103,9 +107,14 @@ private:
 
 class Window : public FrameSink, public KeySource {
 public:
+    static constexpr const char* Title =
+        "Lexavo 3.0 - hold Ctrl + Left Shift to translate; kelva's banner lists the other hotkeys; PrtSc: picture";
+    // How long the title shows where a picture went.
+    static constexpr std::chrono::seconds NoticeTime{4};
+
     explicit Window(Session& session) : charset_(session.codePage()), font_(charset_) {
         const int scale = fittingScale();
-        window_ = SDL_CreateWindow("Lexavo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Frame::Width * scale,
+        window_ = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Frame::Width * scale,
                                    Frame::Height * scale, SDL_WINDOW_RESIZABLE);
         if (!window_) throw std::runtime_error(SDL_GetError());
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -146,6 +155,11 @@ public:
 
     HostInput poll(std::chrono::milliseconds timeout) override {
         HostInput input;
+        input.quit = stopSignal() != 0;
+        if (noticeShown_ && WallClock::Clock::now() >= noticeUntil_) {
+            SDL_SetWindowTitle(window_, Title);
+            noticeShown_ = false;
+        }
         SDL_Event event;
         if (!SDL_WaitEventTimeout(&event, int(timeout.count()))) return input;
         do {
@@ -180,6 +194,10 @@ private:
     // A held key's repeats send its make code again, as a PC keyboard's
     // typematic repeat does.
     void keyEvent(const SDL_KeyboardEvent& key, HostInput& input) {
+        if (key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN) {
+            if (key.type == SDL_KEYDOWN && !key.repeat) savePictureOfScreen();
+            return;
+        }
         const auto scan = scanKeyForSdl(key.keysym.scancode);
         if (!scan) return;
         const bool press = key.type == SDL_KEYDOWN;
@@ -202,9 +220,23 @@ private:
         }
     }
 
+    // The frame last shown, as it was shown; the title says where it went,
+    // and standard error too.
+    void savePictureOfScreen() {
+        Frame frame;
+        renderScreen(shown_, font_, BlinkPhase::Shown, frame);
+        const std::string said = "Lexavo: " + describe(savePicture(frame));
+        std::cerr << "lexavo: " << said.substr(8) << "\n";
+        SDL_SetWindowTitle(window_, said.c_str());
+        noticeShown_ = true;
+        noticeUntil_ = WallClock::Clock::now() + NoticeTime;
+    }
+
     ScreenCharset charset_;
     ScreenFont font_;
     Frame frame_;
+    bool noticeShown_ = false;
+    WallClock::Clock::time_point noticeUntil_;
     std::set<SDL_Scancode> held_;
     ScreenState shown_;
     BlinkPhase shownPhase_ = BlinkPhase::Shown;
@@ -229,6 +261,10 @@ struct SdlLibrary {
             for (const auto& [driver, variable] : {std::pair{"wayland", "WAYLAND_DISPLAY"}, std::pair{"x11", "DISPLAY"}})
                 if (const char* display = std::getenv(variable); display && *display) drivers.push_back({driver, variable});
         }
+        // Signals stop the PC as in the terminal (host/stop_signal.h), not
+        // through SDL's own handlers.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        catchStopSignals();
         for (const auto& [driver, variable] : drivers) {
             SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
             if (SDL_Init(SDL_INIT_VIDEO) == 0) {
@@ -249,8 +285,11 @@ struct SdlLibrary {
 int runWindow(Session& session, Verbosity verbosity) {
     SdlLibrary sdl;
     if (!sdl.ready) {
-        std::cerr << "lexavo: no window: " << sdl.why << "; running in the terminal\n";
-        return runTerminal(session);
+        // Said on standard error, and on the terminal's first screen, which
+        // covers what was written before it.
+        const std::string why = "no window: " + sdl.why + "; running in the terminal";
+        std::cerr << "lexavo: " << why << "\n";
+        return runTerminal(session, "Lexavo: " + why);
     }
     Window window(session);
     SpeakerSound sound(verbosity);

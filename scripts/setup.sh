@@ -11,7 +11,7 @@ packages=(
   hunspell hunspell-pt-pt hunspell-tools
   dict-freedict-por-eng dict-freedict-dan-eng dict-freedict-eng-spa
   dict-freedict-deu-eng dict-freedict-eng-rus dictzip
-  gettext
+  gettext help2man dpkg-dev
   clang libclang-rt-14-dev
 )
 missing=()

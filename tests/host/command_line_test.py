@@ -154,6 +154,12 @@ for command in ("run", "script", "mkdict", "dictcheck", "dictdump", "dictd2src",
                 "unknownwords", "suggest"):
     check("--help", ("\n  " + command + " ") in usage, "does not list " + command)
 check("--help", "[--drive b=DIR]" in usage, "does not show --drive b=")
+check("--help", "[--verbose]" in usage and "lexavo attach [" in usage, "the synopsis lacks --verbose or attach")
+check("--help", "\n  attach " in usage, "does not list attach")
+for command in ("run", "script", "attach"):
+    _, command_usage, _ = run([command, "--help"])
+    check(command + " --help", "X=DIR:X=DIR" not in command_usage and "VERSION:VERSION" not in command_usage,
+          "an option's type printed twice")
 _, run_usage, _ = run(["run", "--help"])
 check("run --help", "b=DIR" in run_usage and "--drive" in run_usage, "does not show --drive b=")
 
@@ -176,6 +182,31 @@ said = done.stderr.decode().splitlines()
 check("unreachable DISPLAY", len(said) == 2 and said[0].startswith("lexavo: no window: DISPLAY=:1999 cannot be reached")
       and said[0].endswith("; running in the terminal") and said[1] == "lexavo: the terminal front end needs a terminal on standard input and output",
       "stderr %r" % said)
+
+# Without --drive c= lexavo starts the user's own PC: the first start
+# prepares drive C: in the data folder, from the build folder's disk and
+# languages, with an AUTOEXEC.BAT that keeps kelva's banner until a key.
+environment = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "LEXAVO_DATA_DIR")}
+environment["XDG_DATA_HOME"] = path("xdg")
+done = subprocess.run([lexavo], capture_output=True, timeout=60, env=environment, stdin=subprocess.DEVNULL)
+said = done.stderr.decode().splitlines()
+drive = os.path.join(path("xdg"), "lexavo", "c")
+check("user's drive", said[:1] == ["lexavo: preparing drive C: in " + drive + " (kelva, five languages, a sample letter)"],
+      "stderr %r" % said)
+autoexec = open(os.path.join(drive, "autoexec.bat"), "rb").read() if os.path.exists(os.path.join(drive, "autoexec.bat")) else b""
+check("user's drive", autoexec == b"@echo off\r\nchcp 860\r\nif exist c:\\kelva\\kelva.exe c:\\kelva\\kelva c:\\kelva\r\n"
+      b"pause\r\nwp c:\\textos\\carta.txt\r\n", "AUTOEXEC.BAT %r" % autoexec)
+for needed in ("kelva/kelva.exe", "kelva/poreng.ndx", "danish/daneng.ndx", "spanish/engspa.rec", "german/gereng.sbs",
+               "russian/ruseng.hlp", "textos/carta.txt"):
+    check("user's drive", os.path.isfile(os.path.join(drive, needed)), needed + " is missing")
+letter = open(os.path.join(drive, "textos", "carta.txt"), "rb").read() if os.path.exists(os.path.join(drive, "textos", "carta.txt")) else b""
+check("user's drive", letter.startswith(b"Lisboa, 3 de mar\x87o\r\n"), "the letter begins %r" % letter[:24])
+# A second start keeps the drive as the user left it.
+os.remove(os.path.join(drive, "textos", "carta.txt"))
+done = subprocess.run([lexavo], capture_output=True, timeout=60, env=environment, stdin=subprocess.DEVNULL)
+check("user's drive kept", b"preparing" not in done.stderr and not os.path.exists(os.path.join(drive, "textos", "carta.txt")),
+      "stderr %r" % done.stderr)
 
 # mkdict and dictcheck count the entries the same way.
 _, checked, _ = run(["dictcheck", path("poreng")])

@@ -13,6 +13,7 @@
 #include "textmode/interrupts.h"
 #include "textmode/keyboard.h"
 #include "textmode/program.h"
+#include "tests/support/scratch_folder.h"
 
 namespace host {
 namespace {
@@ -20,8 +21,7 @@ namespace {
 struct ScratchDrive {
     std::filesystem::path folder;
     ScratchDrive() {
-        char pattern[] = "/tmp/lexavo-test-XXXXXX";
-        folder = mkdtemp(pattern);
+        folder = lexavo::testing::makeScratchFolder("script-runner");
     }
     ~ScratchDrive() { std::filesystem::remove_all(folder); }
 };

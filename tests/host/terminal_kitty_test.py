@@ -40,7 +40,9 @@ if not read_for(3, b"\x1b[?u"):
 os.write(fd, b"\x1b[?0u\x1b[?62;22c")
 if not read_for(3, b"\x1b[>11u"):
     fail("the flags were not pushed after the terminal answered", terminal.bytes)
-if not read_for(3, b"a.txt"):
+# The first screen's hint covers the bottom rows, wp's status row among
+# them, for its first four seconds.
+if not read_for(8, b"a.txt"):
     fail("wp's screen did not appear", terminal.bytes)
 for sequence in (b"\x1b[57442;5u", b"\x1b[57441;6u", b"\x1b[57441;5:3u", b"\x1b[57442;1:3u"):
     os.write(fd, sequence)

@@ -16,6 +16,7 @@
 #include "resident/handlers.h"
 #include "resident/residency.h"
 #include "tests/resident/resident_session.h"
+#include "tests/support/scratch_folder.h"
 
 namespace lexavo::resident {
 namespace {
@@ -527,8 +528,7 @@ TEST(PopupSwitch, TheForegroundProgramsHandlersTransferAddressPspAndBreakStateCo
 // foreground program's own handler is never called and is back in place
 // afterwards.
 TEST(PopupSwitch, ACriticalErrorInsideAPopupIsIgnoredAndTheForegroundHandlerComesBack) {
-    char pattern[] = "/tmp/lexavo-floppy-XXXXXX";
-    const std::filesystem::path floppy = mkdtemp(pattern);
+    const std::filesystem::path floppy = lexavo::testing::makeScratchFolder("floppy");
     for (const auto& file : std::filesystem::directory_iterator(LEXAVO_DISK_DIR))
         std::filesystem::copy_file(file.path(), floppy / file.path().filename());
     {

@@ -1,6 +1,7 @@
 // lexavo: the virtual PC's front ends and the dictionary tools, one command
 // line for all of them (tools/command_line.h). `lexavo --help` lists the
 // commands; a line that starts with an option is a `run`.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -166,7 +167,9 @@ int main(int argc, char** argv) {
     attach->add_option("--script", attachScript,
                        "runs this script instead of a front end, in wall-clock time (the program answers in real time)")
         ->type_name("FILE");
-    attach->add_option("PROGRAM", attachLine.program, "the program and its arguments, after --")->required();
+    // Everything after the first -- is the program's, options too (as with
+    // env or sudo): those words are taken from the line before CLI11 reads it.
+    attach->add_option("PROGRAM", attachLine.program, "the program and its arguments, after --");
     actions.push_back({attach, [&] {
                            if (const std::string error = applyMachineLine(line); !error.empty()) {
                                std::cerr << "lexavo attach: " << error << "\n";
@@ -197,6 +200,11 @@ int main(int argc, char** argv) {
     const bool asksProgram = !args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "--version" ||
                                                args[0] == "--help-all");
     if (args.empty() || (args[0].starts_with("-") && !asksProgram)) args.insert(args.begin(), "run");
+    if (args[0] == "attach")
+        if (const auto dashes = std::find(args.begin(), args.end(), "--"); dashes != args.end()) {
+            attachLine.program.assign(dashes + 1, args.end());
+            args.erase(dashes, args.end());
+        }
     app.require_subcommand(1);
     return lexavo::tools::runCommandLine(app, actions, args);
 }

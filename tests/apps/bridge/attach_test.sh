@@ -41,7 +41,7 @@ settle
 key Ctrl+X
 settle
 SCRIPT
-attach nano.lxs nano --ignorercfile casa.txt
+attach nano.lxs nano --ignorercfiles casa.txt
 check "nano ends with status 0" 0 "$status"
 check "nano saved the typed letters as UTF-8" "A casa é grande. Não, ação!" "$(cat "$work/casa.txt")"
 
@@ -100,7 +100,7 @@ key 1
 settle
 $save_and_leave
 SCRIPT
-attach translate.lxs nano --ignorercfile casa.txt
+attach translate.lxs nano --ignorercfiles casa.txt
 check "nano: kelva's translation saved in place of the word" "A house é grande." "$(cat "$work/casa.txt")"
 
 # The same in vim, in insert mode (its default settings let Backspace erase
@@ -144,7 +144,7 @@ screen
 key ctrl+x
 settle
 SCRIPT
-attach cancel.lxs nano --ignorercfile keep.txt
+attach cancel.lxs nano --ignorercfiles keep.txt
 awk '/^\+-/ { part++ } { print > ("'"$work"'/screen-" int((part + 1) / 2)) }' "$work/out"
 check "a cancelled pop-up leaves nano's screen as it was" "" "$(diff "$work/screen-1" "$work/screen-2")"
 check "and the file as it was" "A casa é grande." "$(cat "$work/keep.txt")"
@@ -174,7 +174,7 @@ key enter
 settle
 $save_and_leave
 SCRIPT
-attach spell.lxs nano --ignorercfile spell.txt
+attach spell.lxs nano --ignorercfiles spell.txt
 check "spell checking in nano: the chosen suggestion replaces the word" "A casa é grande. mesquinha " "$(cat "$work/spell.txt")"
 
 # Document translation across a paragraph in nano: switched on in the
@@ -201,7 +201,7 @@ ticks 100
 settle
 $save_and_leave
 SCRIPT
-attach document.lxs nano --ignorercfile doc.txt
+attach document.lxs nano --ignorercfiles doc.txt
 check "document translation in nano: every word translated, nothing else changed" "house bench
 dog book" "$(cat "$work/doc.txt")"
 

@@ -113,10 +113,11 @@ int runAttach(AttachOptions options, std::ostream& out, std::ostream& err) {
     }
     if (!outcome.error.empty()) err << "lexavo attach: " << outcome.error << "\n";
     // A script's failed expectation decides; otherwise the program's status
-    // (127 when it never started), or the front end's when the PC was
-    // switched off while the program still ran.
+    // (127 when the bridge could not start it), or the front end's when the
+    // PC was switched off while the program still ran or the front end
+    // refused before the bridge ran at all (2 without a terminal).
     if (!options.script.empty() && status != 0) return status;
-    if (outcome.finished || !outcome.started) return outcome.exitStatus;
+    if (outcome.finished || (!outcome.started && !outcome.error.empty())) return outcome.exitStatus;
     return status;
 }
 

@@ -186,6 +186,16 @@ check("unreachable DISPLAY", len(said) == 2 and said[0].startswith("lexavo: no w
       and said[0].endswith("; running in the terminal") and said[1] == "lexavo: the terminal front end needs a terminal on standard input and output",
       "stderr %r" % said)
 
+# attach with neither a display nor a terminal: a usage error (2), not the
+# status of a program that cannot start (127).
+environment.pop("DISPLAY")
+done = subprocess.run([lexavo, "attach", "--drive", "c=" + path("folder"), "--", "true"], capture_output=True,
+                      timeout=60, env=environment, stdin=subprocess.DEVNULL)
+said = done.stderr.decode().splitlines()
+check("attach without a terminal", done.returncode == 2 and
+      "lexavo: the terminal front end needs a terminal on standard input and output" in said,
+      "status %d, stderr %r" % (done.returncode, said))
+
 # mkdict and dictcheck count the entries the same way.
 _, checked, _ = run(["dictcheck", path("poreng")])
 check("entry counts", "2 entries (2 words, 0 forms) and the end marker" in built_line, built_line)

@@ -275,6 +275,7 @@ private:
     tm::Cpu& cpu_;
     const BridgeCharacters& characters_;
     std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
+    std::string unfinished_;   // the start of a UTF-8 sequence the last read cut off
     VTermScreen* screen_ = nullptr;
     int codePage_ = 437;
     int master_ = -1;
@@ -344,7 +345,13 @@ bool Bridge::readOutput() {
     for (;;) {
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n > 0) {
-            vterm_input_write(vt_.get(), buffer, size_t(n));
+            // libvterm decodes each write on its own, so a character cut
+            // between two reads would come out as two broken ones: the
+            // unfinished end of a read waits for the rest.
+            unfinished_.append(buffer, size_t(n));
+            const size_t whole = unfinished_.size() - unfinishedUtf8Tail(unfinished_);
+            vterm_input_write(vt_.get(), unfinished_.data(), whole);
+            unfinished_.erase(0, whole);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -451,6 +458,18 @@ void Bridge::run(BridgeOutcome& outcome) {
 }
 
 }  // namespace
+
+size_t unfinishedUtf8Tail(std::string_view bytes) {
+    // A lead byte among the last three, followed only by continuation
+    // bytes and fewer of them than it announces.
+    for (size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto byte = uint8_t(bytes[bytes.size() - back]);
+        if ((byte & 0xC0) == 0x80) continue;
+        const size_t length = byte >= 0xF0 && byte <= 0xF4 ? 4 : byte >= 0xE0 && byte < 0xF0 ? 3 : byte >= 0xC2 && byte < 0xE0 ? 2 : 0;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
 
 uint8_t attributeColour(int index, uint8_t red, uint8_t green, uint8_t blue) {
     if (index >= 0 && index < 8) return AnsiToAdapter[index];

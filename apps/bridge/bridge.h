@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "textmode/machine_types.h"
@@ -60,6 +61,10 @@ void runBridge(lexavo::textmode::Cpu& cpu, const BridgeCommand& command, const B
 // index: the 256-colour palette index, or -1 for an RGB colour given in
 // red, green and blue.
 uint8_t attributeColour(int index, uint8_t red, uint8_t green, uint8_t blue);
+
+// How many bytes at the end of `bytes` begin a UTF-8 sequence that is not
+// complete yet (0 when the end is whole or not UTF-8 at all).
+size_t unfinishedUtf8Tail(std::string_view bytes);
 
 // A plainer form of a character: a letter without its accent, a typographic
 // quote or dash as the ASCII one; 0 when there is none.

@@ -205,6 +205,39 @@ attach document.lxs nano --ignorercfiles doc.txt
 check "document translation in nano: every word translated, nothing else changed" "house bench
 dog book" "$(cat "$work/doc.txt")"
 
+# A character cut between two reads of the pseudo-terminal is drawn whole:
+# a program that writes one byte at a time, and less behind a relay that
+# passes its output on one byte at a time, show every line as written.
+for n in 1 2 3 4 5 6 7 8 9; do
+  printf 'linha %s: paixão, citação, lições à coração é último\n' "$n"
+done >"$work/accents.txt"
+cat >"$work/bytewise.py" <<'PY'
+import os, pty, sys, time
+def slowly(fd):
+    time.sleep(0.0007)
+    return os.read(fd, 1)
+if sys.argv[1] == "write":
+    for byte in open(sys.argv[2], "rb").read():
+        os.write(1, bytes([byte]))
+        time.sleep(0.0007)
+    time.sleep(30)
+else:
+    pty.spawn(sys.argv[2:], master_read=slowly)
+PY
+rows=""
+for n in 1 2 3 4 5 6 7 8 9; do
+  rows="${rows}expect-row $((n - 1)) linha $n: paixão, citação, lições à coração é último
+"
+done
+printf 'settle\nsettle\nsettle\n%s' "$rows" >"$work/bytewise.lxs"
+attach bytewise.lxs python3 "$work/bytewise.py" write "$work/accents.txt"
+check "output written one byte at a time: every character whole" 0 "$status"
+[ "$status" = 0 ] || head -n 40 "$work/out"
+printf 'settle\nsettle\nsettle\n%skey q\nsettle\n' "$rows" >"$work/less.lxs"
+attach less.lxs python3 "$work/bytewise.py" relay less "$work/accents.txt"
+check "less read one byte at a time: every line as in a plain terminal" 0 "$status"
+[ "$status" = 0 ] || head -n 40 "$work/out"
+
 # The program's exit status is attach's.
 printf 'settle\n' >"$work/idle.lxs"
 attach idle.lxs sh -c 'sleep 0.3; exit 7'

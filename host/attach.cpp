@@ -13,6 +13,7 @@
 #include "host/screen_charset.h"
 #include "host/script_runner.h"
 #include "pc/fault.h"
+#include "tools/codepage.h"
 
 namespace host {
 
@@ -21,6 +22,8 @@ namespace {
 constexpr const char* BridgeProgram = "bridge";
 constexpr const char* BridgeFile = "BRIDGE.EXE";
 constexpr const char* KelvaStart = "c:\\kelva\\kelva c:\\kelva";
+// The language pair kelva opens at its start, from C:\KELVA.
+constexpr const char* KelvaDictionaryStem = "poreng";
 
 class HostCharacters : public apps::BridgeCharacters {
 public:
@@ -95,8 +98,11 @@ int runAttach(AttachOptions options, std::ostream& out, std::ostream& err) {
     sessionOptions.startCommand = BridgeFile;
     Session session(sessionOptions);
     apps::BridgeCommand command{options.program, {}};
-    if (session.hostFile("C:\\KELVA\\KELVA.EXE")) command.firstCommand = KelvaStart;
-    else err << "lexavo attach: C:\\KELVA\\KELVA.EXE is missing, so the program runs without kelva\n";
+    if (session.hostFile("C:\\KELVA\\KELVA.EXE")) {
+        command.firstCommand = KelvaStart;
+        if (!options.codePageGiven)
+            session.machine().dos.setSystemCodePage(uint16_t(lexavo::tools::codePageOfStem(KelvaDictionaryStem)));
+    } else err << "lexavo attach: C:\\KELVA\\KELVA.EXE is missing, so the program runs without kelva\n";
     HostCharacters characters;
     apps::BridgeOutcome outcome;
     session.machine().dos.registerProgram(pc::ProgramSpec{BridgeProgram, [&](pc::Cpu& cpu) {

@@ -163,6 +163,9 @@ int main(int argc, char** argv) {
         "attach", "boots the virtual PC with kelva resident and a real terminal program as its foreground program: "
                   "lexavo attach [options] -- PROGRAM ARGS...; the status is the program's (127 when it cannot start)");
     addMachineOptions(*attach, line, "a, b or c");
+    attach->get_option("--codepage")
+        ->description("the code page the machine starts in (default: that of the dictionary kelva loads, 860 for "
+                      "poreng; 437 without kelva)");
     attach->add_flag("--tty", line.tty, "in the terminal, not a window");
     attach->add_option("--script", attachScript,
                        "runs this script instead of a front end, in wall-clock time (the program answers in real time)")
@@ -178,6 +181,7 @@ int main(int argc, char** argv) {
                            attachLine.session = line.session;
                            attachLine.display = line.tty ? host::Display::Terminal : host::Display::Automatic;
                            attachLine.script = attachScript;
+                           attachLine.codePageGiven = attach->get_option("--codepage")->count() > 0;
                            return host::runAttach(std::move(attachLine), std::cout, std::cerr);
                        }});
 

@@ -225,6 +225,7 @@ public:
         const TerminalInput keys = decoder_.decode(bytes, pendingInput_.empty());
         input.actions = keys.actions;
         input.heldChord = keys.heldChord;
+        if (keys.untypable != 0) writeAll("\a");
         if (quitChord_.take(input.actions)) input.quit = true;
         return input;
     }

@@ -134,6 +134,7 @@ void TerminalKeyDecoder::legacyCharacter(char32_t c, bool alt, TerminalInput& ou
     } else if (const auto byte = c < 0x80 ? std::optional<uint8_t>(uint8_t(c)) : charset_.byteFor(c)) {
         strokes = characterActions(*byte);
     } else {
+        ++out.untypable;
         return;
     }
     if (alt) {
@@ -203,6 +204,10 @@ size_t TerminalKeyDecoder::decodeCsi(std::string_view bytes, TerminalInput& out)
                 // Shift (bit 0) against Caps Lock (bit 6) makes it a capital.
                 const int modifiers = fields.modifiers - 1;
                 character = charset_.byteFor((modifiers & 1) != ((modifiers >> 6) & 1) ? capitalOf(c) : c);
+                if (!character) {
+                    if (fields.event != 3) ++out.untypable;
+                    return used;
+                }
             }
         }
     } else if (final == '~') {

@@ -25,6 +25,10 @@ struct TerminalInput {
     std::vector<KeyAction> actions;  // at once, in order
     // Modifiers to hold for a few ticks and then release (legacy hotkeys).
     std::vector<ScanKey> heldChord;
+    // Characters typed that the code page has no byte for: nothing reaches
+    // the PC for them, and the front end rings the bell so that none is
+    // lost unnoticed.
+    int untypable = 0;
 };
 
 // The way out of the terminal front end from the keyboard, as a telnet user

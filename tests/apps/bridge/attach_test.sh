@@ -23,6 +23,11 @@ attach() {  # attach SCRIPT PROGRAM ARGS... : status in $status, output in $work
   (cd "$work" && "$lexavo" attach --drive c="$work/c" --codepage 860 --script "$script" -- "$@") >"$work/out" 2>&1
   status=$?
 }
+attach_plain() {  # the same without --codepage
+  local script=$1; shift
+  (cd "$work" && "$lexavo" attach --drive c="$work/c" --script "$script" -- "$@") >"$work/out" 2>&1
+  status=$?
+}
 
 # nano: the end of the line, text with letters of code page 860, save, leave.
 printf 'A casa é grande.\n' >"$work/casa.txt"
@@ -44,6 +49,24 @@ SCRIPT
 attach nano.lxs nano --ignorercfiles casa.txt
 check "nano ends with status 0" 0 "$status"
 check "nano saved the typed letters as UTF-8" "A casa é grande. Não, ação!" "$(cat "$work/casa.txt")"
+
+# Without --codepage the PC starts in the page of kelva's dictionary (860 for
+# poreng), so every Portuguese letter typed reaches nano.
+: >"$work/letras.txt"
+cat >"$work/letras.lxs" <<'SCRIPT'
+settle
+settle
+type Não há lições sem atenção
+key Ctrl+O
+settle
+key Enter
+settle
+key Ctrl+X
+settle
+SCRIPT
+attach_plain letras.lxs nano --ignorercfiles letras.txt
+check "nano with no --codepage saves every letter typed" "Não há lições sem atenção" "$(cat "$work/letras.txt")"
+[ "$status" = 0 ] || head -n 5 "$work/out"
 
 # vim: append a word, write and quit.
 if command -v vim >/dev/null; then

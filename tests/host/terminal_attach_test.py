@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""`lexavo attach --tty` on a pseudo-terminal of a legacy terminal (one that
+ignores the kitty query), over a small program that writes down every read
+of its standard input: what the user types in the outer terminal and what
+reaches the attached program."""
+import os
+import pty
+import signal
+import struct
+import sys
+import tempfile
+import termios
+import fcntl
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pty_output import PtyOutput  # noqa: E402
+
+lexavo = sys.argv[1]
+work = tempfile.mkdtemp()
+os.mkdir(os.path.join(work, "c"))
+failures = []
+
+# The attached program: raw input, each read written down as its bytes in
+# hexadecimal, one line a read.
+reporter = os.path.join(work, "reporter.py")
+with open(reporter, "w") as f:
+    f.write('''import os, sys, termios, tty
+log = open(sys.argv[1], "w", buffering=1)
+tty.setraw(0)
+if len(sys.argv) > 2:
+    os.write(1, sys.argv[2].encode())
+os.write(1, b"reporter ready\\r\\n")
+while True:
+    data = os.read(0, 256)
+    if not data:
+        break
+    log.write(data.hex() + "\\n")
+''')
+
+
+def check(what, ok, detail=""):
+    print(("ok: " if ok else "FAILED: ") + what + ("" if ok else ": " + detail))
+    if not ok:
+        failures.append(what)
+
+
+class Attached:
+    """lexavo attach --tty over a program, on a pseudo-terminal of 80x25."""
+
+    def __init__(self, program, env=None):
+        self.log = os.path.join(work, "got-%d" % time.monotonic_ns())
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            environment = dict(os.environ, **(env or {}))
+            environment.pop("DISPLAY", None)
+            os.execve(lexavo, [lexavo, "attach", "--tty", "--drive", "c=" + os.path.join(work, "c"), "--"] +
+                      [a.replace("LOG", self.log) for a in program], environment)
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.out = PtyOutput(self.fd)
+        self.status = None
+
+    def got(self):
+        """The reads the program made, as bytes each."""
+        try:
+            return [bytes.fromhex(line) for line in open(self.log).read().split()]
+        except FileNotFoundError:
+            return []
+
+    def wait(self, seconds):
+        deadline = time.time() + seconds
+        while time.time() < deadline and self.status is None:
+            self.out.read_for(0.05)
+            done, code = os.waitpid(self.pid, os.WNOHANG)
+            if done:
+                self.status = os.waitstatus_to_exitcode(code)
+        return self.status
+
+    def end(self):
+        if self.status is None:
+            os.kill(self.pid, signal.SIGKILL)
+            self.wait(5)
+        os.close(self.fd)
+
+
+# A character code page 437 lacks (no kelva on C:, so the PC keeps 437):
+# nothing reaches the program for it, and the terminal's bell rings; a
+# character of the page goes through.
+run = Attached(["python3", reporter, "LOG"])
+ready = run.out.read_for(15, b"reporter ready")
+check("the attached program starts", ready, repr(run.out.bytes[-300:]))
+mark = len(run.out.bytes)
+os.write(run.fd, "ã".encode())
+run.out.read_for(1.0)
+os.write(run.fd, "é".encode())
+run.out.read_for(1.0)
+check("a character the code page lacks rings the bell", b"\x07" in run.out.bytes[mark:], repr(run.out.bytes[mark:][-200:]))
+check("and only the character it has reaches the program", b"".join(run.got()) == "é".encode(), repr(run.got()))
+run.end()
+
+sys.exit(1 if failures else 0)

@@ -126,6 +126,27 @@ SCRIPT
 attach translate.lxs nano --ignorercfiles casa.txt
 check "nano: kelva's translation saved in place of the word" "A house é grande." "$(cat "$work/casa.txt")"
 
+# Keys typed 110 ms after choosing the translation, while kelva still erases
+# the word, wait until its replacement is typed and then follow it in order.
+printf 'A casa é grande.\n' >"$work/casa.txt"
+cat >"$work/typeahead.lxs" <<SCRIPT
+settle
+settle
+$(printf 'key right\n%.0s' 1 2 3 4 5 6)
+settle
+$hotkey
+expect Word/Phrase to Translate
+key enter
+settle
+key 1
+ticks 2
+type  bonita
+settle
+$save_and_leave
+SCRIPT
+attach typeahead.lxs nano --ignorercfiles casa.txt
+check "nano: keys typed just after choosing come after the translation" "A house bonita é grande." "$(cat "$work/casa.txt")"
+
 # The same in vim, in insert mode (its default settings let Backspace erase
 # what was there before).
 printf 'A casa é grande.\n' >"$work/vimcasa.txt"

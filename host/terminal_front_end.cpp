@@ -13,10 +13,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "host/front_ends.h"
@@ -216,13 +218,34 @@ public:
     HostInput poll(std::chrono::milliseconds timeout) override {
         std::string bytes = std::move(pendingInput_);
         pendingInput_.clear();
-        bytes += readAvailable(bytes.empty() && !decoder_.pending() ? int(timeout.count()) : 0);
+        const auto now = WallClock::Clock::now();
+        // Bytes that wait for more (an Esc that may begin a chord) wait no
+        // longer than their window.
+        auto wait = timeout;
+        if (!bytes.empty()) wait = {};
+        else if (pendingSince_)
+            wait = std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  *pendingSince_ + decoder_.pendingWindow() - now),
+                              std::chrono::milliseconds{}, timeout);
+        bytes += readAvailable(int(wait.count()));
         HostInput input;
         input.quit = stopSignal != 0;
         if (bytes.empty() && !decoder_.pending()) return input;
-        // A lone Esc is the key once no further byte follows at once.
-        pendingInput_ = readAvailable(5);
-        const TerminalInput keys = decoder_.decode(bytes, pendingInput_.empty());
+        // The rest of a sequence cut between two reads follows at once.
+        if (!bytes.empty()) pendingInput_ = readAvailable(int(SequenceRestWindow.count()));
+        TerminalInput keys = decoder_.decode(bytes, false);
+        if (decoder_.pending() && pendingInput_.empty()) {
+            const auto checked = WallClock::Clock::now();
+            if (!pendingSince_) pendingSince_ = checked;
+            if (checked - *pendingSince_ >= decoder_.pendingWindow()) {
+                // Nothing more came: a lone Esc is the Esc key.
+                const TerminalInput rest = decoder_.decode({}, true);
+                keys.actions.insert(keys.actions.end(), rest.actions.begin(), rest.actions.end());
+                if (!rest.heldChord.empty()) keys.heldChord = rest.heldChord;
+                keys.untypable += rest.untypable;
+            }
+        }
+        if (!decoder_.pending()) pendingSince_.reset();
         input.actions = keys.actions;
         input.heldChord = keys.heldChord;
         if (keys.untypable != 0) writeAll("\a");
@@ -234,6 +257,8 @@ private:
     ScreenCharset& charset_;
     TerminalKeyDecoder decoder_;
     std::string pendingInput_;
+    // Since when the decoder holds bytes that wait for more.
+    std::optional<WallClock::Clock::time_point> pendingSince_;
     std::array<std::string, ScreenRows> shownRows_;
     QuitChord quitChord_;
     WallClock::Clock::time_point hintUntil_;

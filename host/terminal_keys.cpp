@@ -173,11 +173,21 @@ size_t TerminalKeyDecoder::decodeOne(std::string_view bytes, bool final, Termina
         if (const auto key = letterKey(bytes[2])) tap(*key, out);
         return 3;
     }
-    // Esc before a character: that character with Alt.
+    // Esc before a small letter, a digit or Ctrl with a letter: that key
+    // with Alt. Before anything else (a capital, punctuation, Enter) it
+    // stays the Esc key and the character follows: the BIOS gives Alt with
+    // those a word that no longer says which character it was, and a
+    // program typed into would lose the capital of vi's Esc then A.
     std::string_view text = bytes.substr(1);
     const size_t before = text.size();
     const auto c = takeUtf8(text);
     if (!c) return final ? bytes.size() : 0;
+    const bool altForm = (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') ||
+                         (*c >= 1 && *c <= 26 && *c != '\t' && *c != '\r' && *c != '\n' && *c != 0x08);
+    if (!altForm) {
+        tap(ScanKey{0x01}, out);
+        return 1;
+    }
     legacyCharacter(*c, true, out);
     return 1 + before - text.size();
 }

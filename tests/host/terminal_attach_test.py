@@ -98,4 +98,22 @@ check("a character the code page lacks rings the bell", b"\x07" in run.out.bytes
 check("and only the character it has reaches the program", b"".join(run.got()) == "é".encode(), repr(run.got()))
 run.end()
 
+# Esc, then a key typed by hand 150 ms later, is Alt with that key (the
+# key log shows the Alt key's make code 38h); Esc alone is the Esc key once
+# the chord's window is over.
+keys_log = os.path.join(work, "keys.log")
+run = Attached(["python3", reporter, "LOG"], env={"LEXAVO_KEY_LOG": keys_log})
+run.out.read_for(15, b"reporter ready")
+os.write(run.fd, b"\x1b")
+run.out.read_for(0.15)
+os.write(run.fd, b"c")
+run.out.read_for(1.0)
+log = open(keys_log).read().split("\n") if os.path.exists(keys_log) else []
+check("Esc then c 150 ms later is Alt + C", "scan 38" in log and "scan 2E" in log, " ".join(log))
+check("and reaches the program as Alt + c", run.got() == [b"\x1bc"], repr(run.got()))
+os.write(run.fd, b"\x1b")
+run.out.read_for(1.0)
+check("Esc alone is the Esc key after the window", run.got()[1:] == [b"\x1b"], repr(run.got()))
+run.end()
+
 sys.exit(1 if failures else 0)

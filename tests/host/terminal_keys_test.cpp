@@ -59,6 +59,10 @@ TEST(TerminalKeys, LegacyBytesAndTheirHotkeySubstitutes) {
         {"Esc before a letter is Alt", "\x1b" "c", "+38 +2E -2E -38 "},
         {"Esc before ctrl+e is ctrl+alt+e", "\x1b\x05", "+38 +1D +12 -12 -1D -38 "},
         {"a lone Esc", "\x1b", "+01 -01 "},
+        {"Esc before a digit is Alt", "\x1b" "5", "+38 +06 -06 -38 "},
+        {"Esc before a capital is Esc, then the capital", "\x1b" "A", "+01 -01 +2A +1E -1E -2A "},
+        {"Esc before punctuation is Esc, then it", "\x1b:", "+01 -01 +2A +27 -27 -2A "},
+        {"Esc before Enter is Esc, then Enter", "\x1b\r", "+01 -01 +1C -1C "},
     };
     for (const Case& c : cases) {
         TerminalKeyDecoder decoder(charset);

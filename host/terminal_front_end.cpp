@@ -163,6 +163,7 @@ public:
 
     // The terminal blinks by itself (SGR 5 and its own cursor).
     void present(const ScreenState& screen, BlinkPhase) override {
+        if (!terminalSaved) return;   // given back already
         // A clipped screen would hide the status rows programs keep at the
         // bottom: a smaller terminal is asked to grow instead.
         const TerminalSize size = terminalSize();
@@ -229,7 +230,13 @@ public:
                               std::chrono::milliseconds{}, timeout);
         bytes += readAvailable(int(wait.count()));
         HostInput input;
-        input.quit = stopSignal != 0;
+        if (stopSignal != 0) {
+            // The terminal goes back at once, before the PC and what runs
+            // in it (an attached program slow to end) are taken down.
+            restoreTerminal();
+            input.quit = true;
+            return input;
+        }
         if (bytes.empty() && !decoder_.pending()) return input;
         // The rest of a sequence cut between two reads follows at once.
         if (!bytes.empty()) pendingInput_ = readAvailable(int(SequenceRestWindow.count()));
@@ -300,6 +307,8 @@ int runTerminal(Session& session) {
         std::cerr << "lexavo: " << error << "\n";
         return MachineFaultStatus;
     }
+    // Ended by a signal: the status a shell gives a program it killed.
+    if (stopSignal != 0) return 128 + stopSignal;
     return 0;
 }
 

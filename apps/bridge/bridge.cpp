@@ -48,6 +48,8 @@ constexpr uint32_t IdleMicroseconds = 10000;
 // on, so whoever reads the screen next (kelva capturing the word before
 // the cursor) sees it as a program that answers at once would leave it.
 constexpr int FirstAnswerMs = 50, QuietMs = 5, AnswerMs = 150;
+// How long a program stopped from outside has to end before SIGKILL.
+constexpr int StopGraceMs = 2000;
 
 // The text-mode palette in red, green and blue, by colour number.
 constexpr uint8_t Palette[16][3] = {
@@ -207,13 +209,27 @@ public:
 
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;
-    // A machine switched off while the program runs takes it down too.
+    // A machine switched off while the program runs (the window closed, a
+    // signal to lexavo) takes it down too: its terminal hangs up and its
+    // process group gets SIGHUP and SIGTERM; what still runs after
+    // StopGraceMs (a program that ignores both) gets SIGKILL.
     ~Bridge() {
         if (master_ >= 0) ::close(master_);
-        if (child_ > 0) {
-            ::kill(child_, SIGHUP);
-            ::waitpid(child_, nullptr, 0);
+        if (child_ <= 0) return;
+        ::kill(-child_, SIGHUP);
+        ::kill(-child_, SIGTERM);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(StopGraceMs);
+        while (::waitpid(child_, nullptr, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= end) {
+                ::kill(-child_, SIGKILL);
+                while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+                }
+                break;
+            }
+            ::poll(nullptr, 0, 20);
         }
+        // What the program left running in its group goes with it.
+        ::kill(-child_, SIGKILL);
     }
 
     bool start(const std::vector<std::string>& argv, BridgeOutcome& outcome);

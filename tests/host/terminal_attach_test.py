@@ -116,4 +116,29 @@ run.out.read_for(1.0)
 check("Esc alone is the Esc key after the window", run.got()[1:] == [b"\x1b"], repr(run.got()))
 run.end()
 
+# A program that ignores SIGHUP, SIGTERM and SIGINT: SIGTERM to lexavo gives
+# the terminal back at once (its modes cooked again, the alternate screen
+# left) and ends lexavo within a few seconds, with 128 + 15. A program that
+# the forwarded signal ends is no success either: SIGHUP to lexavo is 129.
+for what, program, sent, expected in (
+        ("a program that ignores signals", ["sh", "-c", 'trap "" HUP TERM INT; echo up; sleep 600'], signal.SIGTERM,
+         143),
+        ("a program the signal ends", ["sh", "-c", "echo up; sleep 60"], signal.SIGHUP, 129)):
+    run = Attached(program)
+    run.out.read_for(15, b"up")
+    run.out.read_for(1.0)
+    mark = len(run.out.bytes)
+    started = time.time()
+    os.kill(run.pid, sent)
+    run.out.read_for(0.5)
+    modes = termios.tcgetattr(run.fd)[3]
+    if sent == signal.SIGTERM:
+        check(what + ": the terminal is given back at once", b"\x1b[?1049l" in run.out.bytes[mark:] and
+              modes & termios.ICANON and modes & termios.ECHO, repr(run.out.bytes[mark:][-200:]))
+    status = run.wait(10)
+    took = time.time() - started
+    check("%s: ends %.1f s after %s with status %s" % (what, took, signal.Signals(sent).name, status),
+          status == expected and took < 5, "expected status %d within 5 s" % expected)
+    run.end()
+
 sys.exit(1 if failures else 0)

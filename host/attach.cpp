@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include <ostream>
 
 #include "apps/bridge/bridge.h"
+#include "host/mouse_relay.h"
 #include "host/screen_charset.h"
 #include "host/script_runner.h"
 #include "pc/fault.h"
@@ -37,6 +39,32 @@ private:
         return *it->second;
     }
     mutable std::map<int, std::unique_ptr<ScreenCharset>> pages_;
+};
+
+// The front end's mouse reports for the bridge. A report that waited
+// longer than a look of the bridge takes was made while the PC ran
+// something else (kelva's window): the program does not get it.
+class RelayedMouse : public apps::BridgeMouse {
+public:
+    static constexpr std::chrono::milliseconds Freshness{250};
+
+    void tracking(int mode) override {
+        relay_.want(mode >= 3 ? MouseRelay::Tracking::Motion : mode == 2 ? MouseRelay::Tracking::Drags
+                    : mode == 1 ? MouseRelay::Tracking::Clicks : MouseRelay::Tracking::Off);
+    }
+    bool next(apps::BridgeMouseEvent& event) override {
+        MouseReport report;
+        while (relay_.take(report)) {
+            if (std::chrono::steady_clock::now() - report.at > Freshness) continue;
+            event = {report.button, report.pressed, report.row, report.column, report.modifiers};
+            return true;
+        }
+        return false;
+    }
+    MouseRelay& relay() { return relay_; }
+
+private:
+    MouseRelay relay_;
 };
 
 // Whether argv[0] names something execvp could run, as a shell looks it up.
@@ -105,8 +133,10 @@ int runAttach(AttachOptions options, std::ostream& out, std::ostream& err) {
     } else err << "lexavo attach: C:\\KELVA\\KELVA.EXE is missing, so the program runs without kelva\n";
     HostCharacters characters;
     apps::BridgeOutcome outcome;
+    RelayedMouse mouse;
+    session.setMouseRelay(&mouse.relay());
     session.machine().dos.registerProgram(pc::ProgramSpec{BridgeProgram, [&](pc::Cpu& cpu) {
-        apps::runBridge(cpu, command, characters, outcome);
+        apps::runBridge(cpu, command, characters, outcome, &mouse);
     }});
     session.placeProgramFile(BridgeFile, BridgeProgram);
 

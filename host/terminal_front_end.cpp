@@ -23,6 +23,7 @@
 
 #include "host/front_ends.h"
 #include "host/interactive_link.h"
+#include "host/mouse_relay.h"
 #include "host/screen_charset.h"
 #include "host/terminal_keys.h"
 
@@ -35,10 +36,17 @@ constexpr std::string_view PopKittyFlags = "\x1b[<u";
 constexpr std::string_view EnterScreen = "\x1b[?1049h\x1b[H\x1b[2J";
 constexpr std::string_view LeaveScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
+// The outer terminal's mouse modes, all off, and the reports in the SGR
+// form with each mode (clicks, drags too, all motion).
+constexpr std::string_view MouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+constexpr std::string_view MouseModes[] = {"", "\x1b[?1000h\x1b[?1006h", "\x1b[?1002h\x1b[?1006h",
+                                           "\x1b[?1003h\x1b[?1006h"};
+
 volatile std::sig_atomic_t stopSignal = 0;
 termios savedTerminal{};
 bool terminalSaved = false;
 bool kittyPushed = false;
+bool mouseTracking = false;
 
 void writeAll(std::string_view text) {
     while (!text.empty()) {
@@ -53,9 +61,10 @@ void writeAll(std::string_view text) {
 void restoreTerminal() {
     if (!terminalSaved) return;
     if (kittyPushed) ::write(STDOUT_FILENO, PopKittyFlags.data(), PopKittyFlags.size());
+    if (mouseTracking) ::write(STDOUT_FILENO, MouseOff.data(), MouseOff.size());
     ::write(STDOUT_FILENO, LeaveScreen.data(), LeaveScreen.size());
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
-    terminalSaved = kittyPushed = false;
+    terminalSaved = kittyPushed = mouseTracking = false;
 }
 
 extern "C" void onSignal(int signal) {
@@ -153,8 +162,8 @@ public:
     // How long the first screen's bottom row tells the way out.
     static constexpr std::chrono::seconds QuitHintTime{2};
 
-    TerminalScreen(ScreenCharset& charset, bool kitty, std::string leftover)
-        : charset_(charset), decoder_(charset_), pendingInput_(std::move(leftover)),
+    TerminalScreen(ScreenCharset& charset, bool kitty, std::string leftover, MouseRelay* mouse)
+        : charset_(charset), decoder_(charset_), mouse_(mouse), pendingInput_(std::move(leftover)),
           hintUntil_(WallClock::Clock::now() + QuitHintTime) {
         decoder_.setKittyActive(kitty);
     }
@@ -230,6 +239,7 @@ public:
                               std::chrono::milliseconds{}, timeout);
         bytes += readAvailable(int(wait.count()));
         HostInput input;
+        followMouseTracking();
         if (stopSignal != 0) {
             // The terminal goes back at once, before the PC and what runs
             // in it (an attached program slow to end) are taken down.
@@ -253,6 +263,8 @@ public:
             }
         }
         if (!decoder_.pending()) pendingSince_.reset();
+        if (mouse_)
+            for (const MouseReport& report : keys.mouse) mouse_->report(report);
         input.actions = keys.actions;
         input.heldChord = keys.heldChord;
         if (keys.untypable != 0) writeAll("\a");
@@ -261,8 +273,21 @@ public:
     }
 
 private:
+    // The outer terminal reports the mouse as the attached program asked.
+    void followMouseTracking() {
+        const MouseRelay::Tracking wanted = mouse_ ? mouse_->wanted() : MouseRelay::Tracking::Off;
+        if (wanted == tracking_ || !terminalSaved) return;
+        std::string modes(MouseOff);
+        modes += MouseModes[size_t(wanted)];
+        writeAll(modes);
+        tracking_ = wanted;
+        mouseTracking = wanted != MouseRelay::Tracking::Off;
+    }
+
     ScreenCharset& charset_;
     TerminalKeyDecoder decoder_;
+    MouseRelay* mouse_;
+    MouseRelay::Tracking tracking_ = MouseRelay::Tracking::Off;
     std::string pendingInput_;
     // Since when the decoder holds bytes that wait for more.
     std::optional<WallClock::Clock::time_point> pendingSince_;
@@ -290,7 +315,7 @@ int runTerminal(Session& session) {
             kittyPushed = true;
         }
         ScreenCharset charset(session.codePage());
-        TerminalScreen screen(charset, kitty, leftover);
+        TerminalScreen screen(charset, kitty, leftover, session.mouseRelay());
         pc::Machine& pc = session.machine();
         InteractiveLink link(pc, screen, screen);
         pc.board.setHost(&link);

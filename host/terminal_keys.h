@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/key_names.h"
+#include "host/mouse_relay.h"
 #include "host/screen_charset.h"
 
 namespace host {
@@ -32,6 +33,9 @@ struct TerminalInput {
     // the PC for them, and the front end rings the bell so that none is
     // lost unnoticed.
     int untypable = 0;
+    // The terminal's mouse reports (SGR form), for a program that asked for
+    // them; the PC gets no key for them.
+    std::vector<MouseReport> mouse;
 };
 
 // The way out of the terminal front end from the keyboard, as a telnet user

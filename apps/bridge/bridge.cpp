@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -197,7 +198,8 @@ std::unique_ptr<VTerm, void (*)(VTerm*)> newTerminal() {
 
 class Bridge {
 public:
-    Bridge(tm::Cpu& cpu, const BridgeCharacters& characters) : cpu_(cpu), characters_(characters), vt_(newTerminal()) {
+    Bridge(tm::Cpu& cpu, const BridgeCharacters& characters, BridgeMouse* mouse)
+        : cpu_(cpu), characters_(characters), mouse_(mouse), vt_(newTerminal()) {
         codePage_ = tm::displayCodePage(cpu);
         screen_ = vterm_obtain_screen(vt_.get());
         vterm_screen_set_callbacks(screen_, &Callbacks, this);
@@ -251,6 +253,10 @@ private:
         return 1;
     }
     static int setProperty(VTermProp prop, VTermValue* value, void* user) {
+        if (prop == VTERM_PROP_MOUSE) {
+            auto* self = static_cast<Bridge*>(user);
+            if (self->mouse_) self->mouse_->tracking(value->number);
+        }
         if (prop == VTERM_PROP_CURSORVISIBLE) {
             auto* self = static_cast<Bridge*>(user);
             self->cursorVisible_ = value->boolean != 0;
@@ -284,12 +290,16 @@ private:
     uint8_t cellAttribute(const VTermScreenCell& cell) const;
     // True when a key went to the program.
     bool sendKeys();
+    // The outer terminal's mouse reports, in the encoding the program chose;
+    // true when one went.
+    bool sendMouse();
     // Reads the program's answer to keys just sent; false once the terminal
     // has closed.
     bool awaitAnswer();
 
     tm::Cpu& cpu_;
     const BridgeCharacters& characters_;
+    BridgeMouse* mouse_;
     std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
     std::string unfinished_;   // the start of a UTF-8 sequence the last read cut off
     VTermScreen* screen_ = nullptr;
@@ -450,13 +460,28 @@ bool Bridge::sendKeys() {
     return sent;
 }
 
+bool Bridge::sendMouse() {
+    if (!mouse_) return false;
+    bool sent = false;
+    BridgeMouseEvent event;
+    while (mouse_->next(event)) {
+        sent = true;
+        const auto modifiers = VTermModifier(event.modifiers & (VTERM_MOD_SHIFT | VTERM_MOD_ALT | VTERM_MOD_CTRL));
+        vterm_mouse_move(vt_.get(), std::clamp(event.row, 0, Rows - 1), std::clamp(event.column, 0, Columns - 1),
+                         modifiers);
+        if (event.button != 0) vterm_mouse_button(vt_.get(), event.button, event.pressed, modifiers);
+    }
+    return sent;
+}
+
 void Bridge::run(BridgeOutcome& outcome) {
     bool open = true;
     while (open) {
         open = readOutput();
         drawChanges();
         if (!open) break;
-        if (sendKeys()) {
+        const bool clicked = sendMouse();
+        if (sendKeys() || clicked) {
             open = awaitAnswer();
             drawChanges();
             if (!open) break;
@@ -536,7 +561,8 @@ std::string terminalBytesForKey(uint16_t keyWord, uint8_t shiftFlags, char32_t c
     return std::string(buffer, n);
 }
 
-void runBridge(tm::Cpu& cpu, const BridgeCommand& command, const BridgeCharacters& characters, BridgeOutcome& outcome) {
+void runBridge(tm::Cpu& cpu, const BridgeCommand& command, const BridgeCharacters& characters, BridgeOutcome& outcome,
+               BridgeMouse* mouse) {
     const tm::OwnStack stack(cpu, StackTopOffset);
     BridgeData& d = tm::dataArea<BridgeData>(cpu, DataOffset);
     d = BridgeData{};
@@ -547,7 +573,7 @@ void runBridge(tm::Cpu& cpu, const BridgeCommand& command, const BridgeCharacter
         std::memcpy(d.firstCommand, command.firstCommand.c_str(), command.firstCommand.size() + 1);
         tm::runCommandLine(cpu, d.run, d.firstCommand);
     }
-    Bridge bridge(cpu, characters);
+    Bridge bridge(cpu, characters, mouse);
     if (!bridge.start(command.argv, outcome)) {
         tm::exitProgram(cpu, uint8_t(outcome.exitStatus));
         return;

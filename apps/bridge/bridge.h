@@ -33,6 +33,24 @@ public:
     virtual std::optional<uint8_t> byteFor(int codePage, char32_t character) const = 0;
 };
 
+// The outer terminal's mouse, where the host has one: the program's wish
+// goes out, the reports of the outer terminal come in.
+struct BridgeMouseEvent {
+    int button = 0;        // 0 motion alone, 1 left, 2 middle, 3 right, 4/5 wheel up/down
+    bool pressed = false;  // false for a release
+    int row = 0, column = 0;
+    int modifiers = 0;     // bit 0 Shift, bit 1 Alt, bit 2 Ctrl
+};
+
+class BridgeMouse {
+public:
+    virtual ~BridgeMouse() = default;
+    // What the program asks for: 0 nothing, 1 clicks, 2 drags too, 3 all motion.
+    virtual void tracking(int mode) = 0;
+    // The next report for the program; false when none waits.
+    virtual bool next(BridgeMouseEvent& event) = 0;
+};
+
 struct BridgeCommand {
     std::vector<std::string> argv;   // the terminal program and its arguments
     std::string firstCommand;        // a PC command line run before it; empty for none
@@ -53,7 +71,7 @@ inline constexpr uint8_t MissingCharacterByte = 0xFE;
 
 // The bridge program's body, for the host to register under a name.
 void runBridge(lexavo::textmode::Cpu& cpu, const BridgeCommand& command, const BridgeCharacters& characters,
-               BridgeOutcome& outcome);
+               BridgeOutcome& outcome, BridgeMouse* mouse = nullptr);
 
 // ---- the pieces, for tests ---------------------------------------------------
 

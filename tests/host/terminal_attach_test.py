@@ -116,6 +116,27 @@ run.out.read_for(1.0)
 check("Esc alone is the Esc key after the window", run.got()[1:] == [b"\x1b"], repr(run.got()))
 run.end()
 
+# The mouse: a program that asks for clicks in the SGR form has the outer
+# terminal report them, and gets a click as the outer terminal sent it (at
+# column 10, row 5), while the PC gets no key for it.
+mouse_log = os.path.join(work, "mouse-keys.log")
+run = Attached(["python3", reporter, "LOG", "\x1b[?1000h\x1b[?1006h"], env={"LEXAVO_KEY_LOG": mouse_log})
+run.out.read_for(15, b"reporter ready")
+asked = run.out.read_for(2, b"\x1b[?1000h\x1b[?1006h")
+check("the outer terminal is asked for the clicks the program wants", asked, repr(run.out.bytes[-200:]))
+os.write(run.fd, b"\x1b[<0;10;5M")
+run.out.read_for(0.1)
+os.write(run.fd, b"\x1b[<0;10;5m")
+run.out.read_for(1.0)
+check("a click reaches the program", b"".join(run.got()) == b"\x1b[<0;10;5M\x1b[<0;10;5m", repr(run.got()))
+keys = open(mouse_log).read().split() if os.path.exists(mouse_log) else []
+check("and no key reaches the PC for it", "scan" not in keys, " ".join(keys))
+os.kill(run.pid, signal.SIGTERM)
+run.wait(10)
+check("the mouse is given back with the terminal", run.out.bytes.rfind(b"\x1b[?1000l") > run.out.bytes.rfind(b"\x1b[?1000h"),
+      repr(run.out.bytes[-200:]))
+run.end()
+
 # A program that ignores SIGHUP, SIGTERM and SIGINT: SIGTERM to lexavo gives
 # the terminal back at once (its modes cooked again, the alternate screen
 # left) and ends lexavo within a few seconds, with 128 + 15. A program that

@@ -121,5 +121,36 @@ TEST(TerminalKeys, SequencesSplitAcrossReadsWaitForTheirRest) {
     EXPECT_EQ(describe(decoder.decode("\xa7", false)), "+38 +4F -4F +51 -51 +4C -4C -38 ");
 }
 
+// SGR mouse reports: no key for the PC, the report for an attached program.
+TEST(TerminalKeys, MouseReportsAreNoKeys) {
+    const ScreenCharset charset(437);
+    struct MouseCase {
+        const char* name;
+        const char* bytes;
+        int button;
+        bool pressed;
+        int modifiers, row, column;
+    };
+    const MouseCase cases[] = {
+        {"left press at column 10, row 5", "\x1b[<0;10;5M", 1, true, 0, 4, 9},
+        {"its release", "\x1b[<0;10;5m", 1, false, 0, 4, 9},
+        {"right press with Ctrl", "\x1b[<18;1;1M", 3, true, 4, 0, 0},
+        {"the wheel down with Shift", "\x1b[<69;80;25M", 5, true, 1, 24, 79},
+        {"motion with the left button held", "\x1b[<32;3;4M", 0, false, 0, 3, 2},
+    };
+    for (const MouseCase& c : cases) {
+        TerminalKeyDecoder decoder(charset);
+        const TerminalInput input = decoder.decode(c.bytes, true);
+        EXPECT_EQ(describe(input), "") << c.name;
+        ASSERT_EQ(input.mouse.size(), 1u) << c.name;
+        const MouseReport& report = input.mouse[0];
+        EXPECT_EQ(report.button, c.button) << c.name;
+        EXPECT_EQ(report.pressed, c.pressed) << c.name;
+        EXPECT_EQ(report.modifiers, c.modifiers) << c.name;
+        EXPECT_EQ(report.row, c.row) << c.name;
+        EXPECT_EQ(report.column, c.column) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace host

@@ -1,6 +1,7 @@
 // lexavo: the virtual PC's front ends and the dictionary tools, one command
 // line for all of them (tools/command_line.h). `lexavo --help` lists the
 // commands; a line that starts with an option is a `run`.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -183,11 +184,16 @@ int main(int argc, char** argv) {
         "attach", "boots the virtual PC with kelva resident and a real terminal program as its foreground program: "
                   "lexavo attach [options] -- PROGRAM ARGS...; the status is the program's (127 when it cannot start)");
     addMachineOptions(*attach, line, "a, b or c");
+    attach->get_option("--codepage")
+        ->description("the code page the machine starts in (default: that of the dictionary kelva loads, 860 for "
+                      "poreng; 437 without kelva)");
     attach->add_flag("--tty", line.tty, "in the terminal, not a window");
     attach->add_option("--script", attachScript,
                        "runs this script instead of a front end, in wall-clock time (the program answers in real time)")
         ->type_name("FILE");
-    attach->add_option("PROGRAM", attachLine.program, "the program and its arguments, after --")->required();
+    // Everything after the first -- is the program's, options too (as with
+    // env or sudo): those words are taken from the line before CLI11 reads it.
+    attach->add_option("PROGRAM", attachLine.program, "the program and its arguments, after --");
     actions.push_back({attach, [&] {
                            if (const std::string error = applyMachineLine(line); !error.empty()) {
                                std::cerr << "lexavo attach: " << error << "\n";
@@ -196,6 +202,7 @@ int main(int argc, char** argv) {
                            attachLine.session = line.session;
                            attachLine.display = line.tty ? host::Display::Terminal : host::Display::Automatic;
                            attachLine.script = attachScript;
+                           attachLine.codePageGiven = attach->get_option("--codepage")->count() > 0;
                            return host::runAttach(std::move(attachLine), std::cout, std::cerr);
                        }});
 
@@ -218,6 +225,11 @@ int main(int argc, char** argv) {
     const bool asksProgram = !args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "--version" ||
                                                args[0] == "--help-all");
     if (args.empty() || (args[0].starts_with("-") && !asksProgram)) args.insert(args.begin(), "run");
+    if (args[0] == "attach")
+        if (const auto dashes = std::find(args.begin(), args.end(), "--"); dashes != args.end()) {
+            attachLine.program.assign(dashes + 1, args.end());
+            args.erase(dashes, args.end());
+        }
     app.require_subcommand(1);
     return lexavo::tools::runCommandLine(app, actions, args);
 }

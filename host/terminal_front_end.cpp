@@ -14,14 +14,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "host/font.h"
 #include "host/front_ends.h"
 #include "host/interactive_link.h"
+#include "host/mouse_relay.h"
 #include "host/screen_charset.h"
 #include "host/screen_picture.h"
 #include "host/stop_signal.h"
@@ -36,9 +39,16 @@ constexpr std::string_view PopKittyFlags = "\x1b[<u";
 constexpr std::string_view EnterScreen = "\x1b[?1049h\x1b[H\x1b[2J";
 constexpr std::string_view LeaveScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
+// The outer terminal's mouse modes, all off, and the reports in the SGR
+// form with each mode (clicks, drags too, all motion).
+constexpr std::string_view MouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+constexpr std::string_view MouseModes[] = {"", "\x1b[?1000h\x1b[?1006h", "\x1b[?1002h\x1b[?1006h",
+                                           "\x1b[?1003h\x1b[?1006h"};
+
 termios savedTerminal{};
 bool terminalSaved = false;
 bool kittyPushed = false;
+bool mouseTracking = false;
 
 void writeAll(std::string_view text) {
     while (!text.empty()) {
@@ -53,9 +63,10 @@ void writeAll(std::string_view text) {
 void restoreTerminal() {
     if (!terminalSaved) return;
     if (kittyPushed) ::write(STDOUT_FILENO, PopKittyFlags.data(), PopKittyFlags.size());
+    if (mouseTracking) ::write(STDOUT_FILENO, MouseOff.data(), MouseOff.size());
     ::write(STDOUT_FILENO, LeaveScreen.data(), LeaveScreen.size());
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
-    terminalSaved = kittyPushed = false;
+    terminalSaved = kittyPushed = mouseTracking = false;
 }
 
 class RawTerminal {
@@ -148,8 +159,9 @@ public:
     static constexpr std::chrono::seconds HintTime{4};
 
     // `notice`, when there is one, stands above the hint.
-    TerminalScreen(ScreenCharset& charset, bool kitty, std::string leftover, const std::string& notice)
-        : charset_(charset), decoder_(charset_), pendingInput_(std::move(leftover)) {
+    TerminalScreen(ScreenCharset& charset, bool kitty, std::string leftover, const std::string& notice,
+                   MouseRelay* mouse)
+        : charset_(charset), decoder_(charset_), mouse_(mouse), pendingInput_(std::move(leftover)) {
         decoder_.setKittyActive(kitty);
         std::vector<std::string> lines;
         if (!notice.empty()) lines.push_back(notice);
@@ -165,6 +177,7 @@ public:
 
     // The terminal blinks by itself (SGR 5 and its own cursor).
     void present(const ScreenState& screen, BlinkPhase) override {
+        if (!terminalSaved) return;   // given back already
         // A clipped screen would hide the status rows programs keep at the
         // bottom: a smaller terminal is asked to grow instead.
         const TerminalSize size = terminalSize();
@@ -222,15 +235,46 @@ public:
     HostInput poll(std::chrono::milliseconds timeout) override {
         std::string bytes = std::move(pendingInput_);
         pendingInput_.clear();
-        bytes += readAvailable(bytes.empty() && !decoder_.pending() ? int(timeout.count()) : 0);
+        const auto now = WallClock::Clock::now();
+        // Bytes that wait for more (an Esc that may begin a chord) wait no
+        // longer than their window.
+        auto wait = timeout;
+        if (!bytes.empty()) wait = {};
+        else if (pendingSince_)
+            wait = std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  *pendingSince_ + decoder_.pendingWindow() - now),
+                              std::chrono::milliseconds{}, timeout);
+        bytes += readAvailable(int(wait.count()));
         HostInput input;
-        input.quit = stopSignal() != 0;
+        followMouseTracking();
+        if (stopSignal() != 0) {
+            // The terminal goes back at once, before the PC and what runs
+            // in it (an attached program slow to end) are taken down.
+            restoreTerminal();
+            input.quit = true;
+            return input;
+        }
         if (bytes.empty() && !decoder_.pending()) return input;
-        // A lone Esc is the key once no further byte follows at once.
-        pendingInput_ = readAvailable(5);
-        const TerminalInput keys = decoder_.decode(bytes, pendingInput_.empty());
+        // The rest of a sequence cut between two reads follows at once.
+        if (!bytes.empty()) pendingInput_ = readAvailable(int(SequenceRestWindow.count()));
+        TerminalInput keys = decoder_.decode(bytes, false);
+        if (decoder_.pending() && pendingInput_.empty()) {
+            const auto checked = WallClock::Clock::now();
+            if (!pendingSince_) pendingSince_ = checked;
+            if (checked - *pendingSince_ >= decoder_.pendingWindow()) {
+                // Nothing more came: a lone Esc is the Esc key.
+                const TerminalInput rest = decoder_.decode({}, true);
+                keys.actions.insert(keys.actions.end(), rest.actions.begin(), rest.actions.end());
+                if (!rest.heldChord.empty()) keys.heldChord = rest.heldChord;
+                keys.untypable += rest.untypable;
+            }
+        }
+        if (!decoder_.pending()) pendingSince_.reset();
+        if (mouse_)
+            for (const MouseReport& report : keys.mouse) mouse_->report(report);
         input.actions = keys.actions;
         input.heldChord = keys.heldChord;
+        if (keys.untypable != 0) writeAll("\a");
         if (quitChord_.take(input.actions)) input.quit = true;
         if (quitChord_.takeShot()) savePictureOfScreen();
         return input;
@@ -257,9 +301,24 @@ private:
         shownRows_ = {};
     }
 
+    // The outer terminal reports the mouse as the attached program asked.
+    void followMouseTracking() {
+        const MouseRelay::Tracking wanted = mouse_ ? mouse_->wanted() : MouseRelay::Tracking::Off;
+        if (wanted == tracking_ || !terminalSaved) return;
+        std::string modes(MouseOff);
+        modes += MouseModes[size_t(wanted)];
+        writeAll(modes);
+        tracking_ = wanted;
+        mouseTracking = wanted != MouseRelay::Tracking::Off;
+    }
+
     ScreenCharset& charset_;
     TerminalKeyDecoder decoder_;
+    MouseRelay* mouse_;
+    MouseRelay::Tracking tracking_ = MouseRelay::Tracking::Off;
     std::string pendingInput_;
+    // Since when the decoder holds bytes that wait for more.
+    std::optional<WallClock::Clock::time_point> pendingSince_;
     std::array<std::string, ScreenRows> shownRows_;
     QuitChord quitChord_;
     std::vector<std::string> bottomLines_;
@@ -286,7 +345,7 @@ int runTerminal(Session& session, const std::string& notice) {
             kittyPushed = true;
         }
         ScreenCharset charset(session.codePage());
-        TerminalScreen screen(charset, kitty, leftover, notice);
+        TerminalScreen screen(charset, kitty, leftover, notice, session.mouseRelay());
         pc::Machine& pc = session.machine();
         InteractiveLink link(pc, screen, screen);
         pc.board.setHost(&link);
@@ -303,6 +362,8 @@ int runTerminal(Session& session, const std::string& notice) {
         std::cerr << "lexavo: " << error << "\n";
         return MachineFaultStatus;
     }
+    // Ended by a signal: the status a shell gives a program it killed.
+    if (const int signal = stopSignal(); signal != 0) return 128 + signal;
     return 0;
 }
 

@@ -69,6 +69,9 @@ public:
     void toneChanged(const pc::ToneEvent& event) override {
         frequencyHertz_.store(event.on ? event.frequencyHertz : 0.0);
     }
+    // A short beep of the window's own, not the PC's: a typed character the
+    // code page cannot store.
+    void bell() { bellSamples_.store(SampleRate / 10); }
 
 private:
     void open() {
@@ -86,8 +89,15 @@ private:
     static void fill(void* self, Uint8* stream, int bytes) {
         auto& sound = *static_cast<SpeakerSound*>(self);
         auto* samples = reinterpret_cast<int16_t*>(stream);
-        const double frequency = sound.frequencyHertz_.load();
+        const double tone = sound.frequencyHertz_.load();
+        const int bell = sound.bellSamples_.load();
+        int rung = 0;
         for (int i = 0; i < bytes / 2; ++i) {
+            double frequency = tone;
+            if (frequency <= 0 && rung < bell) {
+                frequency = BellHertz;
+                ++rung;
+            }
             // Above what the ear and a 44.1 kHz stream can carry the cone
             // only clicks; stay silent there.
             if (frequency <= 0 || frequency > SampleRate / 2.0) {
@@ -98,10 +108,13 @@ private:
             if (sound.phase_ >= 1) sound.phase_ -= 1;
             samples[i] = sound.phase_ < 0.5 ? 4000 : -4000;
         }
+        if (rung > 0) sound.bellSamples_.fetch_sub(rung);
     }
 
+    static constexpr double BellHertz = 880;
     SDL_AudioDeviceID device_ = 0;
     std::atomic<double> frequencyHertz_{0};
+    std::atomic<int> bellSamples_{0};
     double phase_ = 0;
 };
 
@@ -214,7 +227,10 @@ private:
             if (!c) break;
             if (*c < 0x80) continue;  // its key position already went through
             const auto byte = charset_.byteFor(*c);
-            if (!byte) continue;
+            if (!byte) {
+                if (sound_) sound_->bell();
+                continue;
+            }
             const auto strokes = characterActions(*byte);
             input.actions.insert(input.actions.end(), strokes.begin(), strokes.end());
         }
@@ -232,6 +248,11 @@ private:
         noticeUntil_ = WallClock::Clock::now() + NoticeTime;
     }
 
+public:
+    void setSound(SpeakerSound* sound) { sound_ = sound; }
+
+private:
+    SpeakerSound* sound_ = nullptr;
     ScreenCharset charset_;
     ScreenFont font_;
     Frame frame_;
@@ -293,6 +314,7 @@ int runWindow(Session& session, Verbosity verbosity) {
     }
     Window window(session);
     SpeakerSound sound(verbosity);
+    window.setSound(&sound);
     pc::Machine& pc = session.machine();
     InteractiveLink link(pc, window, window);
     pc.board.setHost(&link);

@@ -99,6 +99,15 @@ cases = [
     (["script", "--drive", "c=" + source, path("ok.lxs")], 2, S,
      "lexavo script: the folder for C: (" + source + ") is not a folder"),
     (["script", "--start", "nothing.exe", path("ok.lxs")], 3, O, "lexavo: cannot start C:\\nothing.exe"),
+    # After -- every word is the program's, options too.
+    (["attach", "--script", path("ok.lxs"), "--drive", "c=" + path("folder"), "--", "sh", "-c", "exit 5"], 5, S,
+     "lexavo attach: C:\\KELVA\\KELVA.EXE is missing"),
+    (["attach", "--script", path("ok.lxs"), "--drive", "c=" + path("folder"), "--", "ls", "-d", "/", "--", "-x"], 2, S,
+     "lexavo attach: C:\\KELVA\\KELVA.EXE is missing"),
+    (["attach", "--script", path("ok.lxs"), "--drive", "c=" + path("folder"), "--", "ls", "-d", "/"], 0, S,
+     "lexavo attach: C:\\KELVA\\KELVA.EXE is missing"),
+    (["attach", "--drive", "c=" + path("folder"), "--script", path("ok.lxs")], 2, S,
+     "lexavo attach: name the program to run after --"),
     (["mkdict", source], 2, S, "lexavo mkdict: TABLE.sbs is required"),
     (["mkdict", source, path("poreng.sbs")], 2, S, "lexavo mkdict: takes SOURCE TABLE.sbs OUTSTEM"),
     (["mkdict", "--codepage", "abc", source, path("poreng.sbs"), path("out/x")], 2, S, "lexavo mkdict: --codepage"),
@@ -182,6 +191,16 @@ said = done.stderr.decode().splitlines()
 check("unreachable DISPLAY", len(said) == 2 and said[0].startswith("lexavo: no window: DISPLAY=:1999 cannot be reached")
       and said[0].endswith("; running in the terminal") and said[1] == "lexavo: the terminal front end needs a terminal on standard input and output",
       "stderr %r" % said)
+
+# attach with neither a display nor a terminal: a usage error (2), not the
+# status of a program that cannot start (127).
+environment.pop("DISPLAY")
+done = subprocess.run([lexavo, "attach", "--drive", "c=" + path("folder"), "--", "true"], capture_output=True,
+                      timeout=60, env=environment, stdin=subprocess.DEVNULL)
+said = done.stderr.decode().splitlines()
+check("attach without a terminal", done.returncode == 2 and
+      "lexavo: the terminal front end needs a terminal on standard input and output" in said,
+      "status %d, stderr %r" % (done.returncode, said))
 
 # Without --drive c= lexavo starts the user's own PC: the first start
 # prepares drive C: in the data folder, from the build folder's disk and

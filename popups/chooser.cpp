@@ -72,7 +72,8 @@ const uint8_t* lookUpWord(Cpu& cpu, DictionaryWindowParts& d, const uint8_t* wor
     const int32_t count = entryCount(cpu, d.dictionary);
     uint16_t found = 0;
     const int32_t position = findWord(cpu, d.dictionary, count, text, found);
-    return found ? chooseTranslation(cpu, d, position, text) : addTranslations(cpu, d, text, count, position, WordKind::New);
+    return found ? chooseTranslation(cpu, d, position, text)
+                 : addTranslations(cpu, d, text, count, position, WordKind::New);
 }
 
 const uint8_t* chooseTranslation(Cpu& cpu, DictionaryWindowParts& d, int32_t position, const uint8_t* word) {
@@ -115,7 +116,8 @@ const uint8_t* chooseTranslation(Cpu& cpu, DictionaryWindowParts& d, int32_t pos
         else if (page > 1 && more)
             popups::putWindowText(cpu, d.geometry, "PgDn/PgUp-More", popups::HintLastRow, 25);
         markListRow(cpu, d.geometry, row);
-        popups::putWindowText(cpu, d.geometry, wrongKey ? "Wrong number! Please try again." : " Please choose a number (1-5). ",
+        popups::putWindowText(cpu, d.geometry,
+                              wrongKey ? "Wrong number! Please try again." : " Please choose a number (1-5). ",
                               popups::MessageLineRow, 4);
         wrongKey = false;
 
@@ -149,30 +151,30 @@ const uint8_t* chooseTranslation(Cpu& cpu, DictionaryWindowParts& d, int32_t pos
             popups::putWindowText(cpu, d.geometry, " Are you sure? (y/n)  ", popups::MessageLineRow, 9);
             const uint16_t answer = textmode::readKey(cpu);
             popups::clearMessageLine(cpu, d.geometry);
-            if (isYes(answer) && hasTranslation) reportEditResult(cpu, d.geometry, deleteTranslation(cpu, d, position, number));
+            if (isYes(answer) && hasTranslation)
+                reportEditResult(cpu, d.geometry, deleteTranslation(cpu, d, position, number));
             break;
         }
         case key::F10:
             return reinterpret_cast<const uint8_t*>(RestartMarker);
-        case key::Up:
-            unmarkListRow(cpu, d.geometry, row);
-            if (row > 0) --row;
-            break;
-        case key::Down:
-            unmarkListRow(cpu, d.geometry, row);
-            if (row < 4) ++row;
-            break;
-        case key::PageUp:
-            if (page > 1) --page;
-            break;
-        case key::PageDown:
-            if (page < PageCount && more) {
-                pageStarts[page + 1] = itemStarts[5];
-                ++page;
-            }
-            break;
         default:
-            wrongKey = true;
+            // The chooser moves by pages only: the highlight stops at the
+            // first and the last row.
+            switch (moveListCursor(cpu, d.geometry, keyWord, row)) {
+            case ListStep::NotMine: wrongKey = true; break;
+            case ListStep::Moved:
+            case ListStep::BeforeFirstRow:
+            case ListStep::AfterLastRow: break;
+            case ListStep::PageUp:
+                if (page > 1) --page;
+                break;
+            case ListStep::PageDown:
+                if (page < PageCount && more) {
+                    pageStarts[page + 1] = itemStarts[5];
+                    ++page;
+                }
+                break;
+            }
             break;
         }
         popups::clearListArea(cpu, d.geometry);

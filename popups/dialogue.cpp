@@ -38,6 +38,25 @@ void fillListRow(Cpu& cpu, const PopupGeometry& g, uint16_t row, uint16_t attrib
 void markListRow(Cpu& cpu, const PopupGeometry& g, uint16_t row) { fillListRow(cpu, g, row, g.markAttr); }
 void unmarkListRow(Cpu& cpu, const PopupGeometry& g, uint16_t row) { fillListRow(cpu, g, row, g.textAttr); }
 
+ListStep moveListCursor(Cpu& cpu, const PopupGeometry& g, uint16_t keyWord, uint16_t& row) {
+    constexpr uint16_t LastRow = 4;
+    switch (keyWord) {
+    case textmode::keys::Up:
+        unmarkListRow(cpu, g, row);
+        if (row == 0) return ListStep::BeforeFirstRow;
+        --row;
+        return ListStep::Moved;
+    case textmode::keys::Down:
+        unmarkListRow(cpu, g, row);
+        if (row == LastRow) return ListStep::AfterLastRow;
+        ++row;
+        return ListStep::Moved;
+    case textmode::keys::PageUp: return ListStep::PageUp;
+    case textmode::keys::PageDown: return ListStep::PageDown;
+    default: return ListStep::NotMine;
+    }
+}
+
 void putRowNumbers(Cpu& cpu, const PopupGeometry& g) {
     static constexpr const char* Numbers[] = {"1-", "2-", "3-", "4-", "5-"};
     for (uint16_t n = 0; n < 5; ++n) popups::putWindowText(cpu, g, Numbers[n], uint16_t(popups::ListFirstRow + n), 1);

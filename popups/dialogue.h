@@ -31,6 +31,13 @@ void putWindowNumber(Cpu& cpu, const PopupGeometry& g, int32_t number, uint16_t 
 // The list row (0 to 4) in the mark or the text attribute, columns 3 to 38.
 void markListRow(Cpu& cpu, const PopupGeometry& g, uint16_t row);
 void unmarkListRow(Cpu& cpu, const PopupGeometry& g, uint16_t row);
+// The highlight's keys over the five list rows, for the word list and the
+// chooser alike: Up and Down take the mark off the row and move row within
+// 0 to 4. What lies beyond is the list's own business, so the key that
+// would leave the rows (Up on the first, Down on the last) and PgUp and
+// PgDn come back as a step for the list to take; any other key as NotMine.
+enum class ListStep : uint8_t { NotMine, Moved, BeforeFirstRow, AfterLastRow, PageUp, PageDown };
+ListStep moveListCursor(Cpu& cpu, const PopupGeometry& g, uint16_t keyWord, uint16_t& row);
 // "1-" to "5-" down the list's left edge.
 void putRowNumbers(Cpu& cpu, const PopupGeometry& g);
 

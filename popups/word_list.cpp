@@ -131,7 +131,8 @@ const uint8_t* browseWords(Cpu& cpu, DictionaryWindowParts& d, uint8_t* word) {
         if (cue) putWordLine(cpu, d, slot(d, 0));
         popups::putWindowText(cpu, d.geometry, "PgDn/PgUp-More", popups::HintLastRow, 25);
         markListRow(cpu, d.geometry, list.row);
-        popups::putWindowText(cpu, d.geometry, list.wrongKey ? "Wrong number! Please try again." : " Please choose a number (1-5). ",
+        popups::putWindowText(cpu, d.geometry,
+                              list.wrongKey ? "Wrong number! Please try again." : " Please choose a number (1-5). ",
                               popups::MessageLineRow, 4);
         list.wrongKey = false;
         if (!list.found && list.pass == 1) {
@@ -191,34 +192,32 @@ const uint8_t* browseWords(Cpu& cpu, DictionaryWindowParts& d, uint8_t* word) {
                 refresh(cpu, d, list);
             }
             break;
-        case key::Up:
-            unmarkListRow(cpu, d.geometry, list.row);
-            if (list.row > 0) {
-                --list.row;
-            } else if (list.first > 0) {
-                --list.first;
-                list.suggested = 0;
-            }
-            break;
-        case key::Down:
-            unmarkListRow(cpu, d.geometry, list.row);
-            if (list.row < 4) {
-                ++list.row;
-            } else if (list.first < list.count - 1) {
-                ++list.first;
-                list.suggested = 0;
-            }
-            break;
-        case key::PageUp:
-            if (list.first >= 5) list.first -= 5;
-            list.suggested = 0;
-            break;
-        case key::PageDown:
-            if (list.first + 5 < list.count) list.first += 5;
-            list.suggested = 0;
-            break;
         default:
-            list.wrongKey = true;
+            // Past the rows the list moves by an entry, or by a page.
+            switch (moveListCursor(cpu, d.geometry, keyWord, list.row)) {
+            case ListStep::NotMine: list.wrongKey = true; break;
+            case ListStep::Moved: break;
+            case ListStep::BeforeFirstRow:
+                if (list.first > 0) {
+                    --list.first;
+                    list.suggested = 0;
+                }
+                break;
+            case ListStep::AfterLastRow:
+                if (list.first < list.count - 1) {
+                    ++list.first;
+                    list.suggested = 0;
+                }
+                break;
+            case ListStep::PageUp:
+                if (list.first >= 5) list.first -= 5;
+                list.suggested = 0;
+                break;
+            case ListStep::PageDown:
+                if (list.first + 5 < list.count) list.first += 5;
+                list.suggested = 0;
+                break;
+            }
             break;
         }
         copyWord(word, slot(d, list.row));

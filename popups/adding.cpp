@@ -76,7 +76,8 @@ void refuseTranslation(Cpu& cpu, DictionaryWindowParts& d) {
 
 }  // namespace
 
-const uint8_t* addTranslations(Cpu& cpu, DictionaryWindowParts& d, const uint8_t* word, int32_t count, int32_t position, WordKind kind) {
+const uint8_t* addTranslations(Cpu& cpu, DictionaryWindowParts& d, const uint8_t* word, int32_t count, int32_t position,
+                               WordKind kind) {
     EditBuffers& edit = d.edit;
     const popups::PopupGeometry& g = d.geometry;
     const uint16_t textAttr = g.textAttr;

@@ -10,10 +10,9 @@
 #include "popups/popup_state.h"
 #include "textmode/machine_types.h"
 
-namespace lexavo::dictionary::dialogue {
+namespace lexavo::popups::dialogue {
 
 using textmode::Cpu;
-using popups::PopupGeometry;
 
 namespace keys {
 inline constexpr uint16_t Digit1 = 0x0231, Digit5 = 0x0635;
@@ -48,11 +47,10 @@ bool isYes(uint16_t keyWord);
 // F1 and F2 of every dictionary window: the help or grammar text in the
 // pop-up window, then the translation pop-up's window drawn again for the
 // caller to write its own texts into.
-using popups::HelpText;
 void showHelp(Cpu& cpu, DictionaryWindowParts& d, HelpText text);
 
 // A writer's result that is not EditDone, told on the message line until
 // the user presses a key.
 void reportEditResult(Cpu& cpu, const PopupGeometry& g, int16_t result);
 
-}  // namespace lexavo::dictionary::dialogue
+}  // namespace lexavo::popups::dialogue

@@ -34,6 +34,10 @@ using lexavo::testing::look;
 using lexavo::testing::picture;
 using lexavo::testing::ScreenText;
 using resident::KelvaData;
+using popups::browseWords;
+using popups::DictionaryWindowParts;
+using popups::lookUpWord;
+using popups::RestartMarker;
 namespace key = textmode::keys;
 
 constexpr uint16_t Digit(int n) { return uint16_t((n + 1) << 8 | ('0' + n)); }

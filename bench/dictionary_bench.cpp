@@ -45,6 +45,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace lexavo::dictionary;
+using lexavo::popups::DictionaryWindowParts;
+using lexavo::popups::lookUpWord;
 using lexavo::testing::bytesOf;
 
 // A file mapped read-only for the floor search.

@@ -27,8 +27,9 @@
 #include "textmode/keyboard.h"
 #include "textmode/line_editor.h"
 
-namespace lexavo::dictionary {
+namespace lexavo::popups {
 
+using namespace dictionary;
 using namespace dialogue;
 namespace key = textmode::keys;
 
@@ -40,13 +41,13 @@ constexpr int16_t RefusedCount = -1;
 constexpr uint16_t CountColumn = 32, TranslationRow = 5;
 
 void putAskingTexts(Cpu& cpu, DictionaryWindowParts& d) {
-    popups::clearListArea(cpu, d.geometry);
-    popups::putWindowText(cpu, d.geometry, "\xCD\xCD ADD Translations \xCD\xCD", 2, 8);
-    popups::putWindowText(cpu, d.geometry, " Are you sure? (y/n)  ", popups::MessageLineRow, 9);
-    popups::clearHintLines(cpu, d.geometry);
-    popups::putWindowText(cpu, d.geometry, "ESC-Exit", popups::HintLastRow, 1);
-    popups::putWindowText(cpu, d.geometry, "F1-Help", popups::HintLastRow, 16);
-    popups::putWindowText(cpu, d.geometry, "F2-Grammar", popups::HintFirstRow, 1);
+    clearListArea(cpu, d.geometry);
+    putWindowText(cpu, d.geometry, "\xCD\xCD ADD Translations \xCD\xCD", 2, 8);
+    putWindowText(cpu, d.geometry, " Are you sure? (y/n)  ", MessageLineRow, 9);
+    clearHintLines(cpu, d.geometry);
+    putWindowText(cpu, d.geometry, "ESC-Exit", HintLastRow, 1);
+    putWindowText(cpu, d.geometry, "F1-Help", HintLastRow, 16);
+    putWindowText(cpu, d.geometry, "F2-Grammar", HintFirstRow, 1);
 }
 
 // The decimal number of the count field: 0 when it holds none, RefusedCount
@@ -67,46 +68,47 @@ bool holdsRecordEnd(const uint8_t* codes) {
 }
 
 void refuseTranslation(Cpu& cpu, DictionaryWindowParts& d) {
-    popups::clearMessageLine(cpu, d.geometry);
-    popups::putWindowText(cpu, d.geometry, " This translation cannot be stored. ", popups::MessageLineRow, 2);
+    clearMessageLine(cpu, d.geometry);
+    putWindowText(cpu, d.geometry, " This translation cannot be stored. ", MessageLineRow, 2);
     textmode::readKey(cpu);
-    popups::clearMessageLine(cpu, d.geometry);
-    popups::putWindowText(cpu, d.geometry, " Translation number :   ", popups::MessageLineRow, 8);
+    clearMessageLine(cpu, d.geometry);
+    putWindowText(cpu, d.geometry, " Translation number :   ", MessageLineRow, 8);
 }
 
 }  // namespace
 
-const uint8_t* addTranslations(Cpu& cpu, DictionaryWindowParts& d, const uint8_t* word, int32_t count, int32_t position, WordKind kind) {
+const uint8_t* addTranslations(Cpu& cpu, DictionaryWindowParts& d, const uint8_t* word, int32_t count, int32_t position,
+                               WordKind kind) {
     EditBuffers& edit = d.edit;
-    const popups::PopupGeometry& g = d.geometry;
+    const PopupGeometry& g = d.geometry;
     const uint16_t textAttr = g.textAttr;
     encodeText(d.dictionary.table, std::span<const uint8_t>(word, MaxWordCodes + 1),
                std::span<uint8_t>(edit.wordCodes, MaxWordCodes + 1));
-    popups::clearMessageLine(cpu, d.geometry);
+    clearMessageLine(cpu, d.geometry);
 
     uint16_t answer = 0;
     for (;;) {
         putAskingTexts(cpu, d);
         answer = textmode::readKey(cpu);
-        popups::clearMessageLine(cpu, d.geometry);
+        clearMessageLine(cpu, d.geometry);
         if (answer != key::F1 && answer != key::F2) break;
         showHelp(cpu, d, answer == key::F1 ? HelpText::Help : HelpText::Grammar);
-        putWindowBytes(cpu, d.geometry, word, popups::WordLineRow, ListColumn);
+        putWindowBytes(cpu, d.geometry, word, WordLineRow, ListColumn);
     }
-    popups::clearHintLines(cpu, d.geometry);
-    popups::putWindowText(cpu, d.geometry, "ESC-Exit", popups::HintLastRow, 1);
+    clearHintLines(cpu, d.geometry);
+    putWindowText(cpu, d.geometry, "ESC-Exit", HintLastRow, 1);
     if (!isYes(answer)) return EmptyText;
     if (kind == WordKind::New && storedLength(edit.wordCodes) == 0) return EmptyText;
 
     const int32_t newRecord = fileLength(cpu, d.dictionary.recordFile);
-    popups::putWindowText(cpu, d.geometry, " How many translations?", popups::MessageLineRow, 8);
+    putWindowText(cpu, d.geometry, " How many translations?", MessageLineRow, 8);
     std::memcpy(edit.countField, "    ", sizeof edit.countField);
-    textmode::editLine(cpu, edit.countField, textAttr, uint16_t(g.top + popups::MessageLineRow),
+    textmode::editLine(cpu, edit.countField, textAttr, uint16_t(g.top + MessageLineRow),
                        uint16_t(g.left + CountColumn), 4, 0);
-    popups::putWindowText(cpu, d.geometry, "    ", popups::MessageLineRow, CountColumn);
+    putWindowText(cpu, d.geometry, "    ", MessageLineRow, CountColumn);
     const int16_t wanted = countOf(edit.countField);
     if (wanted == RefusedCount || newRecord < 0) return EmptyText;
-    popups::putWindowText(cpu, d.geometry, " Translation number :   ", popups::MessageLineRow, 8);
+    putWindowText(cpu, d.geometry, " Translation number :   ", MessageLineRow, 8);
 
     if (kind == WordKind::Existing) {
         if (const int16_t r = readEntry(cpu, d.dictionary, position, edit.entryBuffer); r != EditDone) {
@@ -133,8 +135,8 @@ const uint8_t* addTranslations(Cpu& cpu, DictionaryWindowParts& d, const uint8_t
     int16_t asked = 0;
     int16_t result = EditDone;
     while (asked < wanted) {
-        putWindowNumber(cpu, d.geometry, number, popups::MessageLineRow, 30);
-        popups::clearListArea(cpu, d.geometry);
+        putWindowNumber(cpu, d.geometry, number, MessageLineRow, 30);
+        clearListArea(cpu, d.geometry);
         const int16_t field = textmode::editLine(cpu, edit.fieldText, textAttr, uint16_t(g.top + TranslationRow),
                                                  uint16_t(g.left + ListColumn), MaxWordCodes, 0);
         if (field == textmode::EditEscape) break;
@@ -170,8 +172,8 @@ const uint8_t* addTranslations(Cpu& cpu, DictionaryWindowParts& d, const uint8_t
     }
     result = writeWordOfEntry(cpu, d.paths, d.dictionary, edit);
     if (result == EditDone) {
-        popups::putWindowText(cpu, d.geometry, " Sorting the dictionary.  ", popups::MessageLineRow, 6);
-        popups::clearHintLines(cpu, d.geometry);
+        putWindowText(cpu, d.geometry, " Sorting the dictionary.  ", MessageLineRow, 6);
+        clearHintLines(cpu, d.geometry);
         // The place the search gives the word as stored now: the caller's
         // count and position are only right while the index has not changed
         // since, and for a word the table codes as typed (a character
@@ -191,4 +193,4 @@ const uint8_t* addTranslations(Cpu& cpu, DictionaryWindowParts& d, const uint8_t
     return EmptyText;
 }
 
-}  // namespace lexavo::dictionary
+}  // namespace lexavo::popups

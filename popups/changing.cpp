@@ -14,19 +14,20 @@
 #include "textmode/line_editor.h"
 #include "textmode/screen.h"
 
-namespace lexavo::dictionary {
+namespace lexavo::popups {
 
+using namespace dictionary;
 using namespace dialogue;
 
 namespace {
 
 bool confirmed(Cpu& cpu, DictionaryWindowParts& d, const char* question) {
-    popups::clearMessageLine(cpu, d.geometry);
-    popups::putWindowText(cpu, d.geometry, question, popups::MessageLineRow, 9);
+    clearMessageLine(cpu, d.geometry);
+    putWindowText(cpu, d.geometry, question, MessageLineRow, 9);
     const uint16_t answer = textmode::readKey(cpu);
-    popups::clearMessageLine(cpu, d.geometry);
+    clearMessageLine(cpu, d.geometry);
     if (isYes(answer)) return true;
-    popups::clearMessageLine(cpu, d.geometry);
+    clearMessageLine(cpu, d.geometry);
     return false;
 }
 
@@ -34,8 +35,8 @@ bool confirmed(Cpu& cpu, DictionaryWindowParts& d, const char* question) {
 
 void changeWord(Cpu& cpu, DictionaryWindowParts& d, uint8_t rowOffset, int32_t position) {
     if (!confirmed(cpu, d, " Are you sure? (y/n)  ")) return;
-    const popups::PopupGeometry& g = d.geometry;
-    popups::putWindowText(cpu, d.geometry, " Please type in the change. ", popups::MessageLineRow, 7);
+    const PopupGeometry& g = d.geometry;
+    putWindowText(cpu, d.geometry, " Please type in the change. ", MessageLineRow, 7);
     const uint16_t row = uint16_t(g.top + rowOffset);
     textmode::fillAttribute(cpu, g.textAttr, row, uint16_t(g.left + ListColumn), row,
                             uint16_t(g.left + ListColumn + ListWidth - 1));
@@ -44,14 +45,14 @@ void changeWord(Cpu& cpu, DictionaryWindowParts& d, uint8_t rowOffset, int32_t p
     if (textmode::editLine(cpu, d.edit.fieldText, g.textAttr, row, uint16_t(g.left + ListColumn), MaxWordCodes, 0) !=
         textmode::EditEscape)
         reportEditResult(cpu, d.geometry, changeEntryWord(cpu, d.paths, d.dictionary, d.edit, position));
-    popups::clearMessageLine(cpu, d.geometry);
+    clearMessageLine(cpu, d.geometry);
 }
 
 void deleteWord(Cpu& cpu, DictionaryWindowParts& d, int32_t position) {
     if (!confirmed(cpu, d, " Delete this word? (y/n)  ")) return;
-    popups::putWindowText(cpu, d.geometry, " Sorting the dictionary...", popups::MessageLineRow, 4);
+    putWindowText(cpu, d.geometry, " Sorting the dictionary...", MessageLineRow, 4);
     reportEditResult(cpu, d.geometry, deleteEntry(cpu, d.paths, d.dictionary, d.edit, position));
-    popups::clearMessageLine(cpu, d.geometry);
+    clearMessageLine(cpu, d.geometry);
 }
 
-}  // namespace lexavo::dictionary
+}  // namespace lexavo::popups

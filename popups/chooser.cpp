@@ -20,8 +20,9 @@
 #include "textmode/dos.h"
 #include "textmode/keyboard.h"
 
-namespace lexavo::dictionary {
+namespace lexavo::popups {
 
+using namespace dictionary;
 using namespace dialogue;
 namespace key = textmode::keys;
 
@@ -37,11 +38,11 @@ int32_t recordPosition(Cpu& cpu, DictionaryWindowParts& d) {
 }
 
 void putChooserTexts(Cpu& cpu, DictionaryWindowParts& d, const uint8_t* word) {
-    popups::putWindowText(cpu, d.geometry, " CHOOSE Translation \xCD", 2, 10);
-    popups::clearWordLine(cpu, d.geometry);
-    putWindowBytes(cpu, d.geometry, word, popups::WordLineRow, ListColumn);
-    popups::putWindowText(cpu, d.geometry, "F4-Delete", popups::HintFirstRow, 30);
-    popups::putWindowText(cpu, d.geometry, "F3-Add", popups::HintFirstRow, 16);
+    putWindowText(cpu, d.geometry, " CHOOSE Translation \xCD", 2, 10);
+    clearWordLine(cpu, d.geometry);
+    putWindowBytes(cpu, d.geometry, word, WordLineRow, ListColumn);
+    putWindowText(cpu, d.geometry, "F4-Delete", HintFirstRow, 30);
+    putWindowText(cpu, d.geometry, "F3-Add", HintFirstRow, 16);
 }
 
 // The word's record again without its translation numbered `number` (from
@@ -72,7 +73,8 @@ const uint8_t* lookUpWord(Cpu& cpu, DictionaryWindowParts& d, const uint8_t* wor
     const int32_t count = entryCount(cpu, d.dictionary);
     uint16_t found = 0;
     const int32_t position = findWord(cpu, d.dictionary, count, text, found);
-    return found ? chooseTranslation(cpu, d, position, text) : addTranslations(cpu, d, text, count, position, WordKind::New);
+    return found ? chooseTranslation(cpu, d, position, text)
+                 : addTranslations(cpu, d, text, count, position, WordKind::New);
 }
 
 const uint8_t* chooseTranslation(Cpu& cpu, DictionaryWindowParts& d, int32_t position, const uint8_t* word) {
@@ -99,7 +101,7 @@ const uint8_t* chooseTranslation(Cpu& cpu, DictionaryWindowParts& d, int32_t pos
             if (readTranslation(cpu, d.dictionary, edit) == 0) break;
             decodeCodes(d.dictionary.table, std::span<const uint8_t>(edit.recordBytes, MaxWordCodes),
                         std::span<uint8_t>(d.choices.text[n], sizeof d.choices.text[0]));
-            putWindowBytes(cpu, d.geometry, d.choices.text[n], uint16_t(popups::ListFirstRow + n), ListColumn);
+            putWindowBytes(cpu, d.geometry, d.choices.text[n], uint16_t(ListFirstRow + n), ListColumn);
             ++listed;
         }
         bool more = false;
@@ -109,14 +111,15 @@ const uint8_t* chooseTranslation(Cpu& cpu, DictionaryWindowParts& d, int32_t pos
             textmode::seekFile(cpu, recordHandle(d), itemStarts[5], textmode::SeekOrigin::Start);
         }
         if (page == 1 && more)
-            popups::putWindowText(cpu, d.geometry, "     PgDn-More", popups::HintLastRow, 25);
+            putWindowText(cpu, d.geometry, "     PgDn-More", HintLastRow, 25);
         else if (page > 1 && !more)
-            popups::putWindowText(cpu, d.geometry, "     PgUp-More", popups::HintLastRow, 25);
+            putWindowText(cpu, d.geometry, "     PgUp-More", HintLastRow, 25);
         else if (page > 1 && more)
-            popups::putWindowText(cpu, d.geometry, "PgDn/PgUp-More", popups::HintLastRow, 25);
+            putWindowText(cpu, d.geometry, "PgDn/PgUp-More", HintLastRow, 25);
         markListRow(cpu, d.geometry, row);
-        popups::putWindowText(cpu, d.geometry, wrongKey ? "Wrong number! Please try again." : " Please choose a number (1-5). ",
-                              popups::MessageLineRow, 4);
+        putWindowText(cpu, d.geometry,
+                              wrongKey ? "Wrong number! Please try again." : " Please choose a number (1-5). ",
+                              MessageLineRow, 4);
         wrongKey = false;
 
         uint16_t keyWord = key::Enter;
@@ -138,46 +141,46 @@ const uint8_t* chooseTranslation(Cpu& cpu, DictionaryWindowParts& d, int32_t pos
         case keys::F3:
             page = 1;
             addTranslations(cpu, d, word, 0, position, WordKind::Existing);
-            popups::putWindowText(cpu, d.geometry, "F1-Help", popups::HintLastRow, 16);
-            popups::putWindowText(cpu, d.geometry, "F2-Grammar", popups::HintFirstRow, 1);
+            putWindowText(cpu, d.geometry, "F1-Help", HintLastRow, 16);
+            putWindowText(cpu, d.geometry, "F2-Grammar", HintFirstRow, 1);
             break;
         case keys::F4: {
             const int16_t number = int16_t((page - 1) * 5 + row);
             const bool hasTranslation = row < listed;
             page = 1;
-            popups::clearMessageLine(cpu, d.geometry);
-            popups::putWindowText(cpu, d.geometry, " Are you sure? (y/n)  ", popups::MessageLineRow, 9);
+            clearMessageLine(cpu, d.geometry);
+            putWindowText(cpu, d.geometry, " Are you sure? (y/n)  ", MessageLineRow, 9);
             const uint16_t answer = textmode::readKey(cpu);
-            popups::clearMessageLine(cpu, d.geometry);
-            if (isYes(answer) && hasTranslation) reportEditResult(cpu, d.geometry, deleteTranslation(cpu, d, position, number));
+            clearMessageLine(cpu, d.geometry);
+            if (isYes(answer) && hasTranslation)
+                reportEditResult(cpu, d.geometry, deleteTranslation(cpu, d, position, number));
             break;
         }
         case key::F10:
             return reinterpret_cast<const uint8_t*>(RestartMarker);
-        case key::Up:
-            unmarkListRow(cpu, d.geometry, row);
-            if (row > 0) --row;
-            break;
-        case key::Down:
-            unmarkListRow(cpu, d.geometry, row);
-            if (row < 4) ++row;
-            break;
-        case key::PageUp:
-            if (page > 1) --page;
-            break;
-        case key::PageDown:
-            if (page < PageCount && more) {
-                pageStarts[page + 1] = itemStarts[5];
-                ++page;
+        default:
+            // The chooser moves by pages only: the highlight stops at the
+            // first and the last row.
+            switch (moveListCursor(cpu, d.geometry, keyWord, row)) {
+            case ListStep::NotMine: wrongKey = true; break;
+            case ListStep::Moved:
+            case ListStep::BeforeFirstRow:
+            case ListStep::AfterLastRow: break;
+            case ListStep::PageUp:
+                if (page > 1) --page;
+                break;
+            case ListStep::PageDown:
+                if (page < PageCount && more) {
+                    pageStarts[page + 1] = itemStarts[5];
+                    ++page;
+                }
+                break;
             }
             break;
-        default:
-            wrongKey = true;
-            break;
         }
-        popups::clearListArea(cpu, d.geometry);
-        popups::putWindowText(cpu, d.geometry, "              ", popups::HintLastRow, 25);
+        clearListArea(cpu, d.geometry);
+        putWindowText(cpu, d.geometry, "              ", HintLastRow, 25);
     }
 }
 
-}  // namespace lexavo::dictionary
+}  // namespace lexavo::popups

@@ -7,10 +7,12 @@
 #include "textmode/keyboard.h"
 #include "textmode/screen.h"
 
-namespace lexavo::dictionary::dialogue {
+namespace lexavo::popups::dialogue {
+
+using namespace dictionary;
 
 void putWindowBytes(Cpu& cpu, const PopupGeometry& g, const uint8_t* text, uint16_t row, uint16_t column) {
-    popups::putWindowText(cpu, g, reinterpret_cast<const char*>(text), row, column);
+    putWindowText(cpu, g, reinterpret_cast<const char*>(text), row, column);
 }
 
 void putWindowNumber(Cpu& cpu, const PopupGeometry& g, int32_t number, uint16_t row, uint16_t column) {
@@ -24,12 +26,12 @@ void putWindowNumber(Cpu& cpu, const PopupGeometry& g, int32_t number, uint16_t 
         value /= 10;
     } while (value != 0);
     if (negative) *--at = '-';
-    popups::putWindowText(cpu, g, at, row, column);
+    putWindowText(cpu, g, at, row, column);
 }
 
 namespace {
 void fillListRow(Cpu& cpu, const PopupGeometry& g, uint16_t row, uint16_t attribute) {
-    const uint16_t screenRow = uint16_t(g.top + popups::ListFirstRow + row);
+    const uint16_t screenRow = uint16_t(g.top + ListFirstRow + row);
     textmode::fillAttribute(cpu, attribute, screenRow, uint16_t(g.left + ListColumn), screenRow,
                             uint16_t(g.left + ListColumn + ListWidth - 1));
 }
@@ -38,9 +40,28 @@ void fillListRow(Cpu& cpu, const PopupGeometry& g, uint16_t row, uint16_t attrib
 void markListRow(Cpu& cpu, const PopupGeometry& g, uint16_t row) { fillListRow(cpu, g, row, g.markAttr); }
 void unmarkListRow(Cpu& cpu, const PopupGeometry& g, uint16_t row) { fillListRow(cpu, g, row, g.textAttr); }
 
+ListStep moveListCursor(Cpu& cpu, const PopupGeometry& g, uint16_t keyWord, uint16_t& row) {
+    constexpr uint16_t LastRow = 4;
+    switch (keyWord) {
+    case textmode::keys::Up:
+        unmarkListRow(cpu, g, row);
+        if (row == 0) return ListStep::BeforeFirstRow;
+        --row;
+        return ListStep::Moved;
+    case textmode::keys::Down:
+        unmarkListRow(cpu, g, row);
+        if (row == LastRow) return ListStep::AfterLastRow;
+        ++row;
+        return ListStep::Moved;
+    case textmode::keys::PageUp: return ListStep::PageUp;
+    case textmode::keys::PageDown: return ListStep::PageDown;
+    default: return ListStep::NotMine;
+    }
+}
+
 void putRowNumbers(Cpu& cpu, const PopupGeometry& g) {
     static constexpr const char* Numbers[] = {"1-", "2-", "3-", "4-", "5-"};
-    for (uint16_t n = 0; n < 5; ++n) popups::putWindowText(cpu, g, Numbers[n], uint16_t(popups::ListFirstRow + n), 1);
+    for (uint16_t n = 0; n < 5; ++n) putWindowText(cpu, g, Numbers[n], uint16_t(ListFirstRow + n), 1);
 }
 
 uint16_t digitOf(uint16_t keyWord) {
@@ -52,8 +73,8 @@ uint16_t digitOf(uint16_t keyWord) {
 bool isYes(uint16_t keyWord) { return keyWord == keys::SmallY || keyWord == keys::CapitalY; }
 
 void showHelp(Cpu& cpu, DictionaryWindowParts& d, HelpText text) {
-    popups::viewHelpText(cpu, d.help, d.geometry, d.paths, text);
-    popups::drawWordPhraseWindow(cpu, d.geometry);
+    viewHelpText(cpu, d.help, d.geometry, d.paths, text);
+    drawWordPhraseWindow(cpu, d.geometry);
 }
 
 void reportEditResult(Cpu& cpu, const PopupGeometry& g, int16_t result) {
@@ -61,11 +82,11 @@ void reportEditResult(Cpu& cpu, const PopupGeometry& g, int16_t result) {
                        : result == FilesFull ? " The dictionary files are full. "
                                              : nullptr;
     if (!text) return;
-    popups::clearMessageLine(cpu, g);
-    popups::putWindowText(cpu, g, text, popups::MessageLineRow,
-                          uint16_t(popups::InsideFirstColumn + (popups::InsideWidth - std::strlen(text)) / 2));
+    clearMessageLine(cpu, g);
+    putWindowText(cpu, g, text, MessageLineRow,
+                          uint16_t(InsideFirstColumn + (InsideWidth - std::strlen(text)) / 2));
     textmode::readKey(cpu);
-    popups::clearMessageLine(cpu, g);
+    clearMessageLine(cpu, g);
 }
 
-}  // namespace lexavo::dictionary::dialogue
+}  // namespace lexavo::popups::dialogue

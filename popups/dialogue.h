@@ -10,10 +10,9 @@
 #include "popups/popup_state.h"
 #include "textmode/machine_types.h"
 
-namespace lexavo::dictionary::dialogue {
+namespace lexavo::popups::dialogue {
 
 using textmode::Cpu;
-using popups::PopupGeometry;
 
 namespace keys {
 inline constexpr uint16_t Digit1 = 0x0231, Digit5 = 0x0635;
@@ -31,6 +30,13 @@ void putWindowNumber(Cpu& cpu, const PopupGeometry& g, int32_t number, uint16_t 
 // The list row (0 to 4) in the mark or the text attribute, columns 3 to 38.
 void markListRow(Cpu& cpu, const PopupGeometry& g, uint16_t row);
 void unmarkListRow(Cpu& cpu, const PopupGeometry& g, uint16_t row);
+// The highlight's keys over the five list rows, for the word list and the
+// chooser alike: Up and Down take the mark off the row and move row within
+// 0 to 4. What lies beyond is the list's own business, so the key that
+// would leave the rows (Up on the first, Down on the last) and PgUp and
+// PgDn come back as a step for the list to take; any other key as NotMine.
+enum class ListStep : uint8_t { NotMine, Moved, BeforeFirstRow, AfterLastRow, PageUp, PageDown };
+ListStep moveListCursor(Cpu& cpu, const PopupGeometry& g, uint16_t keyWord, uint16_t& row);
 // "1-" to "5-" down the list's left edge.
 void putRowNumbers(Cpu& cpu, const PopupGeometry& g);
 
@@ -41,11 +47,10 @@ bool isYes(uint16_t keyWord);
 // F1 and F2 of every dictionary window: the help or grammar text in the
 // pop-up window, then the translation pop-up's window drawn again for the
 // caller to write its own texts into.
-using popups::HelpText;
 void showHelp(Cpu& cpu, DictionaryWindowParts& d, HelpText text);
 
 // A writer's result that is not EditDone, told on the message line until
 // the user presses a key.
 void reportEditResult(Cpu& cpu, const PopupGeometry& g, int16_t result);
 
-}  // namespace lexavo::dictionary::dialogue
+}  // namespace lexavo::popups::dialogue

@@ -21,7 +21,7 @@
 #include "popups/popup_state.h"
 #include "textmode/machine_types.h"
 
-namespace lexavo::dictionary {
+namespace lexavo::popups {
 
 using textmode::Cpu;
 
@@ -30,15 +30,15 @@ using textmode::Cpu;
 // requests are read as they stand at each key, since the handlers may change
 // them while a window waits.
 struct DictionaryWindowParts {
-    const popups::PopupGeometry& geometry;
-    popups::HelpViewer& help;
-    popups::Settings& settings;
-    const popups::PopupRequests& requests;
-    const DictionaryPaths& paths;
-    DictionaryStore& dictionary;
-    EditBuffers& edit;
-    SpellCheckBuffers& spellCheck;
-    popups::ChoiceSlots& choices;
+    const PopupGeometry& geometry;
+    HelpViewer& help;
+    Settings& settings;
+    const PopupRequests& requests;
+    const dictionary::DictionaryPaths& paths;
+    dictionary::DictionaryStore& dictionary;
+    dictionary::EditBuffers& edit;
+    dictionary::SpellCheckBuffers& spellCheck;
+    ChoiceSlots& choices;
 };
 
 // What the chooser returns when the user asks for the word list again.
@@ -71,4 +71,4 @@ const uint8_t* addTranslations(Cpu& cpu, DictionaryWindowParts& d, const uint8_t
 void changeWord(Cpu& cpu, DictionaryWindowParts& d, uint8_t rowOffset, int32_t position);
 void deleteWord(Cpu& cpu, DictionaryWindowParts& d, int32_t position);
 
-}  // namespace lexavo::dictionary
+}  // namespace lexavo::popups

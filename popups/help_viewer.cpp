@@ -130,7 +130,8 @@ void browseHelpPage(Cpu& cpu, HelpViewer& v, const PopupGeometry& g, uint16_t& p
     for (;;) {
         const HelpField& selected = v.fields[selection - 1];
         if (selected.target != 0) {
-            if (previous != 0 && v.fields[previous - 1].target != 0) paintField(cpu, g, v.fields[previous - 1], g.textAttr);
+            if (previous != 0 && v.fields[previous - 1].target != 0)
+                paintField(cpu, g, v.fields[previous - 1], g.textAttr);
             paintField(cpu, g, selected, g.markAttr);
         }
         putPagingHint(cpu, g, page, lastPage);

@@ -39,8 +39,7 @@ constexpr char UnknownLanguageLine[] = " 5 -  Current Language:       ERROR!";
 constexpr char UnknownAfterSwitchLine[] = " 5 -  Current Language:   ERROR!    ";
 
 // The names a message gives a language, as its option line spells them.
-constexpr const char* LanguageNames[LanguageCount] = {"DANISH", "SPANISH", "GERMAN", "PORTUGUESE",
-                                                                "RUSSIAN"};
+constexpr const char* LanguageNames[LanguageCount] = {"DANISH", "SPANISH", "GERMAN", "PORTUGUESE", "RUSSIAN"};
 
 constexpr char Prompt[] = "To change status press a number (1-5).";
 constexpr char Incomplete[] = " files incomplete: not used.";
@@ -58,6 +57,25 @@ constexpr const char* OptionLines[4][2] = {
     {" 4 -  Document Translation      OFF", " 4 -  Document Translation      ON "},
 };
 constexpr uint16_t OptionRows[4] = {WordTranslationRow, SpellCheckingRow, SpellBeepRow, DocumentTranslationRow};
+
+// Options 1 to 4 and how they go together: switching one on switches the
+// options of `onWith` on and those of `offWith` off; switching it off
+// switches those of `offAlso` off too. Spell Checking Beep changes only
+// while spell checking is on, and Document Translation starts with a walk
+// that measures the application's margins. The sets are bits 0 to 3, one
+// for each option.
+struct ToggleOption {
+    uint8_t Settings::*setting;
+    int8_t needs;   // the option that must be on for this one to change, or -1
+    uint8_t onWith, offWith, offAlso;
+    bool measuresMargins;
+};
+constexpr ToggleOption ToggleOptions[4] = {
+    {&Settings::wordTranslation, -1, 0b0000, 0b1110, 0b0000, false},
+    {&Settings::spellChecking, -1, 0b0100, 0b1001, 0b0100, false},
+    {&Settings::spellBeep, 1, 0b0000, 0b0000, 0b0000, false},
+    {&Settings::documentTranslation, -1, 0b0000, 0b0111, 0b0000, true},
+};
 
 namespace key {
 constexpr uint16_t One = 0x0231, Two = 0x0332, Three = 0x0433, Four = 0x0534, Five = 0x0635;
@@ -108,7 +126,31 @@ void restoreSavedLanguage(Cpu& cpu, SetupWindowParts& data) {
     std::memcpy(data.paths.path, data.setupSave.paths, sizeof data.setupSave.paths);
     data.settings.language = data.setupSave.language;
     const uint16_t language = data.settings.language;
-    putWindowText(cpu, data.geometry, isLanguage(language) ? LanguageLines[language] : UnknownLanguageLine, LanguageRow, 1);
+    putWindowText(cpu, data.geometry, isLanguage(language) ? LanguageLines[language] : UnknownLanguageLine,
+                  LanguageRow, 1);
+}
+
+// One press of the option's key: the settings first, then the window's
+// state words, the option's own before the others.
+void toggle(Cpu& cpu, SetupWindowParts& data, uint16_t option) {
+    const ToggleOption& o = ToggleOptions[option];
+    Settings& settings = data.settings;
+    if (o.needs >= 0 && !(settings.*ToggleOptions[o.needs].setting)) return;
+    const uint8_t on = settings.*o.setting ? 0 : 1;
+    const uint8_t switchedOn = on ? o.onWith : 0;
+    const uint8_t switchedOff = on ? o.offWith : o.offAlso;
+    settings.*o.setting = on;
+    for (uint16_t k = 0; k < 4; ++k)
+        if (switchedOn >> k & 1) settings.*ToggleOptions[k].setting = 1;
+    if (on && o.measuresMargins) data.keyFeed.marginWalk = 1;
+    for (uint16_t k = 0; k < 4; ++k)
+        if (switchedOff >> k & 1) settings.*ToggleOptions[k].setting = 0;
+
+    writeState(cpu, data.geometry, option, on);
+    for (uint16_t k = 0; k < 4; ++k)
+        if (switchedOn >> k & 1) writeState(cpu, data.geometry, k, 1);
+    for (uint16_t k = 0; k < 4; ++k)
+        if (switchedOff >> k & 1) writeState(cpu, data.geometry, k, 0);
 }
 
 struct WindowState {
@@ -199,12 +241,11 @@ void setupWindow(Cpu& cpu, SetupWindowParts& data) {
     drawWindowFrame(cpu, data.geometry, 11);
     drawWindowFrame(cpu, data.geometry, BottomRow);
     putWindowText(cpu, data.geometry, " SETUP ", 0, 11);
-    writeOptionLine(cpu, data.geometry, 0, settings.wordTranslation);
-    writeOptionLine(cpu, data.geometry, 1, settings.spellChecking);
-    writeOptionLine(cpu, data.geometry, 2, settings.spellBeep);
-    writeOptionLine(cpu, data.geometry, 3, settings.documentTranslation);
+    for (uint16_t option = 0; option < 4; ++option)
+        writeOptionLine(cpu, data.geometry, option, settings.*ToggleOptions[option].setting);
     const uint16_t language = settings.language;
-    putWindowText(cpu, data.geometry, isLanguage(language) ? LanguageLines[language] : UnknownLanguageLine, LanguageRow, 1);
+    putWindowText(cpu, data.geometry, isLanguage(language) ? LanguageLines[language] : UnknownLanguageLine,
+                  LanguageRow, 1);
     putWindowText(cpu, data.geometry, "ESC-Exit", ExitRow, 1);
     paintWindow(cpu, data.geometry);
 
@@ -213,60 +254,10 @@ void setupWindow(Cpu& cpu, SetupWindowParts& data) {
         case textmode::keys::Escape:
             if (window.languageReady) window.done = 1;
             break;
-        case key::One:
-            if (settings.wordTranslation) {
-                settings.wordTranslation = 0;
-                writeState(cpu, data.geometry, 0, 0);
-            } else {
-                settings.wordTranslation = 1;
-                settings.spellChecking = 0;
-                settings.spellBeep = 0;
-                settings.documentTranslation = 0;
-                writeState(cpu, data.geometry, 0, 1);
-                writeState(cpu, data.geometry, 1, 0);
-                writeState(cpu, data.geometry, 2, 0);
-                writeState(cpu, data.geometry, 3, 0);
-            }
-            break;
-        case key::Two:
-            if (settings.spellChecking) {
-                settings.spellChecking = 0;
-                settings.spellBeep = 0;
-                writeState(cpu, data.geometry, 1, 0);
-                writeState(cpu, data.geometry, 2, 0);
-            } else {
-                settings.spellChecking = 1;
-                settings.spellBeep = 1;
-                settings.wordTranslation = 0;
-                settings.documentTranslation = 0;
-                writeState(cpu, data.geometry, 1, 1);
-                writeState(cpu, data.geometry, 2, 1);
-                writeState(cpu, data.geometry, 0, 0);
-                writeState(cpu, data.geometry, 3, 0);
-            }
-            break;
-        case key::Three:
-            if (settings.spellChecking) {
-                settings.spellBeep = settings.spellBeep ? 0 : 1;
-                writeState(cpu, data.geometry, 2, settings.spellBeep);
-            }
-            break;
-        case key::Four:
-            if (settings.documentTranslation) {
-                settings.documentTranslation = 0;
-                writeState(cpu, data.geometry, 3, 0);
-            } else {
-                settings.documentTranslation = 1;
-                data.keyFeed.marginWalk = 1;
-                settings.wordTranslation = 0;
-                settings.spellChecking = 0;
-                settings.spellBeep = 0;
-                writeState(cpu, data.geometry, 3, 1);
-                writeState(cpu, data.geometry, 0, 0);
-                writeState(cpu, data.geometry, 1, 0);
-                writeState(cpu, data.geometry, 2, 0);
-            }
-            break;
+        case key::One: toggle(cpu, data, 0); break;
+        case key::Two: toggle(cpu, data, 1); break;
+        case key::Three: toggle(cpu, data, 2); break;
+        case key::Four: toggle(cpu, data, 3); break;
         case key::Five:
             switchLanguage(cpu, data, window);
             break;

@@ -30,7 +30,7 @@ constexpr uint16_t LowerTop = 11, RightLeft = 40;
 uint16_t lengthOf(const uint8_t* text) { return uint16_t(std::strlen(reinterpret_cast<const char*>(text))); }
 
 bool isRestartMarker(const uint8_t* text) {
-    return std::strcmp(reinterpret_cast<const char*>(text), dictionary::RestartMarker) == 0;
+    return std::strcmp(reinterpret_cast<const char*>(text), RestartMarker) == 0;
 }
 
 // A returned text (a ChoiceSlot or the empty text) into the word buffer.
@@ -45,7 +45,7 @@ void dropTrailingBlanks(uint8_t* text) {
 }
 
 void showWord(Cpu& cpu, const PopupGeometry& g, const TranslationPopupValues& v) {
-    dictionary::dialogue::putWindowBytes(cpu, g, v.word, WordLineRow, WordColumn);
+    dialogue::putWindowBytes(cpu, g, v.word, WordLineRow, WordColumn);
 }
 
 // Over the word list's paging hint, and the typed path's prompt row.
@@ -69,7 +69,7 @@ void saveApplicationScreen(Cpu& cpu, TranslationPopupParts& d) {
 const uint8_t* capturedPass(Cpu& cpu, TranslationPopupParts& d) {
     TranslationPopupValues& v = d.translation;
     showWord(cpu, d.geometry, v);
-    takeWord(v, dictionary::browseWords(cpu, d.windows, v.word));
+    takeWord(v, browseWords(cpu, d.windows, v.word));
     if (v.word[0] == 0) v.outcome = uint16_t(Cancelled);
     showWord(cpu, d.geometry, v);
     clearListArea(cpu, d.geometry);
@@ -89,13 +89,13 @@ void typedPass(Cpu& cpu, TranslationPopupParts& d) {
         dropTrailingBlanks(v.word);
         clearMessageLine(cpu, d.geometry);
         if (key == tm::EditF1) {
-            dictionary::dialogue::showHelp(cpu, d.windows, HelpText::Help);
+            dialogue::showHelp(cpu, d.windows, HelpText::Help);
         } else if (key == tm::EditF2) {
-            dictionary::dialogue::showHelp(cpu, d.windows, HelpText::Grammar);
+            dialogue::showHelp(cpu, d.windows, HelpText::Grammar);
         } else if (key == tm::EditEscape) {
             v.outcome = uint16_t(Cancelled);
         } else {
-            takeWord(v, dictionary::browseWords(cpu, d.windows, v.word));
+            takeWord(v, browseWords(cpu, d.windows, v.word));
             v.outcome = uint16_t(v.word[0] == 0 ? Cancelled : key);
             showWord(cpu, d.geometry, v);
             blankListHints(cpu, d.geometry, true);
@@ -181,7 +181,7 @@ TextToType translationPopup(Cpu& cpu, TranslationPopupParts& d) {
             } else {
                 typedPass(cpu, d);
             }
-            if (!spellMode && int16_t(v.outcome) != Cancelled) chosen = dictionary::lookUpWord(cpu, d.windows, v.word);
+            if (!spellMode && int16_t(v.outcome) != Cancelled) chosen = lookUpWord(cpu, d.windows, v.word);
             if (chosen[0] == 0) v.outcome = uint16_t(Cancelled);
             if (int16_t(v.outcome) == Cancelled) chosen = EmptyText;
             clearListArea(cpu, d.geometry);

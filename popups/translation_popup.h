@@ -33,7 +33,7 @@ using textmode::Cpu;
 // values for one pop-up (translation) and saves the screen under the
 // window (screenSave).
 struct TranslationPopupParts {
-    dictionary::DictionaryWindowParts windows;
+    DictionaryWindowParts windows;
     PopupGeometry& geometry;
     Settings& settings;
     PopupRequests& requests;

@@ -10,7 +10,9 @@ namespace {
 constexpr char InsideBlanks[] = "                                      ";
 static_assert(sizeof InsideBlanks - 1 == InsideWidth);
 
-void blankInsideRow(Cpu& cpu, const PopupGeometry& g, uint16_t row) { putWindowText(cpu, g, InsideBlanks, row, InsideFirstColumn); }
+void blankInsideRow(Cpu& cpu, const PopupGeometry& g, uint16_t row) {
+    putWindowText(cpu, g, InsideBlanks, row, InsideFirstColumn);
+}
 
 // The dividers at rows 2, 8 and 10 out of three frames, the message label
 // on the row 8 divider, then the whole window with its bottom border.

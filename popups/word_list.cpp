@@ -26,8 +26,9 @@
 #include "textmode/bios.h"
 #include "textmode/keyboard.h"
 
-namespace lexavo::dictionary {
+namespace lexavo::popups {
 
+using namespace dictionary;
 using namespace dialogue;
 namespace key = textmode::keys;
 
@@ -54,12 +55,12 @@ void copyWord(uint8_t* word, const uint8_t* text) {
 }
 
 void putWordLine(Cpu& cpu, DictionaryWindowParts& d, const uint8_t* word) {
-    popups::clearWordLine(cpu, d.geometry);
-    putWindowBytes(cpu, d.geometry, word, popups::WordLineRow, ListColumn);
+    clearWordLine(cpu, d.geometry);
+    putWindowBytes(cpu, d.geometry, word, WordLineRow, ListColumn);
 }
 
 void putTitle(Cpu& cpu, DictionaryWindowParts& d) {
-    popups::putWindowText(cpu, d.geometry, " CHOOSE Word/Phrase \xCD", 2, 10);
+    putWindowText(cpu, d.geometry, " CHOOSE Word/Phrase \xCD", 2, 10);
 }
 
 // The search again, after the index changed: the list keeps its first row.
@@ -84,7 +85,7 @@ void listEntries(Cpu& cpu, DictionaryWindowParts& d, WordList& list) {
     uint16_t row = 0;
     for (; row < list.suggested; ++row) {
         copyWord(d.choices.text[row], d.spellCheck.folded.candidates[row]);
-        putWindowBytes(cpu, d.geometry, d.choices.text[row], uint16_t(popups::ListFirstRow + row), ListColumn);
+        putWindowBytes(cpu, d.geometry, d.choices.text[row], uint16_t(ListFirstRow + row), ListColumn);
     }
     for (int32_t position = list.first; row < 5 && position + 1 < list.count; ++position) {
         readEntryKey(cpu, d.dictionary, position, d.dictionary.keyCodes);
@@ -94,7 +95,7 @@ void listEntries(Cpu& cpu, DictionaryWindowParts& d, WordList& list) {
             std::memset(d.choices.text[row], 0, sizeof d.choices.text[0]);
             continue;
         }
-        putWindowBytes(cpu, d.geometry, d.choices.text[row], uint16_t(popups::ListFirstRow + row), ListColumn);
+        putWindowBytes(cpu, d.geometry, d.choices.text[row], uint16_t(ListFirstRow + row), ListColumn);
         ++row;
     }
 }
@@ -115,32 +116,33 @@ const uint8_t* browseWords(Cpu& cpu, DictionaryWindowParts& d, uint8_t* word) {
         putTitle(cpu, d);
         putWordLine(cpu, d, word);
         putRowNumbers(cpu, d.geometry);
-        popups::putWindowText(cpu, d.geometry, "F1-Help", popups::HintLastRow, 16);
+        putWindowText(cpu, d.geometry, "F1-Help", HintLastRow, 16);
         if (cue) {
             textmode::flushKeys(cpu);
-            popups::putWindowText(cpu, d.geometry, "Space-Exit", popups::HintLastRow, 1);
+            putWindowText(cpu, d.geometry, "Space-Exit", HintLastRow, 1);
         } else {
             if (d.settings.documentTranslation)
-                popups::putWindowText(cpu, d.geometry, "F4-Stop", popups::HintFirstRow, 30);
+                putWindowText(cpu, d.geometry, "F4-Stop", HintFirstRow, 30);
             else if (list.found)
-                popups::putWindowText(cpu, d.geometry, "F4-Change", popups::HintFirstRow, 30);
-            popups::putWindowText(cpu, d.geometry, "F2-Grammar", popups::HintFirstRow, 1);
-            popups::putWindowText(cpu, d.geometry, "ESC-Exit", popups::HintLastRow, 1);
+                putWindowText(cpu, d.geometry, "F4-Change", HintFirstRow, 30);
+            putWindowText(cpu, d.geometry, "F2-Grammar", HintFirstRow, 1);
+            putWindowText(cpu, d.geometry, "ESC-Exit", HintLastRow, 1);
         }
         listEntries(cpu, d, list);
         if (cue) putWordLine(cpu, d, slot(d, 0));
-        popups::putWindowText(cpu, d.geometry, "PgDn/PgUp-More", popups::HintLastRow, 25);
+        putWindowText(cpu, d.geometry, "PgDn/PgUp-More", HintLastRow, 25);
         markListRow(cpu, d.geometry, list.row);
-        popups::putWindowText(cpu, d.geometry, list.wrongKey ? "Wrong number! Please try again." : " Please choose a number (1-5). ",
-                              popups::MessageLineRow, 4);
+        putWindowText(cpu, d.geometry,
+                              list.wrongKey ? "Wrong number! Please try again." : " Please choose a number (1-5). ",
+                              MessageLineRow, 4);
         list.wrongKey = false;
         if (!list.found && list.pass == 1) {
-            popups::clearMessageLine(cpu, d.geometry);
+            clearMessageLine(cpu, d.geometry);
             if (cue) {
-                popups::putWindowText(cpu, d.geometry, " Please choose a number (1-5). ", popups::MessageLineRow, 4);
+                putWindowText(cpu, d.geometry, " Please choose a number (1-5). ", MessageLineRow, 4);
             } else {
-                popups::putWindowText(cpu, d.geometry, " Press F3 to add translations! ", popups::MessageLineRow, 4);
-                popups::putWindowText(cpu, d.geometry, "F3-Add", popups::HintFirstRow, 16);
+                putWindowText(cpu, d.geometry, " Press F3 to add translations! ", MessageLineRow, 4);
+                putWindowText(cpu, d.geometry, "F3-Add", HintFirstRow, 16);
             }
         } else {
             copyWord(word, slot(d, list.row));
@@ -181,7 +183,7 @@ const uint8_t* browseWords(Cpu& cpu, DictionaryWindowParts& d, uint8_t* word) {
                 return EmptyText;
             }
             if (d.settings.wordTranslation && list.found && listed && list.suggested == 0) {
-                changeWord(cpu, d, uint8_t(list.row + popups::ListFirstRow), list.first + list.row);
+                changeWord(cpu, d, uint8_t(list.row + ListFirstRow), list.first + list.row);
                 refresh(cpu, d, list);
             }
             break;
@@ -191,41 +193,39 @@ const uint8_t* browseWords(Cpu& cpu, DictionaryWindowParts& d, uint8_t* word) {
                 refresh(cpu, d, list);
             }
             break;
-        case key::Up:
-            unmarkListRow(cpu, d.geometry, list.row);
-            if (list.row > 0) {
-                --list.row;
-            } else if (list.first > 0) {
-                --list.first;
-                list.suggested = 0;
-            }
-            break;
-        case key::Down:
-            unmarkListRow(cpu, d.geometry, list.row);
-            if (list.row < 4) {
-                ++list.row;
-            } else if (list.first < list.count - 1) {
-                ++list.first;
-                list.suggested = 0;
-            }
-            break;
-        case key::PageUp:
-            if (list.first >= 5) list.first -= 5;
-            list.suggested = 0;
-            break;
-        case key::PageDown:
-            if (list.first + 5 < list.count) list.first += 5;
-            list.suggested = 0;
-            break;
         default:
-            list.wrongKey = true;
+            // Past the rows the list moves by an entry, or by a page.
+            switch (moveListCursor(cpu, d.geometry, keyWord, list.row)) {
+            case ListStep::NotMine: list.wrongKey = true; break;
+            case ListStep::Moved: break;
+            case ListStep::BeforeFirstRow:
+                if (list.first > 0) {
+                    --list.first;
+                    list.suggested = 0;
+                }
+                break;
+            case ListStep::AfterLastRow:
+                if (list.first < list.count - 1) {
+                    ++list.first;
+                    list.suggested = 0;
+                }
+                break;
+            case ListStep::PageUp:
+                if (list.first >= 5) list.first -= 5;
+                list.suggested = 0;
+                break;
+            case ListStep::PageDown:
+                if (list.first + 5 < list.count) list.first += 5;
+                list.suggested = 0;
+                break;
+            }
             break;
         }
         copyWord(word, slot(d, list.row));
-        popups::clearListArea(cpu, d.geometry);
-        popups::clearHintLines(cpu, d.geometry);
+        clearListArea(cpu, d.geometry);
+        clearHintLines(cpu, d.geometry);
         ++list.pass;
     }
 }
 
-}  // namespace lexavo::dictionary
+}  // namespace lexavo::popups

@@ -11,7 +11,7 @@
 
 namespace lexavo::resident {
 
-inline dictionary::DictionaryWindowParts dictionaryWindowParts(KelvaData& data) {
+inline popups::DictionaryWindowParts dictionaryWindowParts(KelvaData& data) {
     return {data.geometry, data.help,       data.settings, data.requests, data.paths,
             data.dictionary, data.edit, data.spellCheck, data.choices};
 }

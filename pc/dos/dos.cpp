@@ -20,6 +20,27 @@ static_assert(layout::DiskDevice + sizeof(DeviceHeader) <= layout::AllocationStr
 
 namespace {
 
+// The nine registers INT 21h saves on the caller's stack: AX, BX, CX, DX,
+// SI, DI, BP, DS and ES from the lowest address up.
+//
+// Every INT 21h call runs the code that saves and copies them, so it is
+// written for what the host processor does quickly, and these notes say
+// why it reads as it does:
+// - The processor model has just written some registers a word at a time
+//   (the INT frame's SP, CS:IP, IF). A read of them in wider pieces, or a
+//   copy the compiler assembles in vector registers, waits for those writes
+//   to reach the cache (a store-forwarding stall) on every call. So the
+//   registers are copied and stored a word each: copyByWords through
+//   volatile words, which keeps the compiler from merging them, and
+//   pushCallerRegisters with one store for each register.
+// - Cpu::pushWords with the nine words, read the same way, costs about 13
+//   instructions more a call: GCC gathers the words through the host stack
+//   first and reads parts back wider than it wrote them. The slow path,
+//   pushCallerRegistersOneByOne, pushes in two runs for that reason: DS and
+//   ES, then the seven that lie together in Registers.
+// - serve() stores SS and SP in the PSP a word each, read again from the
+//   registers rather than from its FarPtr `saved`, which GCC keeps on the
+//   host stack in two words and would read back as one.
 constexpr uint16_t SavedRegisterBytes = 9 * 2;
 
 // Vector slots of the kernel's routines, one paragraph apart in its segment.
@@ -35,11 +56,7 @@ enum RoutineSlot : uint16_t {
     ConsoleBreakSlot,
 };
 
-// The registers copied a word at a time. The processor has just written
-// some of them a word at a time (the INT frame's SP, CS:IP, IF), and any
-// copy in wider pieces, or one the compiler assembles in vector registers,
-// would wait for those writes to reach the cache (a store-forwarding stall)
-// on every call. Volatile words keep the compiler from merging them.
+// The registers copied a word at a time (see SavedRegisterBytes).
 void copyByWords(const Registers& from, Registers& to) {
     auto copy = [](const uint16_t& in, uint16_t& out) {
         static_cast<volatile uint16_t&>(out) = static_cast<const volatile uint16_t&>(in);
@@ -255,8 +272,7 @@ void Dos::checkPlacement(FarPtr at, const RoutineOwner& owner, const std::string
 // do not lie in one piece (across the 1 MiB wrap).
 [[gnu::noinline]] static void pushCallerRegistersOneByOne(Cpu& cpu) {
     // In two runs, DS and ES and then the seven that lie together in
-    // Registers: as one call of nine words, GCC gathers them through the
-    // host stack and reads parts back wider than it wrote them.
+    // Registers (see SavedRegisterBytes).
     const Registers& r = cpu.regs;
     cpu.pushWords(r.es, r.ds);
     cpu.pushWords(r.bp, r.di, r.si, r.dx, r.cx, r.bx, r.ax);
@@ -368,12 +384,9 @@ inline Dos::Reply Dos::dispatch(Cpu& cpu, uint16_t psp) {
 // return from a child find them (PSP:2Eh points at them): AX, BX, CX, DX,
 // SI, DI, BP, DS and ES from the lowest address up, as PUSH ES, DS, BP, DI,
 // SI, DX, CX, BX, AX leave them. With room for all nine below SP in one
-// piece they go in one go, each read as one word: a wider read of registers
-// the processor has just written word by word would wait for those writes
-// (a store-forwarding stall). Cpu::pushWords with the nine words read the
-// same way costs about 13 instructions more a call, as GCC gathers them
-// first. Otherwise they go as the pushes do, so a stack that wraps faults
-// at the push that wraps.
+// piece they go in one go, each read as one word (see SavedRegisterBytes).
+// Otherwise they go as the pushes do, so a stack that wraps faults at the
+// push that wraps.
 [[gnu::always_inline]] inline void Dos::pushCallerRegisters(Cpu& cpu) {
     Registers& r = cpu.regs;
     if (r.sp >= SavedRegisterBytes) [[likely]] {
@@ -404,8 +417,7 @@ inline Dos::Reply Dos::dispatch(Cpu& cpu, uint16_t psp) {
     pushCallerRegisters(cpu);
     const FarPtr saved = cpu.regs.stackTop();
     if (const uint16_t psp = kernel.currentPsp; psp != 0) {
-        // SS and SP read again a word each: GCC keeps `saved` on the host
-        // stack in two words and would read them back as one.
+        // SS and SP read again a word each (see SavedRegisterBytes).
         FarField& field = board_.memory.at<Psp>(FarPtr(psp, 0)).savedStack;
         Memory::storeLe16(field.offset.b, Cpu::wordOf(cpu.regs.sp));
         Memory::storeLe16(field.segment.b, Cpu::wordOf(cpu.regs.ss));

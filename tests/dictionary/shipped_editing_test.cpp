@@ -24,6 +24,9 @@ using lexavo::testing::HarnessRun;
 using lexavo::testing::KelvaHarness;
 using lexavo::testing::KeyScript;
 using resident::KelvaData;
+using popups::browseWords;
+using popups::DictionaryWindowParts;
+using popups::lookUpWord;
 namespace key = textmode::keys;
 
 constexpr uint16_t Y = 0x1579, F4 = 0x3E00, F5 = 0x3F00, Digit1 = 0x0231, Minus = 0x0C2D;

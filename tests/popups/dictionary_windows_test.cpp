@@ -34,6 +34,10 @@ using lexavo::testing::look;
 using lexavo::testing::picture;
 using lexavo::testing::ScreenText;
 using resident::KelvaData;
+using popups::browseWords;
+using popups::DictionaryWindowParts;
+using popups::lookUpWord;
+using popups::RestartMarker;
 namespace key = textmode::keys;
 
 constexpr uint16_t Digit(int n) { return uint16_t((n + 1) << 8 | ('0' + n)); }
@@ -62,9 +66,7 @@ KeyScript operator+(KeyScript a, const KeyScript& b) {
     return a;
 }
 
-struct WindowsTest : ::testing::Test {
-    lexavo::testing::VirtualPc pc{lexavo::testing::currentTestName()};
-    KelvaHarness harness{pc};
+struct WindowsTest : lexavo::testing::HarnessTest {
     SubstitutionTable table{};
     lexavo::testing::BuiltDictionary built;
     const tools::CodePage codePage{860};
@@ -79,7 +81,6 @@ struct WindowsTest : ::testing::Test {
         built = lexavo::testing::buildDictionary(table, words, pc.driveC() / "dict" / "poreng");
     }
 
-    ScreenText screen() { return ScreenText(pc.memory(), 0xB800); }
     std::vector<std::string> window() { return screen().rows(0, 0, 14, 40); }
     std::string windowRow(int row) { return screen().text(row, 0, 40); }
 

@@ -36,26 +36,19 @@ struct Seen {
     HelpField fields[HelpFieldSlots] = {};
 };
 
-struct HelpViewerTest : ::testing::Test {
-    lexavo::testing::VirtualPc pc{lexavo::testing::currentTestName()};
-    KelvaHarness harness{pc};
+struct HelpViewerTest : lexavo::testing::HarnessTest {
     uint16_t top = 0, left = 0;
 
     HelpViewerTest() {
         harness.addAction("help", [this](textmode::Cpu& cpu, KelvaData& data) {
-            data.geometry.top = top;
-            data.geometry.left = left;
-            setPopupColours(cpu, data.geometry);
+            lexavo::testing::placeWindow(cpu, data, top, left);
             viewHelpText(cpu, data.help, data.geometry, data.paths, HelpText::Help);
         });
         harness.addAction("grammar", [this](textmode::Cpu& cpu, KelvaData& data) {
-            data.geometry.top = top;
-            data.geometry.left = left;
-            setPopupColours(cpu, data.geometry);
+            lexavo::testing::placeWindow(cpu, data, top, left);
             viewHelpText(cpu, data.help, data.geometry, data.paths, HelpText::Grammar);
         });
     }
-    ScreenText screen() { return ScreenText(pc.memory(), 0xB800); }
     Seen seen() {
         Seen s;
         const ScreenText text = screen();

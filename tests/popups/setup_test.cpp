@@ -83,15 +83,12 @@ std::string smallTable() {
     return file;
 }
 
-struct SetupTest : ::testing::Test {
-    lexavo::testing::VirtualPc pc{lexavo::testing::currentTestName()};
-    KelvaHarness harness{pc};
+struct SetupTest : lexavo::testing::HarnessTest {
     uint16_t openTop = 0, openLeft = 0;
 
     SetupTest() {
         harness.addAction("setup", [this](Cpu& cpu, KelvaData& data) {
-            data.geometry.top = openTop;
-            data.geometry.left = openLeft;
+            lexavo::testing::placeWindow(cpu, data, openTop, openLeft);
             popups::SetupWindowParts parts = resident::setupWindowParts(data);
             setupWindow(cpu, parts);
         });
@@ -114,7 +111,6 @@ struct SetupTest : ::testing::Test {
         for (const LanguageFiles& l : Languages) writeLanguage(l.directory, l.stem);
     }
 
-    ScreenText screen() { return ScreenText(pc.memory(), 0xB800); }
     std::string window() { return picture(screen().rows(openTop, openLeft, WindowRows, WindowColumns)); }
     void fillScreen() {
         for (uint16_t i = 0; i < 2000; ++i) pc.memory().writeWord(pc::FarPtr(0xB800, uint16_t(2 * i)), 0x072E);

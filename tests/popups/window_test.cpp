@@ -22,9 +22,7 @@ using resident::KelvaData;
 
 constexpr uint16_t Background = 0x072E;   // '.' on the foreground program's screen, attribute 07h
 
-struct WindowTest : ::testing::Test {
-    lexavo::testing::VirtualPc pc{lexavo::testing::currentTestName()};
-    KelvaHarness harness{pc};
+struct WindowTest : lexavo::testing::HarnessTest {
 
     void setVideoMode(uint8_t mode) { pc.memory().writeByte(pc::FarPtr(0x40, 0x49), mode); }
     uint16_t segment() { return pc.memory().readByte(pc::FarPtr(0x40, 0x49)) == 7 ? 0xB000 : 0xB800; }
@@ -35,9 +33,7 @@ struct WindowTest : ::testing::Test {
     // Runs body in the harness with the window at (top, left) and its colours set.
     void inWindow(uint16_t top, uint16_t left, const std::function<void(Cpu&, const PopupGeometry&)>& body) {
         harness.addAction("window", [&](Cpu& cpu, KelvaData& data) {
-            data.geometry.top = top;
-            data.geometry.left = left;
-            setPopupColours(cpu, data.geometry);
+            lexavo::testing::placeWindow(cpu, data, top, left);
             body(cpu, data.geometry);
         });
         const lexavo::testing::HarnessRun run = harness.run("window");

@@ -53,7 +53,9 @@ void addMachineOptions(CLI::App& command, MachineLine& line, const char* drives)
             [](const std::string& value) -> std::string {
                 return host::parseDosVersion(value) ? "" : "'" + value + "' is no DOS version (3.30, 5, ...)";
             });
-    command.add_option("--codepage", line.session.codePage, "the code page the machine starts in (default 437)")
+    command
+        .add_option("--codepage", line.session.codePage,
+                    "the code page the machine starts in (default 437; 860 when run starts your own PC)")
         ->type_name("N")
         ->check(CLI::IsMember({437, 850, 860, 865, 866}));
     command.add_option("--start", line.session.startCommand,

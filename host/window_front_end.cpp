@@ -241,9 +241,9 @@ private:
     void savePictureOfScreen() {
         Frame frame;
         renderScreen(shown_, font_, BlinkPhase::Shown, frame);
-        const std::string said = "Lexavo: " + describe(savePicture(frame));
-        std::cerr << "lexavo: " << said.substr(8) << "\n";
-        SDL_SetWindowTitle(window_, said.c_str());
+        const std::string where = describe(savePicture(frame));
+        std::cerr << "lexavo: " << where << "\n";
+        SDL_SetWindowTitle(window_, ("Lexavo: " + where).c_str());
         noticeShown_ = true;
         noticeUntil_ = WallClock::Clock::now() + NoticeTime;
     }

@@ -8,6 +8,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/lexavo-man-$$-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 commands=$("$lexavo" --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NR > 1 && $1 != "" { print $1 }')
 {
+  # The synopsis is the description's own (lines of "  lexavo ..." and their
+  # continuations), kept as it is laid out.
+  echo '[SYNOPSIS]'
+  echo '.nf'
+  "$lexavo" --help | awk '/^  lexavo / { on = 1 } on && !/^  / { exit } on' | sed -e 's/^  //' -e 's/\\/\\e/g'
+  echo '.fi'
   echo '[COMMANDS]'
   for command in $commands; do
     [ "$command" = help ] && continue

@@ -11,7 +11,7 @@ packages=(
   hunspell hunspell-pt-pt hunspell-tools
   dict-freedict-por-eng dict-freedict-dan-eng dict-freedict-eng-spa
   dict-freedict-deu-eng dict-freedict-eng-rus dictzip
-  gettext help2man dpkg-dev
+  gettext help2man dpkg-dev bash-completion
   clang libclang-rt-14-dev
 )
 missing=()

@@ -282,6 +282,14 @@ attach less.lxs python3 "$work/bytewise.py" relay less "$work/accents.txt"
 check "less read one byte at a time: every line as in a plain terminal" 0 "$status"
 [ "$status" = 0 ] || head -n 40 "$work/out"
 
+# Characters beyond code page 860 keep their columns: € and Cyrillic as ■,
+# a wide CJK character or emoji as ■ and a blank, a combining accent joined
+# to its letter where 860 has the result, else the letter alone.
+printf 'settle\nsettle\nexpect-row 0 1|■|■■■|■ ■ |■ |café|ñ|x|à|fim\n' >"$work/wide.lxs"
+attach wide.lxs sh -c 'printf "1|\342\202\254|\320\226\321\203\320\272|\344\270\255\346\226\207|\360\237\230\200|cafe\314\201|n\314\203|x\314\201|a\314\200|fim\n"; sleep 3'
+check "characters beyond the code page keep their columns, accents joined" 0 "$status"
+[ "$status" = 0 ] || head -n 5 "$work/out"
+
 # The program's exit status is attach's.
 printf 'settle\n' >"$work/idle.lxs"
 attach idle.lxs sh -c 'sleep 0.3; exit 7'

@@ -171,6 +171,45 @@ if command -v vim >/dev/null; then
   check "vim: kelva's translation saved in place of the word" "A house é grande." "$(cat "$work/vimcasa.txt")"
 fi
 
+# vim with -u NONE: the options reach vim (it starts vi-compatible, with no
+# vimrc), and with -N as well kelva's translation, typed over the word with
+# Delete in insert mode, is saved.
+printf 'A casa é grande.\n' >"$work/vimnone.txt"
+cat >"$work/vimnone.lxs" <<'SCRIPT'
+settle
+settle
+type :set compatible?
+key enter
+settle
+expect-row 24   compatible
+type :q
+key enter
+settle
+SCRIPT
+cat >"$work/vimnonetranslate.lxs" <<SCRIPT
+settle
+settle
+key right
+key right
+type i
+settle
+$hotkey
+key enter
+settle
+key 1
+settle
+key esc
+type :wq
+key enter
+settle
+SCRIPT
+if command -v vim >/dev/null; then
+  attach vimnone.lxs vim -u NONE vimnone.txt
+  check "vim -u NONE starts with no vimrc, vi-compatible" 0 "$status"
+  attach vimnonetranslate.lxs vim -u NONE -N vimnone.txt
+  check "vim -u NONE -N: kelva's translation saved in place of the word" "A house é grande." "$(cat "$work/vimnone.txt")"
+fi
+
 # A pop-up over nano and Esc: the screen afterwards is the screen before,
 # cell for cell.
 printf 'A casa é grande.\n' >"$work/keep.txt"

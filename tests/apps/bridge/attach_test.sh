@@ -316,10 +316,12 @@ printf 'settle\nsettle\nsettle\n%s' "$rows" >"$work/bytewise.lxs"
 attach bytewise.lxs python3 "$work/bytewise.py" write "$work/accents.txt"
 check "output written one byte at a time: every character whole" 0 "$status"
 [ "$status" = 0 ] || head -n 40 "$work/out"
-printf 'settle\nsettle\nsettle\n%skey q\nsettle\n' "$rows" >"$work/less.lxs"
-attach less.lxs python3 "$work/bytewise.py" relay less "$work/accents.txt"
-check "less read one byte at a time: every line as in a plain terminal" 0 "$status"
-[ "$status" = 0 ] || head -n 40 "$work/out"
+if command -v less >/dev/null; then
+  printf 'settle\nsettle\nsettle\n%skey q\nsettle\n' "$rows" >"$work/less.lxs"
+  attach less.lxs python3 "$work/bytewise.py" relay less "$work/accents.txt"
+  check "less read one byte at a time: every line as in a plain terminal" 0 "$status"
+  [ "$status" = 0 ] || head -n 40 "$work/out"
+fi
 
 # Characters beyond code page 860 keep their columns: € and Cyrillic as ■,
 # a wide CJK character or emoji as ■ and a blank, a combining accent joined

@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev zlib1g-dev libcli11-dev libvterm-dev
-  xvfb xdotool x11-utils x11-apps tmux nano vim
+  xvfb xdotool x11-utils x11-apps tmux nano vim less python3
   console-setup-linux
   hunspell hunspell-pt-pt hunspell-tools
   dict-freedict-por-eng dict-freedict-dan-eng dict-freedict-eng-spa

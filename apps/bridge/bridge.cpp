@@ -387,8 +387,11 @@ bool Bridge::readOutput() {
 }
 
 uint8_t Bridge::cellByte(const VTermScreenCell& cell) const {
-    const char32_t c = cell.chars[0];
+    char32_t c = cell.chars[0];
     if (c == 0 || c == char32_t(-1)) return ' ';
+    // Combining accents join their letter where a precomposed form exists.
+    for (int i = 1; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+        if (const char32_t joined = withAccent(c, cell.chars[i])) c = joined;
     if (const auto byte = characters_.byteFor(codePage_, c)) return *byte;
     if (const char32_t plain = plainerForm(c))
         if (const auto byte = characters_.byteFor(codePage_, plain)) return *byte;
@@ -525,6 +528,30 @@ uint8_t attributeColour(int index, uint8_t red, uint8_t green, uint8_t blue) {
         return nearestColour(grey, grey, grey);
     }
     return nearestColour(red, green, blue);
+}
+
+char32_t withAccent(char32_t letter, char32_t accent) {
+    struct Accent {
+        char32_t mark;
+        const char* letters;     // the letters that take it
+        const char32_t* joined;  // and what each becomes
+    };
+    static constexpr Accent Accents[] = {
+        {0x0300, "AEIOUaeiou", U"ÀÈÌÒÙàèìòù"},
+        {0x0301, "AEIOUYaeiouy", U"ÁÉÍÓÚÝáéíóúý"},
+        {0x0302, "AEIOUaeiou", U"ÂÊÎÔÛâêîôû"},
+        {0x0303, "ANOano", U"ÃÑÕãñõ"},
+        {0x0308, "AEIOUaeiouy", U"ÄËÏÖÜäëïöüÿ"},
+        {0x030A, "Aa", U"Åå"},
+        {0x0327, "Cc", U"Çç"},
+    };
+    if (letter >= 0x80) return 0;
+    for (const Accent& a : Accents) {
+        if (a.mark != accent) continue;
+        if (const char* at = std::strchr(a.letters, int(letter)); at && letter != 0) return a.joined[at - a.letters];
+        return 0;
+    }
+    return 0;
 }
 
 char32_t plainerForm(char32_t c) {

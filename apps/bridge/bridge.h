@@ -84,6 +84,11 @@ uint8_t attributeColour(int index, uint8_t red, uint8_t green, uint8_t blue);
 // complete yet (0 when the end is whole or not UTF-8 at all).
 size_t unfinishedUtf8Tail(std::string_view bytes);
 
+// A letter and a combining accent after it (U+0300-U+0327) as the one
+// precomposed Latin-1 character, as a terminal shows them; 0 when there is
+// none (the letter then stands without the accent).
+char32_t withAccent(char32_t letter, char32_t accent);
+
 // A plainer form of a character: a letter without its accent, a typographic
 // quote or dash as the ASCII one; 0 when there is none.
 char32_t plainerForm(char32_t character);

@@ -5,6 +5,7 @@ of its standard input: what the user types in the outer terminal and what
 reaches the attached program."""
 import os
 import pty
+import shutil
 import signal
 import struct
 import sys
@@ -162,4 +163,5 @@ for what, program, sent, expected in (
           status == expected and took < 5, "expected status %d within 5 s" % expected)
     run.end()
 
+shutil.rmtree(work, ignore_errors=True)
 sys.exit(1 if failures else 0)

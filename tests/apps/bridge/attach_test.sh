@@ -171,6 +171,45 @@ if command -v vim >/dev/null; then
   check "vim: kelva's translation saved in place of the word" "A house é grande." "$(cat "$work/vimcasa.txt")"
 fi
 
+# vim with -u NONE: the options reach vim (it starts vi-compatible, with no
+# vimrc), and with -N as well kelva's translation, typed over the word with
+# Delete in insert mode, is saved.
+printf 'A casa é grande.\n' >"$work/vimnone.txt"
+cat >"$work/vimnone.lxs" <<'SCRIPT'
+settle
+settle
+type :set compatible?
+key enter
+settle
+expect-row 24   compatible
+type :q
+key enter
+settle
+SCRIPT
+cat >"$work/vimnonetranslate.lxs" <<SCRIPT
+settle
+settle
+key right
+key right
+type i
+settle
+$hotkey
+key enter
+settle
+key 1
+settle
+key esc
+type :wq
+key enter
+settle
+SCRIPT
+if command -v vim >/dev/null; then
+  attach vimnone.lxs vim -u NONE vimnone.txt
+  check "vim -u NONE starts with no vimrc, vi-compatible" 0 "$status"
+  attach vimnonetranslate.lxs vim -u NONE -N vimnone.txt
+  check "vim -u NONE -N: kelva's translation saved in place of the word" "A house é grande." "$(cat "$work/vimnone.txt")"
+fi
+
 # A pop-up over nano and Esc: the screen afterwards is the screen before,
 # cell for cell.
 printf 'A casa é grande.\n' >"$work/keep.txt"
@@ -277,10 +316,20 @@ printf 'settle\nsettle\nsettle\n%s' "$rows" >"$work/bytewise.lxs"
 attach bytewise.lxs python3 "$work/bytewise.py" write "$work/accents.txt"
 check "output written one byte at a time: every character whole" 0 "$status"
 [ "$status" = 0 ] || head -n 40 "$work/out"
-printf 'settle\nsettle\nsettle\n%skey q\nsettle\n' "$rows" >"$work/less.lxs"
-attach less.lxs python3 "$work/bytewise.py" relay less "$work/accents.txt"
-check "less read one byte at a time: every line as in a plain terminal" 0 "$status"
-[ "$status" = 0 ] || head -n 40 "$work/out"
+if command -v less >/dev/null; then
+  printf 'settle\nsettle\nsettle\n%skey q\nsettle\n' "$rows" >"$work/less.lxs"
+  attach less.lxs python3 "$work/bytewise.py" relay less "$work/accents.txt"
+  check "less read one byte at a time: every line as in a plain terminal" 0 "$status"
+  [ "$status" = 0 ] || head -n 40 "$work/out"
+fi
+
+# Characters beyond code page 860 keep their columns: € and Cyrillic as ■,
+# a wide CJK character or emoji as ■ and a blank, a combining accent joined
+# to its letter where 860 has the result, else the letter alone.
+printf 'settle\nsettle\nexpect-row 0 1|■|■■■|■ ■ |■ |café|ñ|x|à|fim\n' >"$work/wide.lxs"
+attach wide.lxs sh -c 'printf "1|\342\202\254|\320\226\321\203\320\272|\344\270\255\346\226\207|\360\237\230\200|cafe\314\201|n\314\203|x\314\201|a\314\200|fim\n"; sleep 3'
+check "characters beyond the code page keep their columns, accents joined" 0 "$status"
+[ "$status" = 0 ] || head -n 5 "$work/out"
 
 # The program's exit status is attach's.
 printf 'settle\n' >"$work/idle.lxs"

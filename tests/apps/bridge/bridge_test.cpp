@@ -89,6 +89,19 @@ TEST(BridgeCharacters, WhatAPageLacksTakesAPlainerForm) {
     for (const Case& c : cases) EXPECT_EQ(plainerForm(c.character), c.plain) << uint32_t(c.character);
 }
 
+TEST(BridgeCharacters, ACombiningAccentJoinsItsLetter) {
+    struct Case {
+        char32_t letter, accent, joined;
+    };
+    const Case cases[] = {
+        {U'e', 0x0301, U'é'}, {U'a', 0x0303, U'ã'}, {U'C', 0x0327, U'Ç'}, {U'o', 0x0302, U'ô'},
+        {U'u', 0x0308, U'ü'}, {U'A', 0x0300, U'À'}, {U'x', 0x0301, 0},    {U'é', 0x0301, 0},
+        {U'e', 0x0332, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(withAccent(c.letter, c.accent), c.joined) << uint32_t(c.letter) << "+" << uint32_t(c.accent);
+}
+
 TEST(BridgeCharacters, AReadThatCutsACharacterKeepsItsStartBack) {
     struct Case {
         const char* what;

@@ -8,7 +8,9 @@
 // seconds. A terminal smaller than 80x25 shows a request to grow instead of
 // a clipped screen.
 // The terminal is put back on every way out: a normal end, an exception,
-// and SIGTERM, SIGHUP or SIGINT.
+// and SIGTERM, SIGHUP or SIGINT (at once, before the PC is taken down; the
+// status is then 128 + the signal). For an attached program that asks for
+// the mouse, the outer terminal is asked for the same reports.
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>

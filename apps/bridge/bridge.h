@@ -7,7 +7,9 @@
 // cursor on the terminal's cursor, and turns every key word it reads through
 // INT 16h into the bytes a terminal sends. So a resident program of the PC
 // reads the word at the cursor from that screen, and the keys it feeds reach
-// the real program like the user's own.
+// the real program like the user's own. Where the host has a mouse, the
+// mouse tracking the program asks for goes out and the host's reports come
+// back to it.
 //
 // Before the terminal program starts, the bridge can run one command line
 // of the PC through the command interpreter (the resident program's start,

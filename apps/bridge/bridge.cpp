@@ -279,8 +279,13 @@ private:
             length -= size_t(n);
         }
     }
+    // The screen's changes, each called with this bridge as its user
+    // pointer; the bell, resizing and the scrollback are not asked for.
     static constexpr VTermScreenCallbacks Callbacks = {
-        damage, moveRect, moveCursor, setProperty, nullptr, nullptr, nullptr, nullptr,
+        .damage = damage,
+        .moverect = moveRect,
+        .movecursor = moveCursor,
+        .settermprop = setProperty,
     };
 
     // Reads what the program wrote; false once the terminal has closed.

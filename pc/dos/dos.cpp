@@ -278,37 +278,137 @@ void Dos::checkPlacement(FarPtr at, const RoutineOwner& owner, const std::string
     cpu.pushWords(r.bp, r.di, r.si, r.dx, r.cx, r.bx, r.ax);
 }
 
+// ---- the table of functions ----------------------------------------------------
+
+// Every AH: the functions DOS itself serves, and for the rest the file
+// system, which answers the functions of files, directories and drives and
+// leaves any other to unknownFunction.
+std::array<Dos::Function, 256> Dos::functionTable() {
+    using Stack = FunctionStack;
+    std::array<Function, 256> table;
+    table.fill(Function{[](Dos& dos, Cpu& cpu, uint16_t psp) { return dos.files_->dispatch(cpu, psp); }, 0,
+                        Stack::Disk, false});
+    auto set = [&](uint8_t function, Reply (*serve)(Dos&, Cpu&, uint16_t), uint16_t since = 0, bool fast = false) {
+        table[function].serve = serve;
+        table[function].since = since;
+        table[function].fast = fast;
+    };
+    set(0x00, [](Dos& dos, Cpu&, uint16_t) -> Reply { dos.terminate(ExitType::Normal, 0); });
+    for (uint8_t function = 0x01; function <= 0x0C; ++function) {
+        set(function, [](Dos& dos, Cpu& cpu, uint16_t) { return dos.consoleFunction(cpu); });
+        table[function].stack = Stack::Console;
+    }
+    set(0x0D, [](Dos&, Cpu&, uint16_t) { return Reply::registers(); });
+    set(0x1A, [](Dos& dos, Cpu& cpu, uint16_t) {
+        dos.setDiskTransferAddress(FarPtr(cpu.regs.ds, cpu.regs.dx));
+        return Reply::registers();
+    });
+    set(0x25, [](Dos&, Cpu& cpu, uint16_t) {
+        cpu.setVector(cpu.regs.al(), FarPtr(cpu.regs.ds, cpu.regs.dx));
+        return Reply::registers();
+    });
+    set(0x2F, [](Dos& dos, Cpu& cpu, uint16_t) {
+        const FarPtr dta = dos.diskTransferAddress();
+        cpu.regs.es = dta.segment;
+        cpu.regs.bx = dta.offset;
+        return Reply::registers();
+    });
+    set(0x30, [](Dos& dos, Cpu& cpu, uint16_t) {
+        Registers& r = cpu.regs;
+        r.setAl(dos.version_.major);
+        r.setAh(dos.version_.minor);
+        r.bx = 0xFF00;
+        r.cx = 0;
+        return Reply::registers();
+    });
+    set(0x31, [](Dos& dos, Cpu& cpu, uint16_t) -> Reply { dos.keepResident(cpu.regs.dx, cpu.regs.al()); });
+    set(0x33, [](Dos& dos, Cpu& cpu, uint16_t) { return dos.breakFunction(cpu); }, 0, true);
+    set(0x34, [](Dos& dos, Cpu& cpu, uint16_t) {
+        const FarPtr at = dos.inDosAddress();
+        cpu.regs.es = at.segment;
+        cpu.regs.bx = at.offset;
+        return Reply::registers();
+    });
+    set(0x35, [](Dos&, Cpu& cpu, uint16_t) {
+        const FarPtr v = cpu.vector(cpu.regs.al());
+        cpu.regs.es = v.segment;
+        cpu.regs.bx = v.offset;
+        return Reply::registers();
+    });
+    set(0x48, [](Dos& dos, Cpu& cpu, uint16_t) { return dos.allocateMemory(cpu); });
+    set(0x49, [](Dos& dos, Cpu& cpu, uint16_t) { return dos.releaseMemory(cpu); });
+    set(0x4A, [](Dos& dos, Cpu& cpu, uint16_t) { return dos.resizeMemory(cpu); });
+    set(0x4B, [](Dos& dos, Cpu& cpu, uint16_t) { return dos.exec(cpu); });
+    set(0x4C, [](Dos& dos, Cpu& cpu, uint16_t) -> Reply { dos.terminate(ExitType::Normal, cpu.regs.al()); });
+    set(0x4D, [](Dos& dos, Cpu& cpu, uint16_t) {
+        cpu.regs.ax = dos.exitWord();
+        dos.setExitWord(0);
+        return Reply::success();
+    });
+    // 50h, 51h and 62h: DOS 2 serves them through the ordinary path.
+    set(0x50, [](Dos& dos, Cpu& cpu, uint16_t) {
+        dos.setCurrentPsp(cpu.regs.bx);
+        return Reply::registers();
+    }, 0, true);
+    set(0x51, [](Dos&, Cpu& cpu, uint16_t psp) {
+        cpu.regs.bx = psp;
+        return Reply::registers();
+    }, 0, true);
+    set(0x52, [](Dos&, Cpu& cpu, uint16_t) {
+        cpu.regs.es = KernelSegment;
+        cpu.regs.bx = layout::ListOfLists;
+        return Reply::registers();
+    });
+    set(0x58, [](Dos& dos, Cpu& cpu, uint16_t) { return dos.allocationStrategy(cpu); });
+    set(0x5D, [](Dos&, Cpu& cpu, uint16_t) {
+        if (cpu.regs.al() != 0x06) return Reply::unknown();
+        // The swappable data area: all of it must be saved to call DOS
+        // from inside DOS, and all of it when DOS is idle, as the model
+        // keeps nothing beyond it there (DOS's stacks are the host's).
+        cpu.regs.ds = KernelSegment;
+        cpu.regs.si = layout::Flags;
+        cpu.regs.cx = sizeof(SwappableArea);
+        cpu.regs.dx = sizeof(SwappableArea);
+        return Reply::success();
+    }, 300);
+    set(0x62, [](Dos&, Cpu& cpu, uint16_t psp) {
+        cpu.regs.bx = psp;
+        return Reply::registers();
+    }, 300, true);
+    set(0x64, [](Dos&, Cpu&, uint16_t) { return Reply::registers(); }, 300, true);
+    set(0x66, [](Dos& dos, Cpu& cpu, uint16_t) { return dos.codePageFunction(cpu); }, 330);
+    table[0x30].stack = table[0x59].stack = Stack::DiskOutsideCriticalError;
+    // DOS 2.x dispatches 50h and 51h as it does the character functions, so
+    // a critical-error handler may call them; 3.0 serves them before any
+    // stack (fastFunction), and this is never asked there.
+    table[0x50].stack = table[0x51].stack = Stack::Console;
+    return table;
+}
+
+const std::array<Dos::Function, 256> Dos::functions_ = Dos::functionTable();
+
 [[gnu::always_inline]] inline bool Dos::fastFunction(Cpu& cpu) {
     // DOS 3+ serves these before it touches its stacks or InDOS, so they are
     // safe from any interrupt handler.
-    Registers& r = cpu.regs;
-    // One test for every other function.
-    constexpr unsigned first = 0x33, last = 0x64;
-    constexpr uint64_t fast = 1ull << (0x33 - first) | 1ull << (0x50 - first) | 1ull << (0x51 - first) |
-                              1ull << (0x62 - first) | 1ull << (0x64 - first);
-    if (const unsigned at = r.ah() - first; at > last - first || (fast >> at & 1) == 0) return false;
-    if (!version3()) return false;
-    switch (r.ah()) {
-    case 0x33: breakFunction(cpu); return true;
-    case 0x50: setCurrentPsp(r.bx); return true;
-    case 0x51:
-    case 0x62: r.bx = currentPsp(); return true;
-    case 0x64: return true;
-    default: return false;
-    }
+    const Function& f = functions_[cpu.regs.ah()];
+    if (!f.fast || !version3()) [[likely]]
+        return false;
+    f.serve(*this, cpu, currentPsp());
+    return true;
 }
 
 std::optional<Dos::DosStack> Dos::stackFor(uint8_t function, uint8_t errorMode) const {
-    if (function >= 0x01 && function <= 0x0C) [[unlikely]]
-        return errorMode != 0 ? DosStack::CriticalError : DosStack::Console;
-    // DOS 2.x dispatches 50h and 51h as it does the character functions
-    // (3.0 serves them before any stack; fastFunction).
-    if ((function == 0x50 || function == 0x51) && !version3()) [[unlikely]]
-        return errorMode != 0 ? DosStack::CriticalError : DosStack::Console;
-    // A critical-error handler may also ask for the version and the
-    // extended error; neither needs a stack.
-    if (errorMode != 0 && (function == 0x30 || function == 0x59)) [[unlikely]]
-        return std::nullopt;
+    switch (functions_[function].stack) {
+    case FunctionStack::Console:
+        [[unlikely]] return errorMode != 0 ? DosStack::CriticalError : DosStack::Console;
+    case FunctionStack::DiskOutsideCriticalError:
+        // A critical-error handler may also ask for the version and the
+        // extended error; neither needs a stack.
+        if (errorMode != 0) [[unlikely]]
+            return std::nullopt;
+        return DosStack::Disk;
+    case FunctionStack::Disk: break;
+    }
     return DosStack::Disk;
 }
 
@@ -373,11 +473,16 @@ void Dos::int21(Cpu& cpu) {
     }
 }
 
-// Reading, writing and seeking go straight to the file system, the rest
-// through the switch.
+// The function's entry in the table, if this version has it; what names no
+// function goes to unknownFunction.
 inline Dos::Reply Dos::dispatch(Cpu& cpu, uint16_t psp) {
-    if (files_->dispatchTransfer(cpu, psp)) return Reply::registers();
-    return otherFunction(cpu, psp);
+    const Function& f = functions_[cpu.regs.ah()];
+    if (versionNumber() < f.since) [[unlikely]]
+        return unknownFunction(cpu);
+    const Reply reply = f.serve(*this, cpu, psp);
+    if (reply.kind == Reply::Kind::Unknown) [[unlikely]]
+        return unknownFunction(cpu);
+    return reply;
 }
 
 // The caller's registers on its own stack, where INT 24h handlers and the
@@ -434,6 +539,7 @@ inline Dos::Reply Dos::dispatch(Cpu& cpu, uint16_t psp) {
             cpu.regs.ax = reply.error;
             cpu.regs.setCarry(true);
             break;
+        case Reply::Kind::Unknown: break;   // dispatch() has answered it
         }
     } catch (const BreakRequested&) {
         return false;
@@ -444,85 +550,6 @@ inline Dos::Reply Dos::dispatch(Cpu& cpu, uint16_t psp) {
     cpu.regs.sp = uint16_t(cpu.regs.sp + SavedRegisterBytes);
     if (kernel.inDos > 0) --kernel.inDos;
     return true;
-}
-
-Dos::Reply Dos::otherFunction(Cpu& cpu, uint16_t psp) {
-    Registers& r = cpu.regs;
-    Memory& m = board_.memory;
-    switch (r.ah()) {
-    case 0x00: terminate(ExitType::Normal, 0);
-    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06:
-    case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C:
-        return consoleFunction(cpu);
-    case 0x0D: return Reply::registers();
-    case 0x1A: setDiskTransferAddress(FarPtr(r.ds, r.dx)); return Reply::registers();
-    case 0x25: cpu.setVector(r.al(), FarPtr(r.ds, r.dx)); return Reply::registers();
-    case 0x2F: {
-        const FarPtr dta = diskTransferAddress();
-        r.es = dta.segment;
-        r.bx = dta.offset;
-        return Reply::registers();
-    }
-    case 0x30:
-        r.setAl(version_.major);
-        r.setAh(version_.minor);
-        r.bx = 0xFF00;
-        r.cx = 0;
-        return Reply::registers();
-    case 0x31: keepResident(r.dx, r.al());
-    case 0x33: return breakFunction(cpu);
-    case 0x34: {
-        const FarPtr at = inDosAddress();
-        r.es = at.segment;
-        r.bx = at.offset;
-        return Reply::registers();
-    }
-    case 0x35: {
-        const FarPtr v = cpu.vector(r.al());
-        r.es = v.segment;
-        r.bx = v.offset;
-        return Reply::registers();
-    }
-    case 0x48: return allocateMemory(cpu);
-    case 0x49: return releaseMemory(cpu);
-    case 0x4A: return resizeMemory(cpu);
-    case 0x4B: return exec(cpu);
-    case 0x4C: terminate(ExitType::Normal, r.al());
-    case 0x4D:
-        r.ax = exitWord();
-        setExitWord(0);
-        return Reply::success();
-    case 0x50: setCurrentPsp(r.bx); return Reply::registers();  // DOS 2: through the ordinary path
-    case 0x51: r.bx = psp; return Reply::registers();
-    case 0x52:
-        r.es = KernelSegment;
-        r.bx = layout::ListOfLists;
-        (void)m;
-        return Reply::registers();
-    case 0x58: return allocationStrategy(cpu);
-    case 0x5D:
-        if (r.al() == 0x06 && version3()) {
-            // The swappable data area: all of it must be saved to call DOS
-            // from inside DOS, and all of it when DOS is idle, as the model
-            // keeps nothing beyond it there (DOS's stacks are the host's).
-            r.ds = KernelSegment;
-            r.si = layout::Flags;
-            r.cx = sizeof(SwappableArea);
-            r.dx = sizeof(SwappableArea);
-            return Reply::success();
-        }
-        return unknownFunction(cpu);
-    case 0x66:
-        if (version_.major > 3 || (version_.major == 3 && version_.minor >= 30)) return codePageFunction(cpu);
-        return unknownFunction(cpu);
-    default:
-        if (r.ah() == 0x62 && version3()) {
-            r.bx = psp;
-            return Reply::registers();
-        }
-        if (files_->dispatch(cpu, psp)) return Reply::registers();
-        return unknownFunction(cpu);
-    }
 }
 
 Dos::Reply Dos::unknownFunction(Cpu& cpu) {

@@ -570,16 +570,9 @@ int DosFiles::loadFile(std::string_view dosPath, std::string& bytes, std::string
 
 // ---- INT 21h -------------------------------------------------------------------
 
-// What every handle function leaves: CF, and the error code in AX.
-static bool reply(Registers& r, DosError error) {
-    if (error != DosError::None) r.ax = uint16_t(error);
-    r.setCarry(error != DosError::None);
-    return true;
-}
-
 // 3Fh and 40h: CX bytes at DS:DX through handle BX, AX the count moved.
 // One function each, so a read does not carry the write's frame.
-[[gnu::always_inline]] inline bool DosFiles::readOrWrite(Cpu& cpu, uint16_t psp, Transfer access) {
+[[gnu::always_inline]] inline DosReply DosFiles::readOrWrite(Cpu& cpu, uint16_t psp, Transfer access) {
     Registers& r = cpu.regs;
     uint16_t done = 0;
     // A word each: GCC would read DS with IP, which the processor has just
@@ -588,12 +581,12 @@ static bool reply(Registers& r, DosError error) {
     const DosError error = access == Transfer::Read ? read(psp, r.bx, dsdx, r.cx, done)
                                                     : write(psp, r.bx, dsdx, r.cx, done);
     if (error == DosError::None) r.ax = done;
-    return reply(r, error);
+    return DosReply::of(error);
 }
-bool DosFiles::readFunction(Cpu& cpu, uint16_t psp) { return readOrWrite(cpu, psp, Transfer::Read); }
-bool DosFiles::writeFunction(Cpu& cpu, uint16_t psp) { return readOrWrite(cpu, psp, Transfer::Write); }
+DosReply DosFiles::readFunction(Cpu& cpu, uint16_t psp) { return readOrWrite(cpu, psp, Transfer::Read); }
+DosReply DosFiles::writeFunction(Cpu& cpu, uint16_t psp) { return readOrWrite(cpu, psp, Transfer::Write); }
 
-bool DosFiles::seekFunction(Cpu& cpu, uint16_t psp) {
+DosReply DosFiles::seekFunction(Cpu& cpu, uint16_t psp) {
     Registers& r = cpu.regs;
     uint32_t position = 0;
     const DosError error = seek(psp, r.bx, r.al(), int32_t(uint32_t(r.cx) << 16 | r.dx), position);
@@ -601,10 +594,10 @@ bool DosFiles::seekFunction(Cpu& cpu, uint16_t psp) {
         r.ax = uint16_t(position);
         r.dx = uint16_t(position >> 16);
     }
-    return reply(r, error);
+    return DosReply::of(error);
 }
 
-bool DosFiles::otherFunction(Cpu& cpu, uint16_t psp) {
+DosReply DosFiles::otherFunction(Cpu& cpu, uint16_t psp) {
     Registers& r = cpu.regs;
     const FarPtr dsdx(r.ds, r.dx);
     DosError error = DosError::None;
@@ -612,10 +605,10 @@ bool DosFiles::otherFunction(Cpu& cpu, uint16_t psp) {
     case 0x0E:
         if (r.dl() < DriveCount) currentDrive_ = r.dl();
         r.setAl(LastDriveCount);
-        return true;
+        return DosReply::registers();
     case 0x19:
         r.setAl(uint8_t(currentDrive_));
-        return true;
+        return DosReply::registers();
     case 0x39: error = makeDirectory(readPathText(dsdx)); break;
     case 0x3A: error = removeDirectory(readPathText(dsdx)); break;
     case 0x3B: error = changeDirectory(readPathText(dsdx)); break;
@@ -664,13 +657,13 @@ bool DosFiles::otherFunction(Cpu& cpu, uint16_t psp) {
         DiskSpace space;
         if (freeSpace(r.dl(), space) != DosError::None) {
             r.ax = 0xFFFF;  // how 36h says invalid drive: no carry
-            return true;
+            return DosReply::registers();
         }
         r.ax = space.sectorsPerCluster;
         r.bx = space.freeClusters;
         r.cx = space.bytesPerSector;
         r.dx = space.totalClusters;
-        return true;
+        return DosReply::registers();
     }
     case 0x44: {
         uint8_t index = 0;
@@ -682,7 +675,7 @@ bool DosFiles::otherFunction(Cpu& cpu, uint16_t psp) {
             if (drive >= DriveCount) error = DosError::InvalidDrive;
             else r.ax = drive < 2 ? 0 : 1;
         } else {
-            return false;
+            return DosReply::unknown();
         }
         break;
     }
@@ -702,9 +695,9 @@ bool DosFiles::otherFunction(Cpu& cpu, uint16_t psp) {
     case 0x4E: error = findFirst(dos_.diskTransferAddress(), readPathText(dsdx), uint8_t(r.cx)); break;
     case 0x4F: error = findNext(dos_.diskTransferAddress()); break;
     case 0x56: error = rename(readPathText(dsdx), readPathText(FarPtr(r.es, r.di))); break;
-    default: return false;
+    default: return DosReply::unknown();
     }
-    return reply(r, error);
+    return DosReply::of(error);
 }
 
 }  // namespace pc

@@ -45,7 +45,7 @@ void addMachineOptions(CLI::App& command, MachineLine& line, const char* drives)
                 return letter ? "" : "'" + value + "' names no drive; --drive takes " + drives;
             },
             "X=DIR");
-    command.add_option("--dos", line.dosVersion, "the version DOS reports: 3.30, 3.3, 5 (default 5.0)")
+    command.add_option("--dos", line.dosVersion, "the version DOS reports: 2.11, 3.30 (or 3.3), 5 (default 5.0)")
         ->type_name("VERSION")
         ->check(
             [](const std::string& value) -> std::string {

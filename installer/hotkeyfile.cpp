@@ -22,6 +22,8 @@ constexpr const char* LinePrefixes[HotkeyCount] = {
     " To change an accent please press ",
 };
 
+constexpr uint16_t ShiftKeys = RightShift | LeftShift | Control | Alt;
+
 HotkeySpec& slot(Hotkeys& hotkeys, uint16_t index) {
     switch (index) {
     case 0: return hotkeys.wordTranslationHotkey;
@@ -61,6 +63,14 @@ void readHotkeyFile(Cpu& cpu, const uint8_t* path, Hotkeys& hotkeys, HotkeyReadB
         const uint16_t scanCode = parseNumberField(buffers.number);
         const int16_t textBytes = textmode::readFile(cpu, handle, buffers.text, DescriptionBytes);
         if (maskBytes == NumberFieldBytes && scanBytes == NumberFieldBytes && textBytes == DescriptionBytes) {
+            // A hotkey without a shift key would fire on its key whatever
+            // else is down, and one without either on every key: the PC
+            // would be locked in the pop-up.
+            if ((shiftMask & ShiftKeys) == 0) {
+                textmode::closeFile(cpu, handle);
+                textmode::writeConsole(cpu, staging, DamagedFileMessage);
+                textmode::exitProgram(cpu, 1);
+            }
             hotkey.shiftMask = shiftMask;
             hotkey.scanCode = scanCode;
         } else {

@@ -4,8 +4,10 @@ protocol, played by this test on a pseudo-terminal: the query is answered,
 the flags are pushed, bare Left Ctrl and Left Shift presses and releases
 reach the PC as make and break codes and shift flags, and on SIGTERM the
 flags are popped and the screen and terminal mode are given back."""
+import atexit
 import os
 import pty
+import shutil
 import signal
 import sys
 import tempfile
@@ -14,7 +16,8 @@ import termios
 from pty_output import PtyOutput
 
 lexavo = sys.argv[1]
-work = tempfile.mkdtemp()
+work = tempfile.mkdtemp(prefix="lexavo-kitty-%d-" % os.getpid())
+atexit.register(shutil.rmtree, work, True)
 os.mkdir(os.path.join(work, "c"))
 log_path = os.path.join(work, "keys.log")
 

@@ -125,6 +125,8 @@ Bytes buildFoldedIndex(const DictionaryImage& image, uint16_t codePage, const Wo
 void checkFoldedIndex(const DictionaryImage& image, uint16_t codePage,
                       const std::function<void(std::string where, std::string what)>& problem) {
     const dict::CodePageLetters& letters = dict::lettersOf(codePage);
+    const CodePage page(codePage);
+    auto shown = [&page](const std::string& word) { return "\"" + page.toUtf8(word) + "\""; };
     const Bytes& file = image.folded;
     if (!file.empty() && file.back() != dict::FoldedRecordEnd)
         problem("folded index offset " + std::to_string(file.size()), "the last record has no line end");
@@ -147,18 +149,19 @@ void checkFoldedIndex(const DictionaryImage& image, uint16_t codePage,
         }
         const std::string key(reinterpret_cast<const char*>(lookup.key));
         if (!previousKey.empty() && previousKey >= key)
-            problem(where, "key \"" + key + "\" does not sort after \"" + previousKey + "\"");
+            problem(where, "key " + shown(key) + " does not sort after " + shown(previousKey));
         previousKey = key;
         bool needed = false;
         for (uint16_t i = 0; i < lookup.count; ++i) {
             const std::string candidate(reinterpret_cast<const char*>(lookup.candidates[i]));
             if (foldOf(letters, candidate) != key)
-                problem(where, "candidate \"" + candidate + "\" does not fold as the first, to \"" + key + "\"");
-            if (!findWord(image, candidate).found)
-                problem(where, "candidate \"" + candidate + "\" is not in the index");
+                problem(where, "candidate " + shown(candidate) + " does not fold as the first, to " + shown(key));
+            // A candidate the index does not hold is no problem: kelva
+            // deletes and changes words without rewriting this file, and
+            // every reader checks a candidate with the search.
             needed = needed || lowered(letters, candidate) != key;
         }
-        if (!needed) problem(where, "key \"" + key + "\" needs no record: the search finds each candidate as the key");
+        if (!needed) problem(where, "key " + shown(key) + " needs no record: the search finds each candidate as the key");
     }
 }
 

@@ -85,7 +85,13 @@ int runAttach(AttachOptions options, std::ostream& out, std::ostream& err) {
             err << "lexavo attach: cannot read " << options.script.string() << "\n";
             return 2;
         }
-        script = parseScript(std::string{std::istreambuf_iterator<char>(file), {}});
+        std::string why;
+        const std::optional<std::string> source = readScriptFile(options.script.string(), why);
+        if (!source) {
+            err << "lexavo attach: " << options.script.string() << " " << why << "\n";
+            return 2;
+        }
+        script = parseScript(*source);
         if (!script.errors.empty()) {
             for (const std::string& error : script.errors) err << options.script.string() << ": " << error << "\n";
             return 2;

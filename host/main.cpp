@@ -86,13 +86,13 @@ int runScript(MachineLine& line) {
         std::cerr << "lexavo script: cannot read " << line.script << ": " << reason << "\n";
         return UsageErrorStatus;
     }
-    std::ifstream file(line.script, std::ios::binary);
-    const std::string source{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) {
-        std::cerr << "lexavo script: cannot read " << line.script << "\n";
+    std::string why;
+    const std::optional<std::string> source = host::readScriptFile(line.script, why);
+    if (!source) {
+        std::cerr << "lexavo script: " << line.script << " " << why << "\n";
         return UsageErrorStatus;
     }
-    host::ParsedScript script = host::parseScript(source);
+    host::ParsedScript script = host::parseScript(*source);
     if (!script.errors.empty()) {
         for (const std::string& error : script.errors) std::cerr << line.script << ": " << error << "\n";
         return UsageErrorStatus;

@@ -52,6 +52,9 @@ write("garbage.sbs", b"this is a letter, not a table; its first line is long\n")
 write("ok.lxs", b"settle\n")
 write("nobase.frm", "# form<TAB>base\nações\n".encode())
 write("bad.lxs", b"frobnicate 3\n")
+write("long.lxs", b"#" * (1 << 20) + b"\n")
+write("mib.lxs", b"#" * ((1 << 20) - 1) + b"\n")
+write("shot.lxs", b"shot /dev/full\n")
 status, out, err = run(["mkdict", "--make-table", source, path("poreng.sbs")])
 assert status == 0, err
 status, out, err = run(["mkdict", "--quiet", source, path("poreng.sbs"), path("poreng")])
@@ -94,6 +97,12 @@ cases = [
     (["script", path("folder")], 2, S, "lexavo script: cannot read " + path("folder") + ": a folder, not a file"),
     (["script", path("missing.lxs")], 2, S, "lexavo script: cannot read " + path("missing.lxs") + ": No such file"),
     (["script", path("bad.lxs")], 2, S, path("bad.lxs") + ": line 1"),
+    # A script is read up to 1 MiB: a longer file, or a device without end, is refused unread.
+    (["script", "/dev/zero"], 2, S, "lexavo script: /dev/zero holds more than 1 MiB (1048576 bytes)"),
+    (["script", path("long.lxs")], 2, S, "lexavo script: " + path("long.lxs") + " holds more than 1 MiB"),
+    (["script", path("mib.lxs")], 0, O, ""),
+    # A picture that cannot be written fails its command.
+    (["script", path("shot.lxs")], 1, O, "line 1: FAILED: cannot write /dev/full"),
     (["script", "--drive", "c=" + path("nowhere"), path("ok.lxs")], 2, S,
      "lexavo script: the folder for C: (" + path("nowhere") + ") does not exist"),
     (["script", "--drive", "c=" + source, path("ok.lxs")], 2, S,

@@ -29,6 +29,7 @@ inline constexpr uint16_t SpaceBarScanCode = 57;
 
 // Shift-flag bits of the BIOS data area at 0040:0017.
 inline constexpr uint16_t RightShift = 1, LeftShift = 2, Control = 4, Alt = 8;
+inline constexpr uint16_t ShiftKeys = RightShift | LeftShift | Control | Alt;
 
 // The keyboard handler's view of one hotkey: down when every bit of
 // shiftMask is down and scanCode is 0 or the key just pressed.

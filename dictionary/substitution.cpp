@@ -1,5 +1,7 @@
 #include "dictionary/substitution.h"
 
+#include <cstring>
+
 namespace lexavo::dictionary {
 
 namespace {
@@ -140,10 +142,36 @@ void indexSlots(const SubstitutionTable& table, SlotIndex& index) {
     for (uint16_t b = 0; b < SlotCount; ++b) next[b] = index.first[b];
     for (uint16_t slot = 1; slot < SlotCount; ++slot)
         if (index.length[slot] != 0) index.slots[next[table.slots[slot][0]]++] = uint8_t(slot);
+    for (uint16_t slot = 0; slot < SlotCount; ++slot) {
+        uint8_t text[4] = {}, mask[4] = {};
+        for (uint16_t i = 0; i < index.length[slot]; ++i) {
+            text[i] = table.slots[slot][i];
+            mask[i] = 0xFF;
+        }
+        std::memcpy(&index.text[slot], text, 4);
+        std::memcpy(&index.mask[slot], mask, 4);
+    }
 }
 
 uint16_t encodeText(const SubstitutionTable& table, const SlotIndex& index, std::span<const uint8_t> text,
                     std::span<uint8_t> codes) {
+    // The text with four zeros after it, so that four bytes can be read at
+    // every position and each slot tried with one comparison.
+    uint8_t padded[256 + 4];
+    if (text.size() <= 256) {
+        std::memcpy(padded, text.data(), text.size());
+        std::memset(padded + text.size(), 0, 4);
+        return encodeWith(table, text, codes, [&](size_t position, size_t left) -> uint8_t {
+            uint32_t here;
+            std::memcpy(&here, padded + position, 4);
+            const uint8_t first = padded[position];
+            for (uint16_t k = index.first[first]; k < index.first[first + 1]; ++k) {
+                const uint8_t slot = index.slots[k];
+                if (index.length[slot] <= left && (here & index.mask[slot]) == index.text[slot]) return slot;
+            }
+            return 0;
+        });
+    }
     return encodeWith(table, text, codes, [&](size_t position, size_t left) -> uint8_t {
         const uint8_t first = text[position];
         for (uint16_t k = index.first[first]; k < index.first[first + 1]; ++k) {

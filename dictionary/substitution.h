@@ -79,6 +79,11 @@ struct SlotIndex {
     uint8_t slots[SlotCount];        // slots[first[b] .. first[b + 1]) begin with byte b
     uint16_t first[SlotCount + 1];
     uint8_t length[SlotCount];       // of every slot, 0 to 4
+    // Every slot's text as four bytes read as one number (0 after its
+    // end), and the mask of its length: a slot stands where the four bytes
+    // there, masked, equal its number.
+    uint32_t text[SlotCount];
+    uint32_t mask[SlotCount];
 };
 void indexSlots(const SubstitutionTable& table, SlotIndex& index);
 

@@ -20,14 +20,27 @@ namespace dict = lexavo::dictionary;
 
 namespace {
 
+std::span<const uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// A text's codes, at most 34, held in place: a heap block for each of
+// poreng's 415,000 words cost more than encoding them.
+struct Codes {
+    uint8_t bytes[MostCharacters + 1] = {};
+    uint8_t count = 0;
+    size_t size() const { return count; }
+    operator std::span<const uint8_t>() const { return {bytes, count}; }
+};
+
 struct Stored {
     std::string text;  // code page bytes
-    Bytes codes;
+    Codes codes;
 };
 
 struct PendingEntry {
     std::string text;
-    Bytes codes;
+    Codes codes;
     uint32_t recordOffset;
     bool isForm;
 };
@@ -51,9 +64,16 @@ public:
                            " lacks: " + codePage_.firstUnstorable(utf8));
         if (text->size() > MostCharacters)
             return problem(std::string("is too long: ") + std::to_string(text->size()) + " characters, at most 34");
-        Bytes codes = encodeWithTable(table_, slots_, *text);
-        if (decodeWithTable(table_, codes) != *text) return problem("does not come back unchanged through the table");
-        return Stored{std::move(*text), std::move(codes)};
+        // A code stands for at least one character, so 34 codes hold any
+        // text of 34 characters, as encodeWithTable's buffer would.
+        Codes codes;
+        codes.count = uint8_t(dict::encodeText(table_, slots_, bytesOf(*text), codes.bytes));
+        // Decoded in place: at most 34 codes of at most 4 characters each.
+        uint8_t decoded[MostCharacters * (dict::SlotTextBytes - 1) + 1];
+        const uint16_t length = dict::decodeCodes(table_, codes, decoded);
+        if (std::string_view(reinterpret_cast<const char*>(decoded), length) != *text)
+            return problem("does not come back unchanged through the table");
+        return Stored{std::move(*text), codes};
     }
 
     const dict::SubstitutionTable& table_;
@@ -67,8 +87,27 @@ void progress(bool show, const char* stage, size_t done, size_t total) {
         std::cerr << "lexavo mkdict: " << stage << ' ' << done << " of " << total << (done == total ? "\n" : "\r") << std::flush;
 }
 
-std::span<const uint8_t> bytesOf(const std::string& text) {
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+
+// An entry to sort: the first 16 characters of its text as the index order
+// takes them (a to z as A to Z), big-endian, zeros after the text's end, so
+// that items whose numbers differ are in the order of their texts (a text
+// holds no 0 byte, and one that ends first is the smaller); and where the
+// entry stands in the input.
+struct SortItem {
+    uint64_t high, low;
+    uint32_t index;
+};
+
+SortItem sortItem(const std::string& text, uint32_t index) {
+    uint8_t bytes[16] = {};
+    for (size_t i = 0; i < std::min<size_t>(sizeof bytes, text.size()); ++i) {
+        const uint8_t c = uint8_t(text[i]);
+        bytes[i] = c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c;
+    }
+    SortItem item{0, 0, index};
+    for (size_t i = 0; i < 8; ++i) item.high = item.high << 8 | bytes[i];
+    for (size_t i = 8; i < 16; ++i) item.low = item.low << 8 | bytes[i];
+    return item;
 }
 
 }  // namespace
@@ -82,6 +121,7 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
     built.records.push_back(dict::InitialRecord);
     built.tails.push_back(dict::InitialTail);
     std::vector<PendingEntry> pending;
+    pending.reserve(entries.size() + forms.size());
     std::unordered_map<std::string, uint32_t> recordOfWord;
 
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -133,15 +173,26 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
         pending.push_back({std::move(word->text), std::move(word->codes), base == recordOfWord.end() ? 0 : base->second, true});
     }
 
-    // Stable, so a headword stays before the forms equal to it; those forms
-    // would never be found by the search, so they are dropped.
-    std::stable_sort(pending.begin(), pending.end(), [](const PendingEntry& a, const PendingEntry& b) {
-        if (const int order = dict::compareWords(bytesOf(a.text), bytesOf(b.text)); order != 0) return order < 0;
-        return !a.isForm && b.isForm;
+    // In the index order, a headword before the forms equal to it (those
+    // forms would never be found by the search, so they are dropped); stable,
+    // so equal entries keep the order they came in. What is sorted is a
+    // small item per entry whose first 16 characters in that order settle
+    // almost every comparison, not the entries themselves.
+    std::vector<SortItem> sorted;
+    sorted.reserve(pending.size());
+    for (uint32_t i = 0; i < pending.size(); ++i) sorted.push_back(sortItem(pending[i].text, i));
+    std::stable_sort(sorted.begin(), sorted.end(), [&pending](const SortItem& a, const SortItem& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        const PendingEntry& left = pending[a.index];
+        const PendingEntry& right = pending[b.index];
+        if (const int order = dict::compareWords(bytesOf(left.text), bytesOf(right.text)); order != 0) return order < 0;
+        return !left.isForm && right.isForm;
     });
     std::unordered_map<std::string, uint32_t> tailOffsets;
     const PendingEntry* previous = nullptr;
-    for (const PendingEntry& entry : pending) {
+    for (const SortItem& item : sorted) {
+        const PendingEntry& entry = pending[item.index];
         const bool sameWord = previous != nullptr && dict::compareWords(bytesOf(entry.text), bytesOf(previous->text)) == 0;
         if (entry.isForm && sameWord) continue;
         // The same word twice with the same record (two source lines that

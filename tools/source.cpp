@@ -1,6 +1,7 @@
 #include "tools/source.h"
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "tools/input_file.h"
@@ -10,11 +11,21 @@ namespace lexavo::tools {
 namespace {
 
 // Calls take(line, number) for every line that is not blank or a comment.
+// The file is read in one go and cut at its line feeds, as getline would
+// cut it (a last line without one counts too), which costs a fraction of
+// getline on a stream for poreng's 405,000 forms.
 template <class Take>
 void forEachLine(const std::filesystem::path& path, Take take) {
     std::ifstream in = openInputFile(path);
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    const std::string bytes = std::move(whole).str();
     std::string line;
-    for (size_t number = 1; std::getline(in, line); ++number) {
+    for (size_t start = 0, number = 1; start < bytes.size(); ++number) {
+        const size_t feed = bytes.find('\n', start);
+        const size_t end = feed != std::string::npos ? feed : bytes.size();
+        line.assign(bytes, start, end - start);
+        start = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         // A text file holds no 0 byte; one that does is some other file.
         if (line.find('\0') != std::string::npos)

@@ -52,9 +52,12 @@ public:
         dict::indexSlots(table_, slots_);
     }
 
-    std::optional<Stored> storable(const std::string& utf8, const std::string& where, const char* what) {
+    // where() names the line, made only for a problem: for each of
+    // poreng's 405,000 forms it cost a heap block.
+    template <class Where>
+    std::optional<Stored> storable(const std::string& utf8, const Where& where, const char* what) {
         auto problem = [&](const std::string& why) {
-            built_.problems.push_back(where + ": " + what + " \"" + utf8 + "\" " + why);
+            built_.problems.push_back(where() + ": " + what + " \"" + utf8 + "\" " + why);
             return std::nullopt;
         };
         if (utf8.empty()) return problem("is empty");
@@ -86,7 +89,6 @@ void progress(bool show, const char* stage, size_t done, size_t total) {
     if (show && total >= 50000 && (done % 50000 == 0 || done == total))
         std::cerr << "lexavo mkdict: " << stage << ' ' << done << " of " << total << (done == total ? "\n" : "\r") << std::flush;
 }
-
 
 // An entry to sort: the first 16 characters of its text as the index order
 // takes them (a to z as A to Z), big-endian, zeros after the text's end, so
@@ -127,14 +129,14 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
     for (size_t i = 0; i < entries.size(); ++i) {
         progress(showProgress, "words", i + 1, entries.size());
         const SourceEntry& entry = entries[i];
-        const std::string where = sourceName + ":" + std::to_string(entry.line);
+        const auto where = [&] { return sourceName + ":" + std::to_string(entry.line); };
         std::optional<Stored> word = builder.storable(entry.headword, where, "word");
         if (!word) continue;
         const uint32_t recordOffset = static_cast<uint32_t>(built.records.size());
         size_t count = 0;
         for (const std::string& translation : entry.translations) {
             if (count == MostTranslations) {
-                built.problems.push_back(where + ": word \"" + entry.headword + "\" has " +
+                built.problems.push_back(where() + ": word \"" + entry.headword + "\" has " +
                                          std::to_string(entry.translations.size()) +
                                          " translations; the chooser lists 50, the rest are left out");
                 break;
@@ -144,7 +146,7 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
             uint8_t buffer[dict::CodeBufferBytes * 2];
             const uint16_t length = dict::storeTranslation(stored->codes, buffer);
             if (length == 0) {
-                built.problems.push_back(where + ": translation \"" + translation + "\" would hold code 42");
+                built.problems.push_back(where() + ": translation \"" + translation + "\" would hold code 42");
                 continue;
             }
             built.records.insert(built.records.end(), buffer, buffer + length);
@@ -158,7 +160,7 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
             built.records.push_back(dict::RecordEnd);
             wordRecord = recordOffset;
         } else {
-            built.problems.push_back(where + ": word \"" + entry.headword + "\" keeps no translation (empty record)");
+            built.problems.push_back(where() + ": word \"" + entry.headword + "\" keeps no translation (empty record)");
         }
         recordOfWord.try_emplace(entry.headword, wordRecord);
         pending.push_back({std::move(word->text), std::move(word->codes), wordRecord, false});
@@ -167,7 +169,8 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
     for (size_t i = 0; i < forms.size(); ++i) {
         progress(showProgress, "forms", i + 1, forms.size());
         const FormEntry& form = forms[i];
-        std::optional<Stored> word = builder.storable(form.form, formsName + ":" + std::to_string(form.line), "form");
+        std::optional<Stored> word =
+            builder.storable(form.form, [&] { return formsName + ":" + std::to_string(form.line); }, "form");
         if (!word) continue;
         auto base = recordOfWord.find(form.base);
         pending.push_back({std::move(word->text), std::move(word->codes), base == recordOfWord.end() ? 0 : base->second, true});

@@ -117,13 +117,17 @@ Bytes DictionaryImage::keyCodes(uint32_t position) const {
 // In buffers on the stack: the folded index and the checks decode every
 // word of the index, some 400,000 for poreng.
 std::string DictionaryImage::word(uint32_t position) const {
+    uint8_t text[dict::CodeBufferBytes];
+    const uint16_t length = wordInto(position, text);
+    return std::string(reinterpret_cast<const char*>(text), length);
+}
+
+uint16_t DictionaryImage::wordInto(uint32_t position, std::span<uint8_t> text) const {
     // The search decodes into a 36-byte buffer, so it sees at most 35
     // characters of a word.
     uint8_t codes[dict::CodeBufferBytes] = {};
     const uint16_t count = keyCodesInto(*this, position, codes);
-    uint8_t text[dict::CodeBufferBytes] = {};
-    const uint16_t length = dict::decodeCodes(table, std::span<const uint8_t>(codes, count), text);
-    return std::string(reinterpret_cast<const char*>(text), length);
+    return dict::decodeCodes(table, std::span<const uint8_t>(codes, count), text.first(dict::CodeBufferBytes));
 }
 
 std::vector<std::string> DictionaryImage::translations(uint32_t position) const {

@@ -91,11 +91,17 @@ Bytes buildFoldedIndex(const DictionaryImage& image, uint16_t codePage, const Wo
     std::vector<std::string> keys(count);
     std::unordered_map<std::string, uint32_t> recordOf;
     for (uint32_t position = 0; position + 1 < count; ++position) {
-        const std::string word = image.word(position);
-        if (word.empty() || word.size() > dict::FoldedWordBytes || word.find(' ') != std::string::npos) continue;
-        keys[position] = foldOf(letters, word);
-        if (!keys[position].empty() && lowered(letters, word) != keys[position])
-            recordOf.try_emplace(keys[position], uint32_t(recordOf.size()));
+        // In buffers on the stack: the same tests as below, for every word.
+        uint8_t word[dict::CodeBufferBytes];
+        const uint16_t length = image.wordInto(position, word);
+        if (length == 0 || length > dict::FoldedWordBytes || std::memchr(word, ' ', length) != nullptr) continue;
+        uint8_t key[dict::FoldedWordBytes + 1];
+        const uint16_t keyLength = dict::foldText(letters, std::span<const uint8_t>(word, length), key);
+        if (keyLength == 0) continue;
+        keys[position].assign(reinterpret_cast<const char*>(key), keyLength);
+        bool small = length == keyLength;
+        for (uint16_t i = 0; small && i < length; ++i) small = dict::lowerLetter(letters, word[i]) == key[i];
+        if (!small) recordOf.try_emplace(keys[position], uint32_t(recordOf.size()));
     }
     std::vector<std::vector<Candidate>> byKey(recordOf.size());
     for (uint32_t position = 0; position + 1 < count; ++position) {

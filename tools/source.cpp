@@ -53,9 +53,9 @@ std::vector<SourceEntry> readSource(const std::filesystem::path& path) {
     std::vector<SourceEntry> entries;
     forEachLine(path, [&](const std::string& line, size_t number) {
         std::vector<std::string> fields = splitFields(line, '\t');
-        SourceEntry entry{fields.front(), {}, number};
+        SourceEntry entry{std::move(fields.front()), {}, number};
         for (size_t i = 1; i < fields.size(); ++i)
-            if (!fields[i].empty()) entry.translations.push_back(fields[i]);
+            if (!fields[i].empty()) entry.translations.push_back(std::move(fields[i]));
         entries.push_back(std::move(entry));
     });
     return entries;

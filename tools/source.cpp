@@ -1,5 +1,6 @@
 #include "tools/source.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -38,11 +39,14 @@ void forEachLine(const std::filesystem::path& path, Take take) {
 }  // namespace
 
 std::vector<std::string> splitFields(const std::string& line, char separator) {
+    // Sized once, each field made in place: half a million lines of a
+    // source otherwise grow the vector two or three times each.
     std::vector<std::string> fields;
+    fields.reserve(size_t(std::count(line.begin(), line.end(), separator)) + 1);
     size_t start = 0;
     for (;;) {
         const size_t end = line.find(separator, start);
-        fields.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        fields.emplace_back(line, start, end == std::string::npos ? std::string::npos : end - start);
         if (end == std::string::npos) break;
         start = end + 1;
     }

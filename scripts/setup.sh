@@ -10,7 +10,7 @@ packages=(
   console-setup-linux
   hunspell hunspell-pt-pt hunspell-tools
   dict-freedict-por-eng dict-freedict-dan-eng dict-freedict-eng-spa
-  dict-freedict-deu-eng dict-freedict-eng-rus dictzip
+  dict-freedict-deu-eng dict-freedict-eng-rus dictzip dictfmt
   gettext help2man dpkg-dev bash-completion
   clang libclang-rt-14-dev
 )

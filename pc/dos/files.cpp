@@ -35,12 +35,14 @@ OnExit(Function) -> OnExit<Function>;
 // waiting for them: the eight lines of a whole sector at once, the first
 // of the short last one. In line by force: GCC finds that a function of
 // nothing but prefetches has no effect and drops the call.
-[[gnu::always_inline]] inline void prefetchSector(const std::vector<uint8_t>& data, uint32_t sector) {
+static_assert(HostFile::ChunkBytes % Sector == 0, "a sector lies within one chunk of its file");
+
+[[gnu::always_inline]] inline void prefetchSector(const HostFile& file, uint32_t sector) {
     constexpr size_t Line = 64;
     const size_t from = size_t(sector) * Sector;
-    if (from >= data.size()) return;
-    const uint8_t* const bytes = data.data() + from;
-    if (data.size() - from < Sector) {
+    if (from >= file.sizeBytes()) return;
+    const uint8_t* const bytes = file.bytesAt(uint32_t(from));
+    if (file.sizeBytes() - from < Sector) {
         __builtin_prefetch(bytes);
         return;
     }
@@ -304,7 +306,7 @@ DosError DosFiles::create(uint16_t psp, std::string_view text, uint16_t attribut
 // when it must hold the sector's bytes.
 DosError DosFiles::fillBuffer(const OpenFile& open, uint32_t sector, bool readFromDisk, FarPtr& buffer) {
     const uint32_t id = open.file->id();
-    if (readFromDisk) prefetchSector(open.file->bytes(), sector);
+    if (readFromDisk) prefetchSector(*open.file, sector);
     buffer = buffers_.reserve();
     // The buffers lie in one piece in DOS's own segment, below 1 MiB: no
     // check is needed.
@@ -324,10 +326,10 @@ DosError DosFiles::fillBuffer(const OpenFile& open, uint32_t sector, bool readFr
         if (outcome == DiskOutcome::Done) {
             // Past the end of the file a buffer holds zeros, so a file that
             // grows into a buffered sector finds its new bytes zero.
-            const std::vector<uint8_t>& data = open.file->bytes();
+            const HostFile& file = *open.file;
             const size_t from = size_t(sector) * Sector;
-            const size_t have = from < data.size() ? std::min<size_t>(Sector, data.size() - from) : 0;
-            std::copy_n(data.begin() + std::ptrdiff_t(std::min(from, data.size())), have, bytes.begin());
+            const size_t have = from < file.sizeBytes() ? std::min<size_t>(Sector, file.sizeBytes() - from) : 0;
+            if (have != 0) std::memcpy(bytes.data(), file.bytesAt(uint32_t(from)), have);
             if (have < Sector) std::fill(bytes.begin() + std::ptrdiff_t(have), bytes.end(), 0);
             buffers_.label(buffer, id, sector);
             labelled = true;

@@ -22,8 +22,6 @@ constexpr const char* LinePrefixes[HotkeyCount] = {
     " To change an accent please press ",
 };
 
-constexpr uint16_t ShiftKeys = RightShift | LeftShift | Control | Alt;
-
 HotkeySpec& slot(Hotkeys& hotkeys, uint16_t index) {
     switch (index) {
     case 0: return hotkeys.wordTranslationHotkey;

@@ -59,7 +59,7 @@ def main():
     listed = sorted(w for w in onlyBrazilian if fold(w) in europeanFolds and fold(w) != w.lower())
     with open(output, "w", encoding="utf-8") as out:
         out.write("# Brazilian-only spellings that fold as a European-only one does (hunspell-pt-br and\n")
-        out.write("# hunspell-pt-pt; data/scripts/varieties.py); GPL-2 and LGPL-3, see COPYING.dictionaries\n")
+        out.write("# hunspell-pt-pt; data/scripts/varieties.py); see COPYING.dictionaries\n")
         for word in listed:
             out.write(word + "\n")
 

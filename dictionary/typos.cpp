@@ -23,13 +23,17 @@ bool isVowel(uint8_t byte) {
     return byte == 'a' || byte == 'e' || byte == 'i' || byte == 'o' || byte == 'u';
 }
 
-// Edit costs in tenths of an edit.
-constexpr uint16_t SwapCost = 7;           // two neighbouring letters swapped
+// Edit costs in tenths of an edit: the four slips of a hurried typist
+// cost least, any other letter for another most.
+constexpr uint16_t SwapCost = 6;           // two neighbouring letters swapped
 constexpr uint16_t DoubledCost = 5;        // a letter struck twice
-constexpr uint16_t ExtraNeighbourCost = 7; // an extra letter from a key beside its neighbour
+constexpr uint16_t ExtraNeighbourCost = 8; // an extra letter from a key beside its neighbour
 constexpr uint16_t ExtraCost = 10;         // any other extra letter
-constexpr uint16_t SingledCost = 7;        // a double letter typed once
-constexpr uint16_t DroppedCost = 10;       // any other letter left out
+constexpr uint16_t SingledCost = 6;        // a double letter typed once
+constexpr uint16_t DroppedCost = 7;        // any other letter left out
+constexpr uint16_t NeighbourCost = 6;      // the key beside the intended one
+constexpr uint16_t VowelCost = 12;         // a vowel for another
+constexpr uint16_t OtherCost = 14;         // any other letter for another
 
 struct Probe {
     const CodePageLetters& letters;
@@ -141,6 +145,21 @@ struct Probe {
     }
 };
 
+// How many of the letters of candidate (NUL-terminated) beyond ASCII the
+// typed word holds too.
+int16_t accentsShared(std::span<const uint8_t> typed, const uint8_t* candidate) {
+    int16_t shared = 0;
+    for (size_t i = 0; i <= FoldedWordBytes && candidate[i] != 0; ++i) {
+        if (candidate[i] < 128) continue;
+        for (const uint8_t byte : typed)
+            if (byte == candidate[i]) {
+                ++shared;
+                break;
+            }
+    }
+    return shared;
+}
+
 struct Collected {
     const SuggestionFiles& files;
     FindText known;
@@ -190,9 +209,9 @@ bool keyboardNeighbours(uint8_t a, uint8_t b) {
 }
 
 uint16_t slipCost(uint8_t typed, uint8_t intended) {
-    if (keyboardNeighbours(typed, intended)) return 7;
-    if (isVowel(typed) && isVowel(intended)) return 10;
-    return 12;
+    if (keyboardNeighbours(typed, intended)) return NeighbourCost;
+    if (isVowel(typed) && isVowel(intended)) return VowelCost;
+    return OtherCost;
 }
 
 uint16_t suggestSpellings(const CodePageLetters& letters, const SuggestionFiles& files, std::span<const uint8_t> word,
@@ -215,8 +234,13 @@ uint16_t suggestSpellings(const CodePageLetters& letters, const SuggestionFiles&
             const std::span<const uint8_t> hitKey(hit.key, codeLength(std::span<const uint8_t>(hit.key, sizeof hit.key)));
             if ((hit.flags & TypoHasRecord) != 0 && files.foldedSize != 0 &&
                 lookUpFolded(letters, files.read, files.folded, files.foldedSize, hitKey, folded) != 0) {
-                for (uint8_t i = 0; i < folded.count; ++i)
-                    if (!list.offer(folded.candidates[i])) break;
+                // An accent typed is meant: the spellings with the most of
+                // the typed accented letters first (vítims: vítima before
+                // vitima), the record's order otherwise.
+                for (int16_t most = int16_t(word.size()); most >= 0; --most)
+                    for (uint8_t i = 0; i < folded.count; ++i)
+                        if (accentsShared(word, folded.candidates[i]) == most && !list.offer(folded.candidates[i]))
+                            most = -1;
                 continue;
             }
             // The key is the word, apart from how its letters a-z are written.

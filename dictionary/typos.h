@@ -44,7 +44,7 @@ uint32_t typoKeyHash(std::span<const uint8_t> key);
 // a key's rank: exposed for the tools' figures and the tests.
 uint16_t slipCost(uint8_t typed, uint8_t intended);   // one key struck for another
 bool keyboardNeighbours(uint8_t a, uint8_t b);         // a-z on the Portuguese keyboard
-inline constexpr int16_t TypoCostWeight = 6;
+inline constexpr int16_t TypoCostWeight = 20;   // a tenth of an edit weighs as two doublings of frequency
 
 struct TypoHit {
     uint8_t key[FoldedWordBytes + 1];

@@ -51,8 +51,10 @@ Bytes buildTypoIndex(const DictionaryImage& image, uint16_t codePage, const Word
         const auto frequency = frequencies.find(small);
         const bool translated = dict::unpack24(image.entry(position).recordOffset) < image.records.size() &&
                                 image.records[dict::unpack24(image.entry(position).recordOffset)] != '*';
+        // Ten a doubling of the frequency, and a little for a word with
+        // translations (a form of a headword), which is commoner than most.
         const double common = frequency == frequencies.end() ? 0.0 : 10.0 * std::log2(1.0 + double(frequency->second));
-        const uint8_t rank = uint8_t(std::min(255.0, (translated ? 24.0 : 0.0) + std::round(common)));
+        const uint8_t rank = uint8_t(std::min(255.0, (translated ? 8.0 : 0.0) + std::round(common)));
         KeyEntry& entry = keys[key];
         entry.rank = std::max(entry.rank, rank);
         if (small != key) entry.record = true;

@@ -128,8 +128,8 @@ BENCHMARK(DocumentOfAThousandWords)->Unit(benchmark::kMillisecond)->Iterations(3
 // Each word typed with its Space and checked; a window that opens is left
 // with Space, which types nothing.
 void spellChecked(benchmark::State& state, bool slips, bool typos) {
-    const char* slipped[] = {"ovcê", "issso", "ccomo", "csaa", "palavar", "qeu", "mesq", "fease", "tmepo", "porqeu"};
-    const char* right[] = {"você", "isso", "como", "casa", "palavra", "que", "mesa", "frase", "tempo", "porque"};
+    const char* slipped[] = {"issso", "ccomo", "csaa", "palavar", "qeu", "mesq", "fease", "tmepo", "porqeu", "cidadde"};
+    const char* right[] = {"isso", "como", "casa", "palavra", "que", "mesa", "frase", "tempo", "porque", "cidade"};
     constexpr int Words = 40;
     std::string script = "settle\n", expected;
     for (int i = 0; i < Words; ++i) {

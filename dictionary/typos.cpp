@@ -40,29 +40,32 @@ struct Probe {
     const SuggestionFiles& files;
     TypoBuffers& typos;
 
-    uint32_t readLe32(const uint8_t* bytes) const {
-        return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-    }
-
     // Whether key is in the typo index; its entry's rank and flags.
     bool find(std::span<const uint8_t> key, uint8_t& rank, uint8_t& flags) const {
         const uint32_t hash = typoKeyHash(key);
-        const uint32_t bucket = hash >> 16;
-        if (files.read(files.typos, bucket * 4, typos.directory, 8) != 8) return false;
-        const uint32_t first = readLe32(typos.directory);
-        const uint32_t end = readLe32(typos.directory + 4);
-        if (end <= first || first < TypoDirectoryBytes || end > files.typoSize) return false;
-        uint32_t bytes = end - first;
-        if (bytes > sizeof typos.bucket) bytes = sizeof typos.bucket;
-        const uint16_t got = files.read(files.typos, first, typos.bucket, uint16_t(bytes));
-        const uint8_t low = uint8_t(hash), high = uint8_t(hash >> 8);
-        for (uint16_t at = 0; at + TypoEntryBytes <= got; at += TypoEntryBytes)
-            if (typos.bucket[at] == low && typos.bucket[at + 1] == high) {
-                rank = typos.bucket[at + 2];
-                flags = typos.bucket[at + 3];
-                return true;
-            }
-        return false;
+        const uint32_t buckets = files.typoSize / TypoBucketBytes;
+        const uint32_t bucket = hash % buckets;
+        if (files.read(files.typos, bucket * TypoBucketBytes, typos.bucket, TypoBucketBytes) != TypoBucketBytes)
+            return false;
+        uint16_t count = uint16_t(typos.bucket[0] | typos.bucket[1] << 8);
+        if (count > TypoBucketEntries) count = TypoBucketEntries;
+        const uint16_t wanted = uint16_t(hash >> 16);
+        // The first entry not below wanted.
+        uint16_t low = 0, high = count;
+        while (low < high) {
+            const uint16_t middle = uint16_t((low + high) / 2);
+            const uint8_t* entry = typos.bucket + TypoEntryBytes * (middle + 1);
+            if (uint16_t(entry[0] | entry[1] << 8) < wanted)
+                low = uint16_t(middle + 1);
+            else
+                high = middle;
+        }
+        if (low == count) return false;
+        const uint8_t* entry = typos.bucket + TypoEntryBytes * (low + 1);
+        if (uint16_t(entry[0] | entry[1] << 8) != wanted) return false;
+        rank = entry[2];
+        flags = entry[3];
+        return true;
     }
 
     // The variant (length bytes in typos.variant) as a hit of the given
@@ -226,7 +229,7 @@ uint16_t suggestSpellings(const CodePageLetters& letters, const SuggestionFiles&
     if (files.foldedSize != 0 && lookUpFoldedWord(letters, files.read, files.folded, files.foldedSize, key, folded) != 0)
         for (uint8_t i = 0; i < folded.count; ++i)
             if (!list.offer(folded.candidates[i])) break;
-    if (files.typoSize > TypoDirectoryBytes && typos.count < FoldedCandidates) {
+    if (files.typoSize >= TypoBucketBytes && typos.count < FoldedCandidates) {
         const Probe probe{letters, files, typos};
         probe.collect(n);
         for (uint8_t h = 0; h < typos.hitCount && typos.count < FoldedCandidates; ++h) {

@@ -9,15 +9,18 @@
 // small letters without accents), so a slip together with a dropped or
 // wrong accent ("ovcê" for "você") costs no more than the slip alone. The
 // typo index (.tdx), the dictionary's fifth file, says whether a key is a
-// word and how common its words are, without the search:
-//     (TypoBuckets + 1) little-endian 32-bit offsets from the start of the
-//     file, the first entry of each bucket and then the end of the last;
-//     then the entries, each TypoEntryBytes: the low 16 bits of the key's
-//     hash (little-endian), its rank (0 rare to 255 common) and its flags
-//     (how its words are written, whether the folded index has a record).
-// A key's bucket is the high 16 bits of typoKeyHash. Two keys may share a
-// hash, so every word found through it is checked with the spell check
-// before it is offered, as the folded index's are.
+// word and how common its words are, without the search. It is a row of
+// buckets of one disk sector (TypoBucketBytes) each, so that a key costs
+// one sector read:
+//     the number of entries of the bucket (16 bits, little-endian), two
+//     bytes 0, then the entries, each TypoEntryBytes: the high 16 bits of
+//     the key's hash (little-endian), its rank (0 rare to 255 common) and
+//     its flags (how its words are written, whether the folded index has a
+//     record for it); sorted by those 16 bits, the rest of the sector 0.
+// A key's bucket is typoKeyHash modulo the number of buckets (the file's
+// size / TypoBucketBytes). Two keys may share a bucket and 16 bits, so
+// every word found through it is checked with the spell check before it
+// is offered, as the folded index's are.
 #pragma once
 
 #include <cstdint>
@@ -29,10 +32,9 @@
 
 namespace lexavo::dictionary {
 
-inline constexpr uint32_t TypoBuckets = 65536;
+inline constexpr uint16_t TypoBucketBytes = 512;
 inline constexpr uint16_t TypoEntryBytes = 4;
-inline constexpr uint32_t TypoDirectoryBytes = (TypoBuckets + 1) * 4;
-inline constexpr uint16_t TypoBucketEntries = 40;   // at most in one bucket; mkdict keeps the most common
+inline constexpr uint16_t TypoBucketEntries = TypoBucketBytes / TypoEntryBytes - 1;   // after the count
 inline constexpr uint8_t TypoSmall = 0, TypoCapitalised = 1, TypoCapitals = 2, TypoCaseMask = 3;
 inline constexpr uint8_t TypoHasRecord = 4;   // the folded index has a record for the key
 inline constexpr uint16_t TypoHits = 10;      // the best keys kept for one word
@@ -61,8 +63,7 @@ struct TypoHit {
 struct TypoBuffers {
     uint8_t key[FoldedWordBytes + 1];       // the word typed, folded
     uint8_t variant[FoldedWordBytes + 2];   // one slip mended
-    uint8_t directory[8];
-    uint8_t bucket[TypoBucketEntries * TypoEntryBytes];
+    uint8_t bucket[TypoBucketBytes];
     TypoHit hits[TypoHits];
     uint8_t hitCount;
     uint8_t words[FoldedCandidates][FoldedWordBytes + 1];

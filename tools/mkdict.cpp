@@ -326,8 +326,8 @@ int buildFiles(const Options& options) {
               << (options.varieties ? ", " + std::to_string(brazilian.size()) + " Brazilian spellings from " + *options.varieties
                                     : std::string())
               << '\n'
-              << stem.string() << ": typo index .tdx " << typoIndex.size() << " bytes, " << typos.keys << " keys, "
-              << typos.largest << " in the fullest bucket, " << typos.dropped << " left out of full buckets\n";
+              << stem.string() << ": typo index .tdx " << typoIndex.size() << " bytes, " << typos.keys << " keys in "
+              << typos.buckets << " buckets, " << typos.largest << " in the fullest\n";
     return 0;
 }
 

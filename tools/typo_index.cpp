@@ -21,14 +21,6 @@ struct KeyEntry {
     uint8_t writing = dict::TypoSmall;
 };
 
-void putLe32(Bytes& file, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) file[at + size_t(i)] = uint8_t(value >> (8 * i));
-}
-
-uint32_t le32(const Bytes& file, size_t at) {
-    return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 | uint32_t(file[at + 3]) << 24;
-}
-
 bool isCapital(char c) { return c >= 'A' && c <= 'Z'; }
 
 }  // namespace
@@ -64,7 +56,6 @@ Bytes buildTypoIndex(const DictionaryImage& image, uint16_t codePage, const Word
                                 ? dict::TypoCapitals
                                 : dict::TypoCapitalised;
     }
-    // Entries by bucket, then by the low half of the hash.
     struct Placed {
         uint32_t hash;
         uint8_t rank;
@@ -77,56 +68,66 @@ Bytes buildTypoIndex(const DictionaryImage& image, uint16_t codePage, const Word
         placed.push_back({dict::typoKeyHash({reinterpret_cast<const uint8_t*>(key.data()), key.size()}), entry.rank,
                           uint8_t(writing | (entry.record ? dict::TypoHasRecord : 0))});
     }
-    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-        if ((a.hash >> 16) != (b.hash >> 16)) return (a.hash >> 16) < (b.hash >> 16);
-        if (a.rank != b.rank) return a.rank > b.rank;   // the most common first, so a full bucket drops the rarest
-        return a.hash < b.hash;
-    });
-    Bytes file(dict::TypoDirectoryBytes, 0);
-    size_t next = 0;
-    for (uint32_t bucket = 0; bucket < dict::TypoBuckets; ++bucket) {
-        putLe32(file, size_t(bucket) * 4, uint32_t(file.size()));
-        size_t inBucket = 0;
-        for (; next < placed.size() && (placed[next].hash >> 16) == bucket; ++next) {
-            if (inBucket == dict::TypoBucketEntries) {
-                ++figures.dropped;
-                continue;
-            }
-            ++inBucket;
-            ++figures.keys;
-            file.push_back(uint8_t(placed[next].hash));
-            file.push_back(uint8_t(placed[next].hash >> 8));
-            file.push_back(placed[next].rank);
-            file.push_back(placed[next].flags);
-        }
-        figures.largest = std::max(figures.largest, inBucket);
+    // As few buckets as leave none overfull, from about three quarters full.
+    uint32_t buckets = std::max<uint32_t>(1, uint32_t(placed.size() * 4 / (dict::TypoBucketEntries * 3)) + 1);
+    std::vector<uint16_t> fill;
+    for (;; buckets += buckets / 100 + 1) {
+        fill.assign(buckets, 0);
+        bool fits = true;
+        for (const Placed& p : placed)
+            if (++fill[p.hash % buckets] > dict::TypoBucketEntries) fits = false;
+        if (fits) break;
     }
-    putLe32(file, size_t(dict::TypoBuckets) * 4, uint32_t(file.size()));
+    std::sort(placed.begin(), placed.end(), [buckets](const Placed& a, const Placed& b) {
+        if (a.hash % buckets != b.hash % buckets) return a.hash % buckets < b.hash % buckets;
+        if ((a.hash >> 16) != (b.hash >> 16)) return (a.hash >> 16) < (b.hash >> 16);
+        return a.rank > b.rank;   // of two keys alike in bucket and bits, the reader finds the commoner
+    });
+    Bytes file(size_t(buckets) * dict::TypoBucketBytes, 0);
+    for (size_t next = 0; next < placed.size();) {
+        const uint32_t bucket = placed[next].hash % buckets;
+        const size_t start = size_t(bucket) * dict::TypoBucketBytes;
+        uint16_t filled = 0;
+        for (; next < placed.size() && placed[next].hash % buckets == bucket; ++next, ++filled) {
+            const size_t at = start + dict::TypoEntryBytes * (filled + 1u);
+            file[at] = uint8_t(placed[next].hash >> 16);
+            file[at + 1] = uint8_t(placed[next].hash >> 24);
+            file[at + 2] = placed[next].rank;
+            file[at + 3] = placed[next].flags;
+        }
+        file[start] = uint8_t(filled);
+        file[start + 1] = uint8_t(filled >> 8);
+        figures.keys += filled;
+        figures.largest = std::max<size_t>(figures.largest, filled);
+    }
+    figures.buckets = buckets;
     return file;
 }
 
 void checkTypoIndex(const DictionaryImage& image, const std::function<void(std::string where, std::string what)>& problem) {
     const Bytes& file = image.typos;
     if (file.empty()) return;
-    if (file.size() < dict::TypoDirectoryBytes) {
-        problem("typo index", "shorter than its directory of " + std::to_string(dict::TypoDirectoryBytes) + " bytes");
+    if (file.size() % dict::TypoBucketBytes != 0) {
+        problem("typo index", "not a whole number of " + std::to_string(dict::TypoBucketBytes) + "-byte buckets");
         return;
     }
-    uint32_t previous = dict::TypoDirectoryBytes;
-    for (uint32_t bucket = 0; bucket <= dict::TypoBuckets; ++bucket) {
-        const uint32_t at = le32(file, size_t(bucket) * 4);
-        const std::string where = "typo index bucket " + std::to_string(bucket);
-        if (at < previous || at > file.size() || (at - dict::TypoDirectoryBytes) % dict::TypoEntryBytes != 0) {
-            problem(where, "offset " + std::to_string(at) + " out of order or outside the entries");
-            return;
+    for (size_t start = 0; start < file.size(); start += dict::TypoBucketBytes) {
+        const std::string where = "typo index bucket " + std::to_string(start / dict::TypoBucketBytes);
+        const uint16_t count = uint16_t(file[start] | file[start + 1] << 8);
+        if (count > dict::TypoBucketEntries || file[start + 2] != 0 || file[start + 3] != 0) {
+            problem(where, "a count of " + std::to_string(count) + " entries, past the " +
+                               std::to_string(dict::TypoBucketEntries) + " a bucket holds");
+            continue;
         }
-        if (bucket > 0 && at - previous > uint32_t(dict::TypoBucketEntries) * dict::TypoEntryBytes)
-            problem("typo index bucket " + std::to_string(bucket - 1), "more entries than a reader takes");
-        previous = at;
+        uint16_t previous = 0;
+        for (uint16_t i = 0; i < count; ++i) {
+            const size_t at = start + dict::TypoEntryBytes * (i + 1u);
+            const uint16_t bits = uint16_t(file[at] | file[at + 1] << 8);
+            if (i > 0 && bits < previous) problem(where, "entry " + std::to_string(i) + " out of order");
+            previous = bits;
+        }
     }
-    if (previous != file.size()) problem("typo index", "bytes after the last bucket");
 }
-
 std::set<std::string> readVarieties(const std::filesystem::path& path, const CodePage& codePage) {
     const Bytes bytes = readFileBytes(path);
     const std::string text(bytes.begin(), bytes.end());

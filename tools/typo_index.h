@@ -15,18 +15,20 @@ namespace lexavo::tools {
 
 struct TypoIndexFigures {
     size_t keys = 0;
-    size_t dropped = 0;     // keys past a full bucket, the least common left out
+    size_t buckets = 0;
     size_t largest = 0;     // entries of the fullest bucket
 };
 
 // One entry for each folded key of the single words of the index (end
 // marker and phrases apart): ranked by the most common of its words (the
-// frequency list, and whether the word has translations).
+// frequency list, and whether the word has translations), in as few
+// buckets as hold them all.
 Bytes buildTypoIndex(const DictionaryImage& image, uint16_t codePage, const WordFrequencies& frequencies,
                      TypoIndexFigures& figures);
 
-// What dictcheck reports about image.typos: a directory that does not
-// count up within the file, a bucket larger than a reader takes.
+// What dictcheck reports about image.typos: a size of no whole number of
+// buckets, a bucket counting more entries than it holds, entries out of
+// order.
 void checkTypoIndex(const DictionaryImage& image, const std::function<void(std::string where, std::string what)>& problem);
 
 // Brazilian-only spellings (data/por-eng/poreng.var: one word a line,

@@ -107,14 +107,24 @@ TEST(TypoIndex, DictcheckReportsABrokenFile) {
     auto collect = [&](std::string where, std::string what) { problems.push_back(where + ": " + what); };
     checkTypoIndex(typos.small.image, collect);
     EXPECT_TRUE(problems.empty()) << problems.front();
-    typos.small.image.typos.resize(typos.small.image.typos.size() - 1);   // the last entry cut
-    checkTypoIndex(typos.small.image, collect);
-    EXPECT_FALSE(problems.empty());
-    problems.clear();
-    typos.small.image.typos.resize(100);
+    Bytes& file = typos.small.image.typos;
+    file.resize(file.size() - 1);   // the last sector cut
     checkTypoIndex(typos.small.image, collect);
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_NE(problems[0].find("shorter than its directory"), std::string::npos);
+    EXPECT_NE(problems[0].find("whole number"), std::string::npos);
+    problems.clear();
+    file.resize(dict::TypoBucketBytes);
+    file[0] = 0xFF;   // a count past what a bucket holds
+    checkTypoIndex(typos.small.image, collect);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("past the 127"), std::string::npos);
+    problems.clear();
+    file.assign(dict::TypoBucketBytes, 0);
+    file[0] = 2;
+    file[4] = 9;   // the first entry's bits above the second's
+    checkTypoIndex(typos.small.image, collect);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("out of order"), std::string::npos);
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 //     the same run: the difference per word is what one whole translation
 //     costs, in host time and in virtual ticks;
 //   - a 1,000-word document translated word by word in document
-//     translation: host time against the virtual time the walk takes.
+//     translation: host time against the virtual time the walk takes;
+//   - spell checking: words with a typing slip typed with Space and the
+//     Suggested Spelling window left with Space, with the typo index and
+//     without it (the folded index and the word list alone), and correctly
+//     spelled words: the difference per word is what the window costs.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -29,13 +33,16 @@ namespace fs = std::filesystem;
 // starts kelva and wp, and the document wp opens.
 struct BenchDrive {
     fs::path folder;
-    explicit BenchDrive(const std::string& document) {
+    // options follow kelva's directory on its line; without typos the
+    // drive has no typo index.
+    explicit BenchDrive(const std::string& document, const std::string& options = "", bool typos = true) {
         folder = lexavo::testing::makeScratchFolder("translation-bench");
         fs::create_directories(folder / "kelva");
         for (const auto& file : fs::directory_iterator(LEXAVO_DISK_DIR))
-            fs::copy_file(file.path(), folder / "kelva" / file.path().filename());
+            if (typos || file.path().extension() != ".tdx")
+                fs::copy_file(file.path(), folder / "kelva" / file.path().filename());
         std::ofstream(folder / "autoexec.bat", std::ios::binary)
-            << "@echo off\r\nc:\\kelva\\kelva c:\\kelva\r\nwp c:\\doc.txt\r\n";
+            << "@echo off\r\nc:\\kelva\\kelva c:\\kelva" << options << "\r\nwp c:\\doc.txt\r\n";
         std::ofstream(folder / "doc.txt", std::ios::binary) << document;
     }
     ~BenchDrive() { fs::remove_all(folder); }
@@ -48,8 +55,9 @@ struct Run {
     std::string document;
 };
 
-Run runScript(const std::string& document, const std::string& script) {
-    BenchDrive drive(document);
+Run runScript(const std::string& document, const std::string& script, const std::string& options = "",
+              bool typos = true) {
+    BenchDrive drive(document, options, typos);
     host::Session session(host::SessionOptions{.drives = {.c = drive.folder}});
     const host::ParsedScript parsed = host::parseScript(script);
     std::ostringstream report;
@@ -120,5 +128,34 @@ void DocumentOfAThousandWords(benchmark::State& state) {
     state.counters["ticks"] = run.ticks;
 }
 BENCHMARK(DocumentOfAThousandWords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Each word typed with its Space and checked; a window that opens is left
+// with Space, which types nothing.
+void spellChecked(benchmark::State& state, bool slips, bool typos) {
+    const char* slipped[] = {"issso", "ccomo", "csaa", "palavar", "qeu", "mesq", "fease", "tmepo", "porqeu", "cidadde"};
+    const char* right[] = {"isso", "como", "casa", "palavra", "que", "mesa", "frase", "tempo", "porque", "cidade"};
+    constexpr int Words = 40;
+    std::string script = "settle\n", expected;
+    for (int i = 0; i < Words; ++i) {
+        const char* word = (slips ? slipped : right)[i % 10];
+        script += std::string("type ") + word + " \nsettle\n";
+        if (slips) script += "expect Suggested Spelling\nkey Space\nsettle\n";
+        expected += std::string(word) + " ";
+    }
+    script += "key F2\nsettle\nexpect Saved\n";
+    Run run;
+    for (auto _ : state) run = runScript("", script, " spell=on sound=off", typos);
+    if (!run.ok || run.document != expected) state.SkipWithError("the words did not come out as typed");
+    state.counters["words"] = Words;
+    state.counters["virtual_s"] = run.virtualSeconds;
+    state.counters["ticks"] = run.ticks;
+}
+
+void SpellCheckKnownWords(benchmark::State& state) { spellChecked(state, false, true); }
+void SpellCheckSlipsWithTypoIndex(benchmark::State& state) { spellChecked(state, true, true); }
+void SpellCheckSlipsWithoutTypoIndex(benchmark::State& state) { spellChecked(state, true, false); }
+BENCHMARK(SpellCheckKnownWords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SpellCheckSlipsWithTypoIndex)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SpellCheckSlipsWithoutTypoIndex)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

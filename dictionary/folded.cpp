@@ -45,7 +45,7 @@ struct FoldedFile {
 // unsigned byte order.
 int compareKey(const FoldedFile& file, std::span<const uint8_t> key, std::span<const uint8_t> record) {
     size_t first = 0;
-    while (first < record.size() && record[first] != FoldedSeparator) ++first;
+    while (first < record.size() && record[first] != FoldedSeparator && record[first] != FoldedVarietySeparator) ++first;
     const uint16_t length = foldText(file.letters, record.first(first), file.lookup.key);
     for (size_t i = 0; i < key.size(); ++i) {
         if (i == length) return 1;
@@ -60,18 +60,32 @@ int splitFoldedRecord(const CodePageLetters& letters, std::span<const uint8_t> r
     lookup.count = 0;
     lookup.key[0] = 0;
     if (record.empty()) return -1;
+    uint8_t brazilianFrom = 0;   // 0: no TAB
     for (size_t at = 0;;) {
         size_t end = at;
-        while (end < record.size() && record[end] != FoldedSeparator) ++end;
+        while (end < record.size() && record[end] != FoldedSeparator && record[end] != FoldedVarietySeparator) ++end;
         if (end == at || end - at > FoldedWordBytes || lookup.count == FoldedCandidates) return -1;
         uint8_t* candidate = lookup.candidates[lookup.count++];
         for (size_t i = at; i < end; ++i) candidate[i - at] = record[i];
         candidate[end - at] = 0;
         if (end == record.size()) break;
+        if (record[end] == FoldedVarietySeparator) {
+            if (brazilianFrom != 0) return -1;
+            brazilianFrom = lookup.count;
+        }
         at = end + 1;
     }
     if (foldText(letters, std::span<const uint8_t>(lookup.candidates[0], codeLength(lookup.candidates[0])), lookup.key) == 0)
         return -1;
+    // The Brazilian spellings to the front: rotate the record left by
+    // brazilianFrom, one candidate at a time through compound.
+    if (lookup.variety == Brazilian)
+        for (uint8_t turn = 0; turn < brazilianFrom; ++turn) {
+            for (size_t i = 0; i <= FoldedWordBytes; ++i) lookup.compound[i] = lookup.candidates[0][i];
+            for (uint8_t i = 0; i + 1 < lookup.count; ++i)
+                for (size_t j = 0; j <= FoldedWordBytes; ++j) lookup.candidates[i][j] = lookup.candidates[i + 1][j];
+            for (size_t i = 0; i <= FoldedWordBytes; ++i) lookup.candidates[lookup.count - 1][i] = lookup.compound[i];
+        }
     return lookup.count;
 }
 

@@ -3,7 +3,10 @@
 // words that fold to it, most frequent first.
 //
 // The file is text in the dictionary's code page, one record a line:
-//     candidate [SP candidate]... LF
+//     candidate [SP candidate]... [TAB candidate [SP candidate]...] LF
+// The candidates after a TAB are spellings of Brazilian Portuguese alone
+// (gênero beside género); they stand after the others, and lead instead
+// when the reader asks for that variety. A record has at most one TAB.
 // The record's key is foldText of its candidates, which all fold alike
 // (small letters, accents removed, ç as c); the key itself is not stored,
 // which halves the file. Records are sorted by key in unsigned byte order,
@@ -26,6 +29,8 @@
 namespace lexavo::dictionary {
 
 inline constexpr uint8_t FoldedSeparator = ' ';
+inline constexpr uint8_t FoldedVarietySeparator = '\t';
+inline constexpr uint8_t European = 0, Brazilian = 1;   // FoldedLookup::variety
 inline constexpr uint8_t FoldedRecordEnd = '\n';
 inline constexpr uint16_t FoldedCandidates = 5;
 inline constexpr uint16_t FoldedWordBytes = MaxWordCodes;   // of a key or a candidate
@@ -41,6 +46,7 @@ struct FoldedLookup {
     uint8_t candidates[FoldedCandidates][FoldedWordBytes + 1];   // NUL-terminated
     uint8_t count;
     uint8_t compound[CodeBufferBytes];                            // a hyphenated word put together
+    uint8_t variety;          // set by the caller: Brazilian puts the record's Brazilian spellings first
 };
 static_assert(alignof(FoldedLookup) == 1);
 
@@ -59,9 +65,11 @@ uint16_t lookUpFoldedWord(const CodePageLetters& letters, ReadFoldedAt read, voi
                           std::span<const uint8_t> key, FoldedLookup& lookup);
 
 // The candidates of one record (the bytes of a line, without its LF) into
-// lookup.candidates and the fold of the first into lookup.key. Returns the
-// number of candidates, or -1 when the record is malformed (no candidate,
-// an empty, overlong or sixth one, a first one whose fold is too long).
+// lookup.candidates, in the order lookup.variety asks for, and the fold of
+// the first as stored into lookup.key. Returns the number of candidates, or
+// -1 when the record is malformed (no candidate, an empty, overlong or
+// sixth one, a first one whose fold is too long, a second TAB or one that
+// starts or ends the record).
 int splitFoldedRecord(const CodePageLetters& letters, std::span<const uint8_t> record, FoldedLookup& lookup);
 
 }  // namespace lexavo::dictionary

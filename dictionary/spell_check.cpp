@@ -35,8 +35,8 @@ uint16_t readFolded(void* context, uint32_t offset, uint8_t* bytes, uint16_t cou
     return got > 0 ? uint16_t(got) : 0;
 }
 
-// The index's path with the extension .fdx; false when it does not fit.
-bool foldedPathOf(const DictionaryPaths& paths, uint8_t* out) {
+// The index's path with another extension (".fdx"); false when it does not fit.
+bool siblingPathOf(const DictionaryPaths& paths, const char* extension, uint8_t* out) {
     const uint8_t* index = pathOf(paths, DictionaryFile::Index);
     size_t length = strnlen(reinterpret_cast<const char*>(index), PathBytes - 1);
     size_t dot = length;
@@ -47,7 +47,7 @@ bool foldedPathOf(const DictionaryPaths& paths, uint8_t* out) {
         }
     if (dot + 5 > PathBytes) return false;
     std::memcpy(out, index, dot);
-    std::memcpy(out + dot, ".fdx", 5);
+    std::memcpy(out + dot, extension, 5);
     return true;
 }
 
@@ -65,30 +65,53 @@ bool spellingKnown(Cpu& cpu, DictionaryStore& store, SpellCheckBuffers& buffers,
     return knownSpelling(letters, text, buffers.spelling, search);
 }
 
+namespace {
+
+struct KnownToStore {
+    Cpu& cpu;
+    DictionaryStore& store;
+    SpellCheckBuffers& buffers;
+};
+
+// Opens the file and takes its size; a handle below 0 and size 0 when it
+// cannot be read.
+FoldedHandle openSized(Cpu& cpu, const uint8_t* path, uint32_t& size) {
+    FoldedHandle file{cpu, textmode::openFile(cpu, path, OpenMode::ReadOnly)};
+    size = 0;
+    if (file.handle < 0) return file;
+    const int32_t end = textmode::seekFile(cpu, file.handle, 0, SeekOrigin::End);
+    if (end > 0) size = uint32_t(end);
+    return file;
+}
+
+}  // namespace
+
 uint16_t foldedSuggestions(Cpu& cpu, DictionaryStore& store, const DictionaryPaths& paths, uint16_t codePage,
-                           SpellCheckBuffers& buffers, const uint8_t* word) {
+                           SpellCheckBuffers& buffers, const uint8_t* word, uint8_t variety) {
     FoldedLookup& lookup = buffers.folded;
     lookup.count = 0;
+    lookup.variety = variety;
     const CodePageLetters& letters = lettersOf(codePage);
     const size_t length = strnlen(reinterpret_cast<const char*>(word), CodeBufferBytes);
-    const uint16_t keyLength = foldText(letters, std::span<const uint8_t>(word, length), buffers.key);
-    if (keyLength == 0 || !foldedPathOf(paths, buffers.foldedPath)) return 0;
-    FoldedHandle file{cpu, textmode::openFile(cpu, buffers.foldedPath, OpenMode::ReadOnly)};
-    if (file.handle < 0) return 0;
-    const int32_t size = textmode::seekFile(cpu, file.handle, 0, SeekOrigin::End);
-    if (size > 0)
-        lookUpFoldedWord(letters, readFolded, &file, uint32_t(size), std::span<const uint8_t>(buffers.key, keyLength), lookup);
-    textmode::closeFile(cpu, file.handle);
-    // A word deleted from the index since the file was made is not offered;
-    // a hyphenated one is offered when the spell check knows it.
-    uint8_t kept = 0;
-    for (uint8_t i = 0; i < lookup.count; ++i) {
-        if (!spellingKnown(cpu, store, buffers, lookup.candidates[i])) continue;
-        if (kept != i) std::memcpy(lookup.candidates[kept], lookup.candidates[i], sizeof lookup.candidates[0]);
-        ++kept;
-    }
-    lookup.count = kept;
-    return kept;
+    if (length == 0 || !siblingPathOf(paths, ".fdx", buffers.foldedPath) || !siblingPathOf(paths, ".tdx", buffers.typoPath))
+        return 0;
+    uint32_t foldedSize = 0, typoSize = 0;
+    FoldedHandle folded = openSized(cpu, buffers.foldedPath, foldedSize);
+    FoldedHandle typos = openSized(cpu, buffers.typoPath, typoSize);
+    const SuggestionFiles files{readFolded, &folded, foldedSize, &typos, typoSize};
+    // A word deleted from the index since the files were made is not
+    // offered; a hyphenated one is offered when the spell check knows it.
+    KnownToStore known{cpu, store, buffers};
+    suggestSpellings(
+        letters, files, std::span<const uint8_t>(word, length),
+        [](void* context, std::span<const uint8_t> text) {
+            KnownToStore& k = *static_cast<KnownToStore*>(context);
+            return spellingKnown(k.cpu, k.store, k.buffers, text.data());
+        },
+        &known, lookup, buffers.typos);
+    if (typos.handle >= 0) textmode::closeFile(cpu, typos.handle);
+    if (folded.handle >= 0) textmode::closeFile(cpu, folded.handle);
+    return lookup.count;
 }
 
 }  // namespace lexavo::dictionary

@@ -1,9 +1,10 @@
 // kelva's spell check over its open dictionary: whether a word is known
 // (the search and its retries, dictionary/spelling.h) and, for one that is
-// not, the folded index's words for it, best first (dictionary/folded.h).
-// The folded index is the file beside the index with the extension .fdx;
-// it is opened, read and closed within each call, so the language switch
-// and removal need not know it. A missing file means no candidates.
+// not, the words to suggest, best first: the folded index's and those one
+// slip away (dictionary/typos.h). The folded and typo indexes are the
+// files beside the index with the extensions .fdx and .tdx; they are
+// opened, read and closed within each call, so the language switch and
+// removal need not know them. A missing file gives no candidates of its own.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "dictionary/folded.h"
 #include "dictionary/spelling.h"
 #include "dictionary/store.h"
+#include "dictionary/typos.h"
 
 namespace lexavo::dictionary {
 
@@ -20,6 +22,8 @@ struct SpellCheckBuffers {
     FoldedLookup folded;                   // candidates and count after foldedSuggestions
     uint8_t foldedPath[PathBytes];
     uint8_t key[CodeBufferBytes];
+    uint8_t typoPath[PathBytes];
+    TypoBuffers typos;
 };
 static_assert(alignof(SpellCheckBuffers) == 1);
 
@@ -31,9 +35,10 @@ uint16_t codePageOfLanguage(uint16_t language);
 // retry with the capitals of the display code page.
 bool spellingKnown(Cpu& cpu, DictionaryStore& store, SpellCheckBuffers& buffers, const uint8_t* word);
 
-// The folded index's candidates for word that the index holds, in its
-// order, into buffers.folded.candidates; returns their number (0 to 5).
+// The suggestions for word that the spell check knows, best first, into
+// buffers.folded.candidates; returns their number (0 to 5). variety
+// (European or Brazilian, folded.h) decides which spelling leads.
 uint16_t foldedSuggestions(Cpu& cpu, DictionaryStore& store, const DictionaryPaths& paths, uint16_t codePage,
-                           SpellCheckBuffers& buffers, const uint8_t* word);
+                           SpellCheckBuffers& buffers, const uint8_t* word, uint8_t variety = European);
 
 }  // namespace lexavo::dictionary

@@ -95,12 +95,29 @@ bool knownParts(const Search& search, std::span<const uint8_t> text) {
     return knownPart(search, part, {});
 }
 
+// A number or an abbreviation written with the ordinal indicators ª and º
+// (bytes A6h and A7h of the pages that have them): 1ª, 21º, 3ºs, nº, Nºs.
+bool isOrdinalWord(const CodePageLetters& letters, std::span<const uint8_t> word) {
+    const uint16_t page = letters.codePage;
+    if (page != 437 && page != 850 && page != 860 && page != 865) return false;
+    size_t at = 0;
+    while (at < word.size() && word[at] >= '0' && word[at] <= '9') ++at;
+    if (at == 0) {
+        if (word.size() < 2 || (word[0] != 'n' && word[0] != 'N') || word[1] != 0xA7) return false;
+        at = 1;
+    } else if (at == word.size() || (word[at] != 0xA6 && word[at] != 0xA7)) {
+        return false;
+    }
+    ++at;
+    return at == word.size() || (at + 1 == word.size() && word[at] == 's');
+}
+
 }  // namespace
 
 bool knownSpelling(const CodePageLetters& letters, std::span<const uint8_t> word, SpellingBuffers& buffers,
                    FindText find, void* context) {
     const Search search{letters, buffers, find, context};
-    if (search.found(word)) return true;
+    if (search.found(word) || isOrdinalWord(letters, word)) return true;
     if (word.empty() || word.size() >= CodeBufferBytes) return false;
     bool changed = false;
     bool hyphen = false;

@@ -9,6 +9,8 @@
 //   - a word with hyphens when each part is known the same ways
 //     (palavra-passe, sub-processo), a verb before -lo, -la, -los or -las
 //     as its infinitive (fazê-lo as fazer, parti-lo as partir, pô-lo as pôr).
+// A number with ª or º (1ª, 2º, 3ºs) and nº (nºs, Nº) are known without a
+// search, in the code pages that have those signs.
 // The files and the search stay as they are; kelva's spell check on Space
 // and the tools' unknownwords ask through this one function.
 #pragma once

@@ -21,8 +21,9 @@ struct Settings {
     uint8_t spellBeep;
     uint8_t documentTranslation;
     Le16 language;   // 0 Danish, 1 Spanish, 2 German, 3 Portuguese, 4 Russian
+    uint8_t variety; // the spelling suggestions offer first: dictionary::European, or Brazilian
 };
-static_assert(sizeof(Settings) == 6 && alignof(Settings) == 1);
+static_assert(sizeof(Settings) == 7 && alignof(Settings) == 1);
 inline constexpr uint16_t Danish = 0, Spanish = 1, German = 2, Portuguese = 3, Russian = 4;
 inline constexpr uint16_t LanguageCount = 5;
 

@@ -35,8 +35,18 @@ uint8_t captureWord(Cpu& cpu, KeyFeed& f, Settings& settings, const WordSets& se
                     uint8_t* word, int16_t& startColumn, uint8_t* punctuation) {
     const uint8_t* cursorSet = sets.cursorWordChars;
     const uint8_t* wordSet = sets.wordChars;
-    auto inWord = [wordSet](uint8_t ch) { return isLetter(ch) || inCharSet(ch, wordSet) != 0; };
     const ScreenReader screen{cpu, tm::videoSegment(cpu)};
+    // To the spell check the digits before ª or º belong to the word, as
+    // they do to a reader (1ª, 2º).
+    const bool ordinals = settings.spellChecking != 0;
+    auto inWordAt = [wordSet, ordinals, &screen](int row, int column) {
+        const uint8_t ch = screen.at(row, column);
+        if (isLetter(ch) || inCharSet(ch, wordSet) != 0) return true;
+        if (!ordinals || ch < '0' || ch > '9') return false;
+        int next = column + 1;
+        while (next < tm::ScreenColumns && screen.at(row, next) >= '0' && screen.at(row, next) <= '9') ++next;
+        return isOrdinalMark(screen.at(row, next));
+    };
 
     uint16_t cursorRow = 0, cursorColumn = 0;
     tm::getCursor(cpu, cursorRow, cursorColumn);
@@ -63,7 +73,7 @@ uint8_t captureWord(Cpu& cpu, KeyFeed& f, Settings& settings, const WordSets& se
     int n = 0;
     while (n < scanLimit && c >= 0) {
         const uint8_t ch = screen.at(row, c);
-        if (!inWord(ch) && !isPunctuation(ch)) break;
+        if (!inWordAt(row, c) && !isPunctuation(ch)) break;
         if (isPunctuation(ch)) {
             punctuation[0] = ch;
             punctuation[1] = 0;
@@ -78,7 +88,7 @@ uint8_t captureWord(Cpu& cpu, KeyFeed& f, Settings& settings, const WordSets& se
     // The copy, from the leftmost character taken, never past column 79.
     uint8_t length = 0;
     if (n >= 1) {
-        while (length < WordLimit && c < tm::ScreenColumns - 1 && inWord(screen.at(row, c + 1))) {
+        while (length < WordLimit && c < tm::ScreenColumns - 1 && inWordAt(row, c + 1)) {
             ++c;
             word[length++] = screen.at(row, c);
         }
@@ -104,7 +114,7 @@ uint8_t captureWord(Cpu& cpu, KeyFeed& f, Settings& settings, const WordSets& se
     if (settings.documentTranslation != 0) {
         int walkRow = row;
         c = cursorColumn + f.deleteCount;
-        while (!inWord(screen.at(walkRow, c)) && f.nextWordSteps < NextWordStepLimit) {
+        while (!inWordAt(walkRow, c) && f.nextWordSteps < NextWordStepLimit) {
             if (c < f.rightMargin - 1) {
                 ++c;
             } else if (c <= f.rightMargin) {

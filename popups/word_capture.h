@@ -33,6 +33,9 @@ inline constexpr bool isUpperCase(uint8_t ch) { return ch >= 'A' && ch <= 'Z'; }
 inline constexpr bool isPunctuation(uint8_t ch) {
     return (ch >= 33 && ch <= 47) || (ch >= 58 && ch <= 64) || (ch >= 91 && ch <= 96) || (ch >= 123 && ch <= 126);
 }
+// The feminine and masculine ordinal indicators ª and º (code pages 437,
+// 850, 860 and 865).
+inline constexpr bool isOrdinalMark(uint8_t ch) { return ch == 166 || ch == 167; }
 
 // 1 when ch is one of the bytes of the NUL-terminated set, else 0.
 uint8_t inCharSet(uint8_t ch, const uint8_t* set);

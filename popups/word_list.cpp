@@ -108,7 +108,8 @@ const uint8_t* browseWords(Cpu& cpu, DictionaryWindowParts& d, uint8_t* word) {
     list.first = findWord(cpu, d.dictionary, list.count, word, list.found);
     if (d.settings.spellChecking && d.requests.spellCheckRequested && !list.found)
         list.suggested = uint8_t(foldedSuggestions(cpu, d.dictionary, d.paths,
-                                                   codePageOfLanguage(d.settings.language), d.spellCheck, word));
+                                                   codePageOfLanguage(d.settings.language), d.spellCheck, word,
+                                                   d.settings.variety));
 
     for (;;) {
         const bool cue = d.settings.spellChecking && d.requests.spellCheckRequested;

@@ -56,9 +56,9 @@ int isBlank(uint8_t ch) { return ch == ' ' || ch == '\t'; }
 
 CommandArguments splitArguments(uint8_t* tail) {
     static constexpr uint8_t Empty[1] = {0};
-    CommandArguments arguments{{Empty, Empty, Empty}};
+    CommandArguments arguments{{Empty, Empty, Empty, Empty}};
     uint16_t i = 0;
-    for (int n = 0; n < 3; ++n) {
+    for (int n = 0; n < CommandArgumentCount; ++n) {
         while (isBlank(tail[i])) ++i;
         if (tail[i] == 0) break;
         arguments.word[n] = tail + i;
@@ -70,9 +70,20 @@ CommandArguments splitArguments(uint8_t* tail) {
 }
 
 int applyCommandLine(const CommandArguments& arguments, Settings& settings, DictionaryPaths& paths) {
-    const uint8_t* first = arguments.word[0];
-    const uint8_t* second = arguments.word[1];
-    const uint8_t* third = arguments.word[2];
+    // The variety counts wherever it stands; the other options and the
+    // directory are read from the words around it as if it were not there.
+    const uint8_t* rest[CommandArgumentCount] = {arguments.word[3], arguments.word[3], arguments.word[3],
+                                                 arguments.word[3]};
+    int kept = 0;
+    for (int n = 0; n < CommandArgumentCount; ++n) {
+        if (equals(arguments.word[n], "variety=br") || equals(arguments.word[n], "\\b"))
+            settings.variety = dictionary::Brazilian;
+        else if (kept < 3)
+            rest[kept++] = arguments.word[n];
+    }
+    const uint8_t* first = rest[0];
+    const uint8_t* second = rest[1];
+    const uint8_t* third = rest[2];
 
     if (equals(second, "spell=on") || equals(second, "\\s") || equals(first, "spell=on") || equals(first, "\\s")) {
         settings.spellChecking = 1;

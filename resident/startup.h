@@ -10,17 +10,21 @@
 
 namespace lexavo::resident {
 
-// The arguments start-up looks at: the first three words of the command
+// The arguments start-up looks at: the first four words of the command
 // tail, each pointing into it; a missing argument is the empty text.
+inline constexpr int CommandArgumentCount = 4;
 struct CommandArguments {
-    const uint8_t* word[3];
+    const uint8_t* word[CommandArgumentCount];
 };
 
-// Splits the tail (in place: blanks become NULs) into its first three words.
+// Splits the tail (in place: blanks become NULs) into its first four words.
 CommandArguments splitArguments(uint8_t* tail);
 
 // Steps 1 to 5 of start-up: the settings' start values changed by the
-// options, and the seven paths built from the directory argument. Returns 1,
+// options, and the seven paths built from the directory argument.
+// "variety=br" or "\b", anywhere among the four, makes the spelling
+// suggestions offer the Brazilian spelling of a word first (gênero before género);
+// the other words are read as if it were not there. Returns 1,
 // or 0 when the directory does not fit the 40-byte path buffers (28
 // characters, 29 with a closing backslash); then the paths hold the default
 // directory and the caller refuses to start.

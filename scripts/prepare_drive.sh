@@ -24,7 +24,7 @@ fi
 # The other language pairs of the setup window live in fixed directories.
 for language in danish spanish german russian; do
   mkdir -p "$drive/$language"
-  cp "$build"/languages/$language/*.{ndx,rec,sfx,fdx,sbs,hlp,grm} "$drive/$language/"
+  cp "$build"/languages/$language/*.{ndx,rec,sfx,fdx,tdx,sbs,hlp,grm} "$drive/$language/"
 done
 # DOS text: code page 860 and CR LF line ends.
 iconv -f UTF-8 -t CP860 "$root/apps/wp/samples/carta.txt" | sed 's/$/\r/' > "$drive/textos/carta.txt"

@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev zlib1g-dev libcli11-dev libvterm-dev
   xvfb xdotool x11-utils x11-apps tmux nano vim less python3
   console-setup-linux
-  hunspell hunspell-pt-pt hunspell-tools
+  hunspell hunspell-pt-pt hunspell-pt-br hunspell-tools
   dict-freedict-por-eng dict-freedict-dan-eng dict-freedict-eng-spa
   dict-freedict-deu-eng dict-freedict-eng-rus dictzip dictfmt
   gettext help2man dpkg-dev bash-completion

@@ -115,6 +115,10 @@ void addToolCommands(CLI::App& app, CommandActions& actions) {
                             "word frequency list (count<TAB>word) that ranks the folded index STEM.fdx")
             ->check(ReadableFile)
             ->type_name("FILE");
+        command->add_option("--varieties", options->varieties,
+                            "Brazilian-only spellings, one a line, that follow the others in STEM.fdx")
+            ->check(ReadableFile)
+            ->type_name("FILE");
         command->add_option("--problems", options->problems, "lists what was left out in FILE, not on standard error")
             ->type_name("FILE");
         addFlag(*command, *options, "--quiet", "no progress on large inputs");
@@ -133,10 +137,19 @@ void addToolCommands(CLI::App& app, CommandActions& actions) {
                          "prints, one a line, each word of the running text on standard input (UTF-8) that the "
                          "search does not find",
                          unknownWordsCommand);
-    addDictionaryCommand(app, actions, "suggest",
-                         "prints each word of standard input (one a line, UTF-8) with the suggestions of the spell "
-                         "check, best first, tab-separated",
-                         suggestCommand);
+    {
+        auto options = std::make_shared<Options>();
+        CLI::App* command = addCommand(app, actions, "suggest",
+                                       "prints each word of standard input (one a line, UTF-8) with the suggestions of "
+                                       "the spell check, best first, tab-separated",
+                                       suggestCommand, options);
+        addCodePage(*command, *options);
+        command->add_option("--variety", options->variety,
+                            "pt (default) or br: which spelling of a word is offered first, as kelva's variety=br")
+            ->check(CLI::IsMember({"pt", "br"}))
+            ->type_name("pt|br");
+        addDictionaryFiles(*command, *options);
+    }
     {
         auto options = std::make_shared<Options>();
         CLI::App* command = addCommand(app, actions, "dictd2src", "converts a FreeDict dictd database to a source",

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "tools/folded_index.h"
+#include "tools/typo_index.h"
+#include "dictionary/folded.h"
 #include "tools/mkdict.h"
 #include "tools/options.h"
 #include "tools/tools.h"
@@ -57,6 +59,7 @@ public:
         }
         checkFoldedIndex(image_, uint16_t(codePage_.number()),
                          [this](std::string where, std::string what) { add(std::move(where), std::move(what)); });
+        checkTypoIndex(image_, [this](std::string where, std::string what) { add(std::move(where), std::move(what)); });
         return problems_;
     }
 
@@ -314,7 +317,9 @@ int suggestCommand(const Options& options) {
             if (word.empty()) continue;
             report += word;
             if (const std::optional<std::string> bytes = codePage.fromUtf8(word))
-                for (const std::string& suggestion : suggestionsFor(image, uint16_t(codePage.number()), *bytes)) {
+                for (const std::string& suggestion :
+                     suggestionsFor(image, uint16_t(codePage.number()), *bytes,
+                                    options.variety == "br" ? dictionary::Brazilian : dictionary::European)) {
                     report += '\t';
                     report += codePage.toUtf8(suggestion);
                 }

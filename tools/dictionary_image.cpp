@@ -153,6 +153,8 @@ DictionaryImage loadDictionary(const std::filesystem::path& tablePath, const std
     image.records = readFileBytes(withExtension(stem, ".rec"));
     if (const std::filesystem::path folded = withExtension(stem, ".fdx"); std::filesystem::exists(folded))
         image.folded = readFileBytes(folded);
+    if (const std::filesystem::path typos = withExtension(stem, ".tdx"); std::filesystem::exists(typos))
+        image.typos = readFileBytes(typos);
     return image;
 }
 

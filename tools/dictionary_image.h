@@ -42,6 +42,7 @@ struct DictionaryImage {
     Bytes tails;
     Bytes records;
     Bytes folded;   // the folded index (STEM.fdx), empty when the dictionary has none
+    Bytes typos;    // the typo index (STEM.tdx), empty when the dictionary has none
 
     // Whole entries only, the end marker included.
     uint32_t entryCount() const { return static_cast<uint32_t>(index.size() / dictionary::IndexEntryBytes); }

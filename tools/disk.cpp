@@ -56,7 +56,7 @@ int makeDiskCommand(const Options& options) {
             hotkeys.insert(hotkeys.end(), raw, raw + sizeof record);
         }
         writeFileBytes(disk / "poreng.kys", hotkeys);
-        for (const char* extension : {".ndx", ".sfx", ".rec", ".fdx", ".sbs", ".hlp", ".grm"}) {
+        for (const char* extension : {".ndx", ".sfx", ".rec", ".fdx", ".tdx", ".sbs", ".hlp", ".grm"}) {
             const fs::path name = fs::path("poreng").concat(extension);
             fs::copy_file(dictionary / name, disk / name, fs::copy_options::overwrite_existing);
         }

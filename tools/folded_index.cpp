@@ -9,6 +9,7 @@
 #include "dictionary/folded.h"
 #include "dictionary/letters.h"
 #include "dictionary/spelling.h"
+#include "dictionary/typos.h"
 #include "tools/input_file.h"
 
 namespace lexavo::tools {
@@ -75,13 +76,14 @@ WordFrequencies readFrequencies(const std::filesystem::path& path, const CodePag
 }
 
 Bytes buildFoldedIndex(const DictionaryImage& image, uint16_t codePage, const WordFrequencies& frequencies,
-                       FoldedIndexFigures& figures) {
+                       FoldedIndexFigures& figures, const std::set<std::string>& brazilian) {
     const dict::CodePageLetters& letters = dict::lettersOf(codePage);
     struct Candidate {
         std::string text;
         std::string small;
         uint64_t frequency;
         uint32_t position;
+        bool brazilian;
     };
     const uint32_t count = image.entryCount();
     // A key has a record only when a word with an accent folds to it (in
@@ -118,8 +120,9 @@ Bytes buildFoldedIndex(const DictionaryImage& image, uint16_t codePage, const Wo
             continue;
         }
         const auto frequency = frequencies.find(small);
+        const bool onlyBrazilian = brazilian.count(small) != 0 || brazilian.count(word) != 0;
         candidates.push_back({std::move(word), std::move(small), frequency == frequencies.end() ? 0 : frequency->second,
-                              position});
+                              position, onlyBrazilian});
     }
     // The keys in byte order, the first eight bytes of each compared as one
     // number (big-endian, zeros after the end: a key holds no 0 byte).
@@ -144,14 +147,18 @@ Bytes buildFoldedIndex(const DictionaryImage& image, uint16_t codePage, const Wo
         const std::string& key = *keyed.key;
         const bool needed = std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) { return c.small != key; });
         if (!needed) continue;
+        // The Brazilian-only spellings after the others, behind a TAB.
         std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            if (a.brazilian != b.brazilian) return b.brazilian;
             if (a.frequency != b.frequency) return a.frequency > b.frequency;
             return a.position < b.position;
         });
         if (candidates.size() > dict::FoldedCandidates) candidates.resize(dict::FoldedCandidates);
         ++figures.keys;
         for (const Candidate& candidate : candidates) {
-            if (&candidate != &candidates.front()) file.push_back(dict::FoldedSeparator);
+            if (&candidate != &candidates.front())
+                file.push_back(candidate.brazilian && !(&candidate - 1)->brazilian ? dict::FoldedVarietySeparator
+                                                                                  : dict::FoldedSeparator);
             file.insert(file.end(), candidate.text.begin(), candidate.text.end());
             ++figures.candidates;
             if (candidate.frequency > 0) ++figures.ranked;
@@ -204,21 +211,33 @@ void checkFoldedIndex(const DictionaryImage& image, uint16_t codePage,
     }
 }
 
-std::vector<std::string> suggestionsFor(const DictionaryImage& image, uint16_t codePage, const std::string& word) {
+std::vector<std::string> suggestionsFor(const DictionaryImage& image, uint16_t codePage, const std::string& word,
+                                        uint8_t variety) {
     const dict::CodePageLetters& letters = dict::lettersOf(codePage);
     dict::SpellingBuffers buffers;
     auto find = [&image](std::span<const uint8_t> text) { return findWord(image, text).found; };
     if (word.size() < dict::CodeBufferBytes && dict::knownSpelling(letters, bytesOf(word), buffers, find)) return {};
+    struct Known {
+        const dict::CodePageLetters& letters;
+        dict::SpellingBuffers& buffers;
+        decltype(find)& search;
+    } known{letters, buffers, find};
+    FileInMemory folded{image.folded};
+    FileInMemory typos{image.typos};
+    const dict::SuggestionFiles files{readFromImage, &folded, uint32_t(image.folded.size()), &typos,
+                                      uint32_t(image.typos.size())};
+    dict::FoldedLookup lookup{};
+    lookup.variety = variety;
+    dict::TypoBuffers typoBuffers{};
+    dict::suggestSpellings(
+        letters, files, bytesOf(word),
+        [](void* context, std::span<const uint8_t> text) {
+            Known& k = *static_cast<Known*>(context);
+            return dict::knownSpelling(k.letters, text, k.buffers, k.search);
+        },
+        &known, lookup, typoBuffers);
     std::vector<std::string> list;
-    if (const std::string key = foldOf(letters, word); !key.empty()) {
-        dict::FoldedLookup lookup{};
-        FileInMemory folded{image.folded};
-        dict::lookUpFoldedWord(letters, readFromImage, &folded, uint32_t(image.folded.size()), bytesOf(key), lookup);
-        for (uint16_t i = 0; i < lookup.count; ++i) {
-            std::string candidate(reinterpret_cast<const char*>(lookup.candidates[i]));
-            if (dict::knownSpelling(letters, bytesOf(candidate), buffers, find)) list.push_back(std::move(candidate));
-        }
-    }
+    for (uint16_t i = 0; i < lookup.count; ++i) list.emplace_back(reinterpret_cast<const char*>(lookup.candidates[i]));
     const uint32_t count = image.entryCount();
     const size_t candidates = list.size();
     for (uint32_t position = findWord(image, word).position; list.size() < dict::FoldedCandidates && position + 1 < count;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,9 +34,10 @@ struct FoldedIndexFigures {
 // The folded index of every single word of the index (end marker and
 // phrases apart): candidates deduplicated by their small letters (the one
 // already in small letters kept), ranked by frequency, then by the order of
-// the index; the five best of each key.
+// the index; the five best of each key. Spellings of the brazilian set
+// (code page bytes) follow the others, behind the record's TAB.
 Bytes buildFoldedIndex(const DictionaryImage& image, uint16_t codePage, const WordFrequencies& frequencies,
-                       FoldedIndexFigures& figures);
+                       FoldedIndexFigures& figures, const std::set<std::string>& brazilian = {});
 
 // What dictcheck reports about image.folded, words in UTF-8: malformed
 // records, keys out of order or repeated, a candidate that does not fold to
@@ -48,9 +50,12 @@ void checkFoldedIndex(const DictionaryImage& image, uint16_t codePage,
 // The list kelva's Suggested Spelling window opens with for a word the
 // spell check does not know (code page bytes): the folded index's
 // candidates that the spell check knows (for a hyphenated word, its parts
-// looked up alone and joined), best first, then the entries of the word
+// looked up alone and joined), best first, then the words one slip away
+// (dictionary/typos.h, through image.typos), then the entries of the word
 // list at the word's place that are not among them, five rows in all;
-// empty for a known word.
-std::vector<std::string> suggestionsFor(const DictionaryImage& image, uint16_t codePage, const std::string& word);
+// empty for a known word. variety (dictionary::European or Brazilian)
+// decides which of two spellings of a word leads.
+std::vector<std::string> suggestionsFor(const DictionaryImage& image, uint16_t codePage, const std::string& word,
+                                        uint8_t variety = 0);
 
 }  // namespace lexavo::tools

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "tools/folded_index.h"
+#include "tools/typo_index.h"
 #include "tools/options.h"
 #include "tools/table_maker.h"
 #include "tools/tools.h"
@@ -343,11 +344,16 @@ int buildFiles(const Options& options) {
     writeFileBytes(withExtension(stem, ".rec"), built.records);
     // The folded index is made from the index as written, so it holds what
     // the search finds.
-    DictionaryImage image{table, built.index, built.tails, built.records, {}};
+    DictionaryImage image{table, built.index, built.tails, built.records, {}, {}};
     const WordFrequencies frequencies = options.frequencies ? readFrequencies(*options.frequencies, codePage) : WordFrequencies{};
+    const std::set<std::string> brazilian =
+        options.varieties ? readVarieties(*options.varieties, codePage) : std::set<std::string>{};
     FoldedIndexFigures folded;
-    const Bytes foldedIndex = buildFoldedIndex(image, uint16_t(codePage.number()), frequencies, folded);
+    const Bytes foldedIndex = buildFoldedIndex(image, uint16_t(codePage.number()), frequencies, folded, brazilian);
     writeFileBytes(withExtension(stem, ".fdx"), foldedIndex);
+    TypoIndexFigures typos;
+    const Bytes typoIndex = buildTypoIndex(image, uint16_t(codePage.number()), frequencies, typos);
+    writeFileBytes(withExtension(stem, ".tdx"), typoIndex);
     const BuildFigures& f = built.figures;
     const size_t plain = f.plainWordBytes + f.plainTranslationBytes;
     const size_t files = built.index.size() + built.tails.size() + built.records.size();
@@ -370,7 +376,12 @@ int buildFiles(const Options& options) {
               << " ms in all\n"
               << stem.string() << ": folded index .fdx " << foldedIndex.size() << " bytes, " << folded.keys
               << " keys, " << folded.candidates << " candidates, " << folded.ranked << " of them ranked by "
-              << (options.frequencies ? *options.frequencies : std::string("no frequency list")) << '\n';
+              << (options.frequencies ? *options.frequencies : std::string("no frequency list"))
+              << (options.varieties ? ", " + std::to_string(brazilian.size()) + " Brazilian spellings from " + *options.varieties
+                                    : std::string())
+              << '\n'
+              << stem.string() << ": typo index .tdx " << typoIndex.size() << " bytes, " << typos.keys << " keys in "
+              << typos.buckets << " buckets, " << typos.largest << " in the fullest\n";
     return 0;
 }
 

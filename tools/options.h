@@ -15,6 +15,8 @@ struct Options {
     std::optional<int> codePage;
     std::optional<std::string> forms;
     std::optional<std::string> frequencies;  // --frequencies FILE: mkdict ranks the folded index by it
+    std::optional<std::string> varieties;    // --varieties FILE: mkdict puts these Brazilian spellings after the others
+    std::optional<std::string> variety;      // --variety pt|br: which spelling suggest offers first
     std::optional<std::string> problems;  // --problems FILE: where mkdict lists what it left out
     std::set<std::string> flags;          // "--make-table", "--quiet", ...
     std::vector<std::string> paths;

@@ -4,11 +4,13 @@
 // ..."), and returns the process exit status (0 success, 1 a problem found
 // or a failure, 2 a usage error).
 //
-//   mkdict [--codepage N] [--forms FORMS] [--frequencies FREQ] [--problems FILE]
-//          [--quiet] [--gzip] SOURCE TABLE.sbs OUTSTEM
-//       builds OUTSTEM.ndx, .sfx and .rec, and the folded index .fdx ranked
-//       by FREQ; lists every word or translation it cannot store (on
-//       standard error, or in FILE) and prints figures.
+//   mkdict [--codepage N] [--forms FORMS] [--frequencies FREQ] [--varieties VAR]
+//          [--problems FILE] [--quiet] [--gzip] SOURCE TABLE.sbs OUTSTEM
+//       builds OUTSTEM.ndx, .sfx and .rec, the folded index .fdx ranked by
+//       FREQ (with the Brazilian-only spellings of VAR after the others)
+//       and the typo index .tdx ranked by FREQ; lists every word or
+//       translation it cannot store (on standard error, or in FILE) and
+//       prints figures.
 //   mkdict --make-table [--codepage N] [--forms FORMS] SOURCE OUT.sbs
 //       makes a substitution table from the source's words.
 //   dictcheck [TABLE.sbs] STEM  verifies a dictionary (and STEM.fdx when it
@@ -24,10 +26,11 @@
 //   unknownwords [--codepage N] [TABLE.sbs] STEM
 //       reads running UTF-8 text and prints, one a line, each word the
 //       spell check does not know: the spell checker's view of a text.
-//   suggest [--codepage N] [TABLE.sbs] STEM
+//   suggest [--codepage N] [--variety pt|br] [TABLE.sbs] STEM
 //       reads words, one a line (UTF-8), and prints each with the list the
 //       Suggested Spelling window opens with, best first, tab-separated;
-//       a word the spell check knows is printed alone.
+//       a word the spell check knows is printed alone. --variety br orders
+//       them as kelva's variety=br does.
 //
 // Without a table, STEM.sbs is the table. The code page is --codepage's, or
 // the one of the table's language (860 poreng, 865 daneng, 866 ruseng, 437

@@ -15,6 +15,18 @@ bool isLetter(char32_t c) {
 
 bool isJoiner(char32_t c) { return c == '-' || c == '\''; }
 
+// ª and º inside or at the end of a word belong to it (nº); so do the
+// digits before them (1ª, 2º), as to kelva's spell check. Alone they are
+// no word (the ª of Sr.ª is left to the abbreviation).
+bool isOrdinalMark(char32_t c) { return c == 0xAA || c == 0xBA; }
+bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
+
+bool startsOrdinal(std::string_view text, size_t at) {
+    size_t bytes = 0;
+    while (at < text.size() && isDigit(codePointAt(text, at, bytes))) at += bytes;
+    return at < text.size() && isOrdinalMark(codePointAt(text, at, bytes));
+}
+
 }  // namespace
 
 void splitWords(std::string_view text, const std::function<void(std::string_view)>& word) {
@@ -23,7 +35,7 @@ void splitWords(std::string_view text, const std::function<void(std::string_view
     for (size_t at = 0; at < text.size();) {
         size_t bytes = 0;
         const char32_t c = codePointAt(text, at, bytes);
-        if (isLetter(c)) {
+        if (isLetter(c) || (inWord && isOrdinalMark(c)) || (isDigit(c) && startsOrdinal(text, at))) {
             if (!inWord) start = at;
             inWord = true;
         } else if (inWord) {

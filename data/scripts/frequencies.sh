@@ -10,8 +10,12 @@
 # never sees the text it is judged on.
 #   data/scripts/frequencies.sh OUT.frq
 # Writes "count<TAB>word" lines, words in small letters, most frequent
-# first; words seen fewer than three times, and words no other word folds
-# to, are left out.
+# first; words seen fewer than three times are left out. Besides the folded
+# index, the typo index ranks the words one slip from a typed word by it.
+# The committed list keeps, for the words that fold as another word does,
+# the counts of the run that first ranked the folded index; the other words
+# were added from a later run on another set of installed packages, which
+# leaves the folded index as it was.
 set -euo pipefail
 out=$1
 work=$(mktemp -d)
@@ -35,14 +39,7 @@ for path, weight in ((sys.argv[1], 10), (sys.argv[2], 1)):
         line = re.sub(r"%[-0-9.*]*[a-zA-Z]", " ", line)
         for word in re.findall(r"[^\W\d_]+(?:['-][^\W\d_]+)*", line):
             counts[word.lower()] += weight
-# Only words that fold (small letters, accents removed, ç as c) to the
-# same key as another can change a ranking: those with an accent, and the
-# plain words that some listed accented word folds to.
-import unicodedata
-def fold(word):
-    return "".join(c for c in unicodedata.normalize("NFD", word) if not unicodedata.combining(c))
-folds = {fold(word) for word in counts if fold(word) != word}
 for word, count in sorted(counts.items(), key=lambda item: (-item[1], item[0])):
-    if count >= 3 and (fold(word) != word or word in folds):
+    if count >= 3:
         print(f"{count}\t{word}")
 PY

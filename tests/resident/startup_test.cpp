@@ -190,6 +190,9 @@ TEST_F(KelvaPc, CommandLines) {
     const Settings standard{1, 0, 0, 0, 3};
     const Settings spell{0, 1, 1, 0, 3};
     const Settings quietSpell{0, 1, 0, 0, 3};
+    const Settings brazilian{1, 0, 0, 0, 3, 1};
+    const Settings brazilianSpell{0, 1, 1, 0, 3, 1};
+    const Settings brazilianQuietSpell{0, 1, 0, 0, 3, 1};
     const Case cases[] = {
         {"", "c:\\kelva\\poreng.sbs", 0, standard},
         {" c:\\MyDir", "c:\\MyDir\\poreng.sbs", 0, standard},
@@ -207,6 +210,14 @@ TEST_F(KelvaPc, CommandLines) {
         {" SPELL=ON", "SPELL=ON\\poreng.sbs", 1, standard},
         {" c:\\Empty", "c:\\Empty\\poreng.sbs", 1, standard},
         {"   c:\\MyDir   \\s  ", "c:\\MyDir\\poreng.sbs", 0, spell},
+        // The variety counts wherever it stands, and the rest is read without it.
+        {" variety=br", "c:\\kelva\\poreng.sbs", 0, brazilian},
+        {" \\b", "c:\\kelva\\poreng.sbs", 0, brazilian},
+        {" \\s \\b", "c:\\kelva\\poreng.sbs", 0, brazilianSpell},
+        {" spell=on variety=br sound=off", "c:\\kelva\\poreng.sbs", 0, brazilianQuietSpell},
+        {" c:\\MyDir \\b \\s \\o", "c:\\MyDir\\poreng.sbs", 0, brazilianQuietSpell},
+        {" \\b c:\\MyDir spell=on", "c:\\MyDir\\poreng.sbs", 0, brazilianSpell},
+        {" VARIETY=BR", "VARIETY=BR\\poreng.sbs", 1, standard},
         // The longest directories that fit the 40-byte buffers, and one more.
         {" c:\\abcdefgh\\abcdefgh\\abcdefg", "c:\\abcdefgh\\abcdefgh\\abcdefg\\poreng.sbs", 1, standard},
         {" c:\\abcdefgh\\abcdefgh\\abcdefg\\", "c:\\abcdefgh\\abcdefgh\\abcdefg\\poreng.sbs", 1, standard},
@@ -248,6 +259,7 @@ TEST_F(KelvaPc, CommandLines) {
         EXPECT_EQ(seen.spellBeep, c.settings.spellBeep) << line;
         EXPECT_EQ(seen.documentTranslation, c.settings.documentTranslation) << line;
         EXPECT_EQ(uint16_t(seen.language), 3) << line;
+        EXPECT_EQ(seen.variety, c.settings.variety) << line;
         // A copy bears the signature at CS:SignatureOffset only from going
         // resident on (GoingResident finds it there): one that ended at
         // start-up leaves none in the memory it gives back.

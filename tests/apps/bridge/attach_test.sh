@@ -252,13 +252,13 @@ settle
 key space
 settle
 expect Suggested Spelling
-expect 1-mesquinha
+expect 1-mesa
 key enter
 settle
 $save_and_leave
 SCRIPT
 attach spell.lxs nano --ignorercfiles spell.txt
-check "spell checking in nano: the chosen suggestion replaces the word" "A casa é grande. mesquinha " "$(cat "$work/spell.txt")"
+check "spell checking in nano: the chosen suggestion replaces the word" "A casa é grande. mesa " "$(cat "$work/spell.txt")"
 
 # Document translation across a paragraph in nano: switched on in the
 # setup window, it walks word by word; each word's pop-up takes Enter and 1,

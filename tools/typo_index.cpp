@@ -1,0 +1,147 @@
+#include "tools/typo_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "dictionary/letters.h"
+#include "dictionary/typos.h"
+#include "tools/input_file.h"
+
+namespace lexavo::tools {
+
+namespace dict = lexavo::dictionary;
+
+namespace {
+
+struct KeyEntry {
+    uint8_t rank = 0;
+    bool record = false;   // a word differs from the key in more than a-z case
+    bool small = false;    // a word is the key itself
+    uint8_t writing = dict::TypoSmall;
+};
+
+bool isCapital(char c) { return c >= 'A' && c <= 'Z'; }
+
+}  // namespace
+
+Bytes buildTypoIndex(const DictionaryImage& image, uint16_t codePage, const WordFrequencies& frequencies,
+                     TypoIndexFigures& figures) {
+    const dict::CodePageLetters& letters = dict::lettersOf(codePage);
+    std::map<std::string, KeyEntry> keys;
+    const uint32_t count = image.entryCount();
+    for (uint32_t position = 0; position + 1 < count; ++position) {
+        const std::string word = image.word(position);
+        if (word.empty() || word.size() > dict::FoldedWordBytes || word.find(' ') != std::string::npos) continue;
+        uint8_t folded[dict::FoldedWordBytes + 1];
+        const uint16_t length =
+            dict::foldText(letters, {reinterpret_cast<const uint8_t*>(word.data()), word.size()}, folded);
+        if (length == 0) continue;
+        const std::string key(reinterpret_cast<const char*>(folded), length);
+        std::string small = word;
+        for (char& c : small) c = char(dict::lowerLetter(letters, uint8_t(c)));
+        const auto frequency = frequencies.find(small);
+        const bool translated = dict::unpack24(image.entry(position).recordOffset) < image.records.size() &&
+                                image.records[dict::unpack24(image.entry(position).recordOffset)] != '*';
+        // Ten a doubling of the frequency, and a little for a word with
+        // translations (a form of a headword), which is commoner than most.
+        const double common = frequency == frequencies.end() ? 0.0 : 10.0 * std::log2(1.0 + double(frequency->second));
+        const uint8_t rank = uint8_t(std::min(255.0, (translated ? 8.0 : 0.0) + std::round(common)));
+        KeyEntry& entry = keys[key];
+        entry.rank = std::max(entry.rank, rank);
+        if (small != key) entry.record = true;
+        if (word == key) entry.small = true;
+        if (!entry.small && entry.writing == dict::TypoSmall && !word.empty() && isCapital(word[0]))
+            entry.writing = std::all_of(word.begin(), word.end(), [](char c) { return !(c >= 'a' && c <= 'z'); })
+                                ? dict::TypoCapitals
+                                : dict::TypoCapitalised;
+    }
+    struct Placed {
+        uint32_t hash;
+        uint8_t rank;
+        uint8_t flags;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(keys.size());
+    for (const auto& [key, entry] : keys) {
+        const uint8_t writing = entry.small ? dict::TypoSmall : entry.writing;
+        placed.push_back({dict::typoKeyHash({reinterpret_cast<const uint8_t*>(key.data()), key.size()}), entry.rank,
+                          uint8_t(writing | (entry.record ? dict::TypoHasRecord : 0))});
+    }
+    // As few buckets as leave none overfull, from about three quarters full.
+    uint32_t buckets = std::max<uint32_t>(1, uint32_t(placed.size() * 4 / (dict::TypoBucketEntries * 3)) + 1);
+    std::vector<uint16_t> fill;
+    for (;; buckets += buckets / 100 + 1) {
+        fill.assign(buckets, 0);
+        bool fits = true;
+        for (const Placed& p : placed)
+            if (++fill[p.hash % buckets] > dict::TypoBucketEntries) fits = false;
+        if (fits) break;
+    }
+    std::sort(placed.begin(), placed.end(), [buckets](const Placed& a, const Placed& b) {
+        if (a.hash % buckets != b.hash % buckets) return a.hash % buckets < b.hash % buckets;
+        if ((a.hash >> 16) != (b.hash >> 16)) return (a.hash >> 16) < (b.hash >> 16);
+        return a.rank > b.rank;   // of two keys alike in bucket and bits, the reader finds the commoner
+    });
+    Bytes file(size_t(buckets) * dict::TypoBucketBytes, 0);
+    for (size_t next = 0; next < placed.size();) {
+        const uint32_t bucket = placed[next].hash % buckets;
+        const size_t start = size_t(bucket) * dict::TypoBucketBytes;
+        uint16_t filled = 0;
+        for (; next < placed.size() && placed[next].hash % buckets == bucket; ++next, ++filled) {
+            const size_t at = start + dict::TypoEntryBytes * (filled + 1u);
+            file[at] = uint8_t(placed[next].hash >> 16);
+            file[at + 1] = uint8_t(placed[next].hash >> 24);
+            file[at + 2] = placed[next].rank;
+            file[at + 3] = placed[next].flags;
+        }
+        file[start] = uint8_t(filled);
+        file[start + 1] = uint8_t(filled >> 8);
+        figures.keys += filled;
+        figures.largest = std::max<size_t>(figures.largest, filled);
+    }
+    figures.buckets = buckets;
+    return file;
+}
+
+void checkTypoIndex(const DictionaryImage& image, const std::function<void(std::string where, std::string what)>& problem) {
+    const Bytes& file = image.typos;
+    if (file.empty()) return;
+    if (file.size() % dict::TypoBucketBytes != 0) {
+        problem("typo index", "not a whole number of " + std::to_string(dict::TypoBucketBytes) + "-byte buckets");
+        return;
+    }
+    for (size_t start = 0; start < file.size(); start += dict::TypoBucketBytes) {
+        const std::string where = "typo index bucket " + std::to_string(start / dict::TypoBucketBytes);
+        const uint16_t count = uint16_t(file[start] | file[start + 1] << 8);
+        if (count > dict::TypoBucketEntries || file[start + 2] != 0 || file[start + 3] != 0) {
+            problem(where, "a count of " + std::to_string(count) + " entries, past the " +
+                               std::to_string(dict::TypoBucketEntries) + " a bucket holds");
+            continue;
+        }
+        uint16_t previous = 0;
+        for (uint16_t i = 0; i < count; ++i) {
+            const size_t at = start + dict::TypoEntryBytes * (i + 1u);
+            const uint16_t bits = uint16_t(file[at] | file[at + 1] << 8);
+            if (i > 0 && bits < previous) problem(where, "entry " + std::to_string(i) + " out of order");
+            previous = bits;
+        }
+    }
+}
+std::set<std::string> readVarieties(const std::filesystem::path& path, const CodePage& codePage) {
+    const Bytes bytes = readFileBytes(path);
+    const std::string text(bytes.begin(), bytes.end());
+    std::set<std::string> words;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line[0] == '#') continue;
+        if (const std::optional<std::string> word = codePage.fromUtf8(line)) words.insert(*word);
+    }
+    return words;
+}
+
+}  // namespace lexavo::tools

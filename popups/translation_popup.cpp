@@ -63,9 +63,9 @@ void saveApplicationScreen(Cpu& cpu, TranslationPopupParts& d) {
     tm::saveScreen(cpu, d.screenSave);
 }
 
-// The word list on the captured word, which becomes the entry chosen; in
-// spell checking that is the text to type (with the captured punctuation
-// and a blank), returned, else the empty text.
+// The word list on the captured word, which becomes the entry chosen (the
+// empty text when the user left). Returns the word buffer: in spell
+// checking the entry chosen is the text to type.
 const uint8_t* capturedPass(Cpu& cpu, TranslationPopupParts& d) {
     TranslationPopupValues& v = d.translation;
     showWord(cpu, d.geometry, v);

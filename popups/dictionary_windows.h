@@ -7,8 +7,7 @@
 // chooser return.
 //
 // Returned texts point into ChoiceSlots, or are the empty text or the
-// restart marker; they stay valid until the next list or chooser call, and
-// callers copy them at once.
+// restart marker; they stay valid until the next list or chooser call.
 #pragma once
 
 #include <cstdint>

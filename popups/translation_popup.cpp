@@ -63,9 +63,9 @@ void saveApplicationScreen(Cpu& cpu, TranslationPopupParts& d) {
     tm::saveScreen(cpu, d.screenSave);
 }
 
-// The word list on the captured word, which becomes the entry chosen; in
-// spell checking that is the text to type (with the captured punctuation
-// and a blank), returned, else the empty text.
+// The word list on the captured word, which becomes the entry chosen (the
+// empty text when the user left). Returns the word buffer: in spell
+// checking the entry chosen is the text to type.
 const uint8_t* capturedPass(Cpu& cpu, TranslationPopupParts& d) {
     TranslationPopupValues& v = d.translation;
     showWord(cpu, d.geometry, v);
@@ -121,7 +121,7 @@ TextToType translationPopup(Cpu& cpu, TranslationPopupParts& d) {
     const uint8_t* chosen = EmptyText;
     // One mode for the whole pop-up: the screen is saved at the start in
     // translation, and in spell checking only once the word proves unknown.
-    const bool spellMode = d.settings.spellChecking != 0 && d.requests.spellCheckRequested != 0;
+    const bool spellMode = d.windows.settings.spellChecking != 0 && d.requests.spellCheckRequested != 0;
     if (!spellMode) saveApplicationScreen(cpu, d);
 
     // Work left over from before is dropped: nothing is fed while the
@@ -133,7 +133,8 @@ TextToType translationPopup(Cpu& cpu, TranslationPopupParts& d) {
     f.typeIndex = 0;
 
     int16_t startColumn = 0;
-    v.captured = captureWord(cpu, d.keyFeed, d.settings, d.wordSets, d.geometry, v.word, startColumn, v.punctuation);
+    v.captured =
+        captureWord(cpu, d.keyFeed, d.windows.settings, d.wordSets, d.geometry, v.word, startColumn, v.punctuation);
     v.startColumn = uint16_t(startColumn);
 
     bool windowShown = true;
@@ -142,14 +143,14 @@ TextToType translationPopup(Cpu& cpu, TranslationPopupParts& d) {
             v.found = 1;
         } else {
             // As typed, or in small letters, the old spelling, or part by part.
-            v.found = dictionary::spellingKnown(cpu, d.dictionary, d.spellCheck, v.word) ? 1 : 0;
+            v.found = dictionary::spellingKnown(cpu, d.windows.dictionary, d.windows.spellCheck, v.word) ? 1 : 0;
         }
         if (v.found != 0) {
             v.captured = 0;
             windowShown = false;
         } else {
             ++f.backspaceCount;   // the blank typed after the word
-            if (d.settings.spellBeep != 0) tm::beep(cpu, SpellBeepCount);
+            if (d.windows.settings.spellBeep != 0) tm::beep(cpu, SpellBeepCount);
             saveApplicationScreen(cpu, d);
         }
     }
@@ -166,9 +167,9 @@ TextToType translationPopup(Cpu& cpu, TranslationPopupParts& d) {
         // A document walk that has led to no word (past the end of the
         // text, onto a status line) ends here; otherwise every Esc at the
         // prompt would bring the next cue and the same prompt again.
-        if (v.captured == 0 && d.settings.documentTranslation != 0) {
-            d.settings.documentTranslation = 0;
-            d.settings.wordTranslation = 1;
+        if (v.captured == 0 && d.windows.settings.documentTranslation != 0) {
+            d.windows.settings.documentTranslation = 0;
+            d.windows.settings.wordTranslation = 1;
         }
 
         // A restart (F10 in the chooser) goes round again; a pass left

@@ -15,8 +15,6 @@
 // type work is handed over only after the screen and the cursor are back.
 #pragma once
 
-#include "dictionary/spell_check.h"
-#include "dictionary/store.h"
 #include "popups/dictionary_windows.h"
 #include "popups/popup_state.h"
 #include "popups/word_sets.h"
@@ -27,23 +25,21 @@ namespace lexavo::popups {
 
 using textmode::Cpu;
 
-// What the pop-up works on besides what it hands the dictionary's windows:
-// it places the window (geometry), reads and ends the modes (settings,
-// requests), sets the feeder's work (keyFeed, nextWordWalk), keeps its
-// values for one pop-up (translation) and saves the screen under the
-// window (screenSave).
+// What the pop-up works on: what it hands the dictionary's windows (and
+// uses itself: the settings, the store and the spell check's buffers), and
+// besides that the window's place, which it sets (geometry), the request
+// it ends (requests), the feeder's work (keyFeed, nextWordWalk), its values
+// for one pop-up (translation), the screen under the window (screenSave)
+// and the capture's byte sets.
 struct TranslationPopupParts {
     DictionaryWindowParts windows;
     PopupGeometry& geometry;
-    Settings& settings;
     PopupRequests& requests;
     KeyFeed& keyFeed;
     NextWordWalk& nextWordWalk;
     TranslationPopupValues& translation;
     textmode::ScreenSave& screenSave;
     const WordSets& wordSets;
-    dictionary::DictionaryStore& dictionary;
-    dictionary::SpellCheckBuffers& spellCheck;
 };
 
 // What the pop-up leaves to be typed. text is the chosen translation (a

@@ -22,9 +22,8 @@ inline popups::SetupWindowParts setupWindowParts(KelvaData& data) {
 }
 
 inline popups::TranslationPopupParts translationPopupParts(KelvaData& data) {
-    return {dictionaryWindowParts(data), data.geometry,   data.settings,   data.requests,
-            data.keyFeed,                data.nextWordWalk, data.translation, data.screenSave,
-            data.wordSets,               data.dictionary, data.spellCheck};
+    return {dictionaryWindowParts(data), data.geometry,    data.requests,   data.keyFeed,
+            data.nextWordWalk,           data.translation, data.screenSave, data.wordSets};
 }
 
 }  // namespace lexavo::resident

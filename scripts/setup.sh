@@ -8,9 +8,12 @@ packages=(
   libsdl2-dev zlib1g-dev libcli11-dev libvterm-dev
   xvfb xdotool x11-utils x11-apps tmux nano vim
   console-setup-linux
-  hunspell hunspell-pt-pt hunspell-tools
+  hunspell hunspell-pt-pt hunspell-pt-br hunspell-tools
   dict-freedict-por-eng dict-freedict-dan-eng dict-freedict-eng-spa
   dict-freedict-deu-eng dict-freedict-eng-rus dictzip
+  dict-freedict-eng-por dict-freedict-por-spa dict-freedict-spa-por
+  dict-freedict-por-deu dict-freedict-deu-por
+  apertium-es-pt apertium-eng-spa lttoolbox lttoolbox-dev wordnet
   gettext
   clang libclang-rt-14-dev
 )

@@ -1,0 +1,367 @@
+#!/usr/bin/env python3
+"""Makes poreng.txt from several translation sources, and measures them.
+
+Sources, each read from a file in the source format (tools/README.md):
+  freedict   FreeDict por-eng (dictd2src)
+  inverted   FreeDict eng-por, inverted (dictd2src --invert)
+  pivot      Apertium's lemma pairs, Portuguese to Spanish (apertium-es-pt)
+             and Spanish to English (apertium-eng-spa), from apertium_pairs.py;
+             FreeDict eng-spa inverted (Spanish to English) is the second
+             path some rules ask.
+
+The pivot gives every English lemma of every Spanish lemma of a Portuguese
+lemma of the same part of speech; most such chains are wrong somewhere
+(perto: cerca, and cerca is also a fence). Its rules:
+  unambiguous   one Spanish lemma, and that one has one English lemma
+  two paths     FreeDict eng-spa gives the same English word for the Spanish lemma
+  agrees        FreeDict eng-por gives it too (adds no word, only weight)
+
+Each source and rule is measured on a random sample of FreeDict por-eng
+headwords it translates (FreeDict por-eng is used by none of them): a
+translation is right when FreeDict por-eng has it (agreement), or when
+WordNet puts it in one synset with one of FreeDict's translations (judged).
+Only those judged right at least 90% of the time are kept; the table goes
+to the report file.
+
+poreng.add.txt adds the words written by hand (contractions such as do,
+na, pelo; words of the sample letter no source has), which come first.
+
+Every headword must be a word hunspell-pt-pt or hunspell-pt-br accepts
+(every word of it, for a phrase), or FreeDict's own. A FreeDict headword
+that neither accepts but whose European or Brazilian spelling they accept
+is a hybrid of the two spellings (electrônico): its translations go to the
+accepted spelling. Translations are ordered by how many sources give them,
+then by FreeDict's order, so the most common sense comes first (dormir:
+sleep before be asleep; ser: be before creature). A translation longer than
+34 characters is shortened at a word boundary.
+
+usage: portuguese_sources.py FREEDICT INVERTED PAIRS_FOLDER FREEDICT_FOLDER ADDITIONS OUT.txt REPORT
+"""
+import collections
+import math
+import os
+import random
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from portuguese_words import shorten  # noqa: E402
+
+SAMPLE = 250
+KEEP = 0.90
+WORDNET = "/usr/share/wordnet"
+MANUALS = "/usr/share/man/man1"
+
+
+def readSource(path):
+    out = collections.OrderedDict()
+    for line in open(path, encoding="utf-8"):
+        if line.startswith("#") or not line.strip():
+            continue
+        fields = line.rstrip("\n").split("\t")
+        out.setdefault(fields[0], [])
+        for t in fields[1:]:
+            if t and t not in out[fields[0]]:
+                out[fields[0]].append(t)
+    return out
+
+
+def key(translation):
+    """A translation compared across sources: small letters, no leading to/a/an/the."""
+    t = translation.lower().strip()
+    t = re.sub(r"^(to|a|an|the) ", "", t)
+    return re.sub(r"\s+", " ", t)
+
+
+TAG = re.compile(r"<([^>]+)>")
+
+
+def readPairs(path):
+    """(lemma, part of speech) -> [(other lemma, its part of speech)], in file order."""
+    out = collections.defaultdict(list)
+    for line in open(path, encoding="utf-8"):
+        left, _, right = line.rstrip("\n").partition("\t")
+        lt, rt = TAG.findall(left), TAG.findall(right)
+        if not lt or not rt or lt[0] == "np" or rt[0] == "np":
+            continue
+        lemma, other = TAG.sub("", left).replace("#", ""), TAG.sub("", right).replace("#", "")
+        if not lemma or not other or any(c.isdigit() for c in lemma + other):
+            continue
+        if (other, rt[0]) not in out[(lemma, lt[0])]:
+            out[(lemma, lt[0])].append((other, rt[0]))
+    return out
+
+
+def lemmaPairs(path, reverse=False):
+    """Apertium lemma pairs as word -> [words], tags dropped; reverse reads right to left."""
+    out = collections.defaultdict(list)
+    for line in open(path, encoding="utf-8"):
+        left, _, right = line.rstrip("\n").partition("\t")
+        if reverse:
+            left, right = right, left
+        lt, rt = TAG.findall(left), TAG.findall(right)
+        if not lt or not rt or lt[0] == "np" or rt[0] == "np":
+            continue
+        lemma, other = TAG.sub("", left).replace("#", ""), TAG.sub("", right).replace("#", "")
+        if lemma and other and not any(c.isdigit() for c in lemma + other) and other not in out[lemma]:
+            out[lemma].append(other)
+    return out
+
+
+def joined(*tables):
+    out = collections.defaultdict(list)
+    for table in tables:
+        for word, others in table.items():
+            out[word].extend(o for o in others if o not in out[word])
+    return out
+
+
+def pivot(legs, chains):
+    """Portuguese word -> [(English, rule names)], over chains of two legs
+    (Portuguese to X, X to English). A translation two chains with no leg in
+    common reach takes the rule "two paths"; one reached through a chain
+    where the Portuguese word has one X word and that one English word, the
+    rule "unambiguous"."""
+    reached = collections.defaultdict(lambda: collections.defaultdict(list))
+    single = collections.defaultdict(set)
+    for first, second in chains:
+        for pt, middles in legs[first].items():
+            if not pt[:1].islower():
+                continue
+            for middle in middles:
+                english = legs[second].get(middle, [])
+                for en in english:
+                    reached[pt][en].append((first, second))
+                    if len(middles) == 1 and len(english) == 1:
+                        single[pt].add(en)
+    out = {}
+    for pt, english in reached.items():
+        out[pt] = []
+        for en, via in english.items():
+            rules = set()
+            if any(not ({a[0], a[1]} & {b[0], b[1]}) for a in via for b in via):
+                rules.add("two paths")
+            if en in single[pt]:
+                rules.add("unambiguous")
+            out[pt].append((en, rules))
+    return out
+
+
+class WordNet:
+    def __init__(self):
+        self.synsets = collections.defaultdict(set)
+        for pos in ("noun", "verb", "adj", "adv"):
+            for line in open(f"{WORDNET}/index.{pos}", encoding="utf-8", errors="replace"):
+                if line.startswith(" "):
+                    continue
+                fields = line.split()
+                count = int(fields[2])
+                pointers = int(fields[3])
+                offsets = fields[4 + pointers + 2:]
+                assert len(offsets) == count
+                self.synsets[fields[0]].update(f"{pos}{o}" for o in offsets)
+        self.exceptions = {}
+        for pos in ("noun", "verb", "adj", "adv"):
+            for line in open(f"{WORDNET}/{pos}.exc", encoding="utf-8", errors="replace"):
+                fields = line.split()
+                if len(fields) >= 2:
+                    self.exceptions.setdefault(fields[0], fields[1])
+
+    def lemmas(self, word):
+        w = word.lower().replace(" ", "_")
+        out = {w}
+        if w in self.exceptions:
+            out.add(self.exceptions[w])
+        for end, base in (("s", ""), ("es", ""), ("ies", "y"), ("ed", ""), ("ed", "e"), ("ing", ""), ("ing", "e")):
+            if w.endswith(end):
+                out.add(w[:-len(end)] + base)
+        return out
+
+    def synonyms(self, a, b):
+        sa = set().union(*(self.synsets.get(x, set()) for x in self.lemmas(key(a))))
+        sb = set().union(*(self.synsets.get(x, set()) for x in self.lemmas(key(b))))
+        return bool(sa & sb)
+
+
+class EnglishFrequency:
+    """How common an English word is: its sense-tagged count in WordNet
+    (cntlist.rev), or for a word WordNet has no count of (you, thou), its
+    count in the English manual pages (man1), each taken as a logarithm
+    (the manual pages alone would put snapshot before photograph). Among translations given by as many sources, the
+    common word (be, you) goes before the rare one (creature, thou); the
+    count weighs less than one source more."""
+
+    def __init__(self, wordnet):
+        self.wordnet = wordnet
+        self.tagged = collections.Counter()
+        for line in open(f"{WORDNET}/cntlist.rev", encoding="utf-8", errors="replace"):
+            fields = line.split()
+            if len(fields) == 3:
+                self.tagged[fields[0].split("%")[0]] += int(fields[2])
+        self.running = collections.Counter()
+        pages = sorted(os.listdir(MANUALS))
+        for page in pages:
+            if page.endswith(".gz"):
+                run = subprocess.run(["zcat", os.path.join(MANUALS, page)], capture_output=True)
+                self.running.update(re.findall(r"[a-z]+", run.stdout.decode("utf-8", "replace").lower()))
+
+    def weight(self, translation):
+        words = translation.split(" ")
+        tagged = max((self.tagged.get(w, 0) for w in self.wordnet.lemmas(translation)), default=0)
+        running = self.running.get(words[0], 0) if len(words) == 1 else 0
+        if tagged:
+            return 0.4 * math.log10(1 + tagged)
+        return 0.1 * math.log10(1 + running)
+
+
+def accepted(words, dictionary):
+    run = subprocess.run(["hunspell", "-d", dictionary, "-l", "-i", "utf-8"], input="\n".join(words).encode("utf-8"),
+                         capture_output=True, check=True)
+    rejected = set(run.stdout.decode("utf-8").split("\n"))
+    return {w for w in words if w not in rejected}
+
+
+def main():
+    freedictPath, invertedPath, pairsFolder, freedictFolder, additionsPath, outPath, reportPath = sys.argv[1:8]
+    additions = readSource(additionsPath)
+    freedict = readSource(freedictPath)
+    inverted = readSource(invertedPath)
+
+    def pairs(name, reverse=False):
+        return lemmaPairs(os.path.join(pairsFolder, name), reverse)
+
+    def dictionary(name):
+        return readSource(os.path.join(freedictFolder, name))
+
+    legs = {
+        "Apertium pt-es": joined(pairs("pt-es.pairs"), pairs("es-pt.pairs", reverse=True)),
+        "Apertium es-en": joined(pairs("spa-eng.pairs"), pairs("eng-spa.pairs", reverse=True)),
+        "FreeDict pt-es": joined(dictionary("por-spa.txt"), dictionary("spa-por.inverted.txt")),
+        "FreeDict es-en": dictionary("eng-spa.inverted.txt"),
+        "FreeDict pt-de": joined(dictionary("por-deu.txt"), dictionary("deu-por.inverted.txt")),
+        "FreeDict de-en": dictionary("deu-eng.txt"),
+    }
+    chains = [("Apertium pt-es", "Apertium es-en"), ("Apertium pt-es", "FreeDict es-en"),
+              ("FreeDict pt-es", "Apertium es-en"), ("FreeDict pt-es", "FreeDict es-en"),
+              ("FreeDict pt-de", "FreeDict de-en")]
+    pivoted = pivot(legs, chains)
+    report = []
+
+    # Which words the spelling dictionaries accept.
+    words = set()
+    for source in (freedict, inverted, pivoted):
+        for headword in source:
+            words.update(headword.split(" "))
+    good = accepted(sorted(words), "pt_PT") | accepted(sorted(words), "pt_BR")
+
+    def acceptable(headword):
+        return all(w in good for w in headword.split(" "))
+
+    # Hybrids of the two spellings among FreeDict's headwords.
+    def spellings(word):
+        out = {word}
+        for a, b in (("ô", "ó"), ("ê", "é"), ("ó", "ô"), ("é", "ê")):
+            out |= {w.replace(a, b) for w in out}
+        out |= {re.sub(r"[cp](?=[cçt])", "", w) for w in out}
+        return out - {word}
+
+    hybrids = {}
+    candidates = {w for h in freedict if " " not in h and h not in good for w in spellings(h)}
+    goodSpellings = accepted(sorted(candidates), "pt_PT") | accepted(sorted(candidates), "pt_BR")
+    for headword in list(freedict):
+        # A European spelling before 1990 (acção, actividade) is no hybrid:
+        # the spell check finds the word without the silent letter.
+        if " " in headword or headword in good or not re.search(r"[cp][cçt].*[ôê]|[ôê].*[cp][cçt]", headword):
+            continue
+        fixed = sorted(w for w in spellings(headword) if w in goodSpellings)
+        if fixed:
+            hybrids[headword] = fixed
+    report.append(f"hybrid spellings dropped from FreeDict por-eng: {len(hybrids)} "
+                  '(' + ', '.join(h + ' -> ' + '/'.join(f) for h, f in sorted(hybrids.items())[:12]) + ' ...)')
+
+    # The precision of each source and rule.
+    wordnet = WordNet()
+    rng = random.Random(25)
+
+    def measure(name, translate):
+        covered = [w for w in freedict if freedict[w] and translate(w)]
+        sample = rng.sample(covered, min(SAMPLE, len(covered)))
+        pairs = agreeing = judged = 0
+        for word in sample:
+            theirs = {key(t) for t in freedict[word]}
+            for t in translate(word):
+                pairs += 1
+                if key(t) in theirs:
+                    agreeing += 1
+                    judged += 1
+                elif any(wordnet.synonyms(t, other) for other in freedict[word]):
+                    judged += 1
+        precision = judged / pairs if pairs else 0
+        report.append(f"| {name} | {len(sample)} | {pairs} | {100 * agreeing / max(pairs, 1):.1f}% | "
+                      f"{100 * precision:.1f}% | {'kept' if precision >= KEEP else 'left out'} |")
+        return precision >= KEEP
+
+    report.append("| source or rule | words | translations | agree with FreeDict | judged right | |")
+    report.append("|---|---|---|---|---|---|")
+    keepInverted = measure("FreeDict eng-por inverted", lambda w: inverted.get(w, []))
+    keptRules = set()
+    for rule in ("unambiguous", "two paths"):
+        if measure(f"pivot, {rule}", lambda w, r=rule: [en for en, rules in pivoted.get(w, []) if r in rules]):
+            keptRules.add(rule)
+    measure("pivot, every chain (for comparison)", lambda w: [en for en, _ in pivoted.get(w, [])])
+
+    # The merged dictionary.
+    kept = {h: t for h, t in freedict.items() if h not in hybrids}
+    for hybrid, fixed in hybrids.items():
+        for spelling in fixed:
+            kept[spelling] = kept.get(spelling, []) + [t for t in freedict[hybrid] if t not in kept.get(spelling, [])]
+    # The words written by hand (poreng.add.txt) come first, in their order.
+    sources = [("by hand", additions), ("freedict", kept)]
+    if keepInverted:
+        sources.append(("inverted", {h: t for h, t in inverted.items() if acceptable(h)}))
+    sources.append(("pivot", {h: [en for en, rules in chain if rules & keptRules]
+                              for h, chain in pivoted.items() if acceptable(h)}))
+    english = EnglishFrequency(wordnet)
+    headwords = collections.OrderedDict()
+    for _, source in sources:
+        for headword in source:
+            headwords.setdefault(headword, None)
+    counts = collections.Counter()
+    lines = []
+    for headword in sorted(headwords, key=lambda h: (h.lower(), h)):
+        support = collections.Counter()
+        first = {}
+        shown = {}
+        for rank, (name, source) in enumerate(sources):
+            seen = set()
+            for position, t in enumerate(source.get(headword, [])):
+                t = shorten(t)
+                k = key(t)
+                if not t or k in seen:
+                    continue
+                seen.add(k)
+                support[k] += 100 if name == "by hand" else 1
+                first.setdefault(k, (rank, position))
+                shown.setdefault(k, t)
+        if not support:
+            continue
+        ordered = sorted(support, key=lambda k: (-(support[k] + english.weight(k)), first[k]))
+        from_sources = {name for name, source in sources if source.get(headword)}
+        counts[" + ".join(sorted(from_sources))] += 1
+        lines.append(headword + "\t" + "\t".join(shown[k] for k in ordered[:50]))
+    with open(outPath, "w", encoding="utf-8") as out:
+        out.write("# FreeDict por-eng and eng-por (GPL-2.0-or-later), Apertium es-pt and eng-spa lemma pairs (GPL-2.0); "
+                  "made by data/scripts/portuguese_sources.py, see COPYING.dictionaries\n")
+        out.write("# headword<TAB>translation<TAB>translation...; the translations most sources give first\n")
+        for line in lines:
+            out.write(line + "\n")
+    report.append(f"headwords: {len(lines)}")
+    for name, count in sorted(counts.items()):
+        report.append(f"  from {name}: {count}")
+    with open(reportPath, "w", encoding="utf-8") as out:
+        out.write("\n".join(report) + "\n")
+    print("\n".join(report))
+
+
+main()

@@ -11,7 +11,7 @@ packages=(
   hunspell hunspell-pt-pt hunspell-pt-br hunspell-tools
   dict-freedict-por-eng dict-freedict-dan-eng dict-freedict-eng-spa
   dict-freedict-deu-eng dict-freedict-eng-rus dictzip
-  dict-freedict-eng-por dict-freedict-por-spa dict-freedict-spa-por
+  dict-freedict-eng-por dict-freedict-spa-por
   dict-freedict-por-deu dict-freedict-deu-por
   apertium-es-pt apertium-eng-spa lttoolbox lttoolbox-dev wordnet
   gettext

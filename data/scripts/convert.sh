@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Regenerates the committed sources, forms and substitution tables from
-# Debian's packages: FreeDict (por-eng, eng-por, por-spa, spa-por, por-deu,
+# Debian's packages: FreeDict (por-eng, eng-por, spa-por, por-deu,
 # deu-por, dan-eng, eng-spa, deu-eng, eng-rus), hunspell-pt-pt and
 # hunspell-pt-br, Apertium (apertium-es-pt, apertium-eng-spa, read with
 # lttoolbox's lt-print) and WordNet. Run once after changing a converter or
@@ -37,7 +37,6 @@ done
 "$tools" dictd2src $dictd/freedict-por-eng.index $dictd/freedict-por-eng.dict.dz "$work/poreng.freedict.txt"
 "$tools" dictd2src --invert $dictd/freedict-eng-por.index $dictd/freedict-eng-por.dict.dz "$work/engpor.inverted.txt"
 "$tools" dictd2src --invert $dictd/freedict-eng-spa.index $dictd/freedict-eng-spa.dict.dz "$work/freedict/eng-spa.inverted.txt"
-"$tools" dictd2src $dictd/freedict-por-spa.index $dictd/freedict-por-spa.dict.dz "$work/freedict/por-spa.txt"
 "$tools" dictd2src --invert $dictd/freedict-spa-por.index $dictd/freedict-spa-por.dict.dz "$work/freedict/spa-por.inverted.txt"
 "$tools" dictd2src $dictd/freedict-por-deu.index $dictd/freedict-por-deu.dict.dz "$work/freedict/por-deu.txt"
 "$tools" dictd2src --invert $dictd/freedict-deu-por.index $dictd/freedict-deu-por.dict.dz "$work/freedict/deu-por.inverted.txt"

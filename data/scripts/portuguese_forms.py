@@ -96,7 +96,9 @@ def brazilian(european):
         return bool(NEW_WORD.search(affixes.rules[suffix[0]][2][suffix[1]][1]))
 
     words = collections.defaultdict(list)
+    ownEntries = set()
     for word, flags, _ in dic:
+        ownEntries.add(word)
         expanded = affixes.expand(word, flags)
         made = {form for form, suffix, _, _ in expanded if suffix is not None and makesNewWord(suffix)}
         for form, suffix, _, prefix in expanded:
@@ -104,7 +106,7 @@ def brazilian(european):
                 words[form].append((singular(form, made), True))
             else:
                 words[form].append((affixes.prefixed(prefix, word) if prefix else word, False))
-    return words
+    return words, ownEntries
 
 
 def main():
@@ -131,7 +133,7 @@ def main():
         return others[0] if len(others) == 1 else None
 
     pt = european()
-    br = brazilian(pt)
+    br, brazilianEntries = brazilian(pt)
     forms = sorted(set(pt) | set(br))
     lines = []
     counts = collections.Counter()
@@ -160,6 +162,13 @@ def main():
                 bases.insert(0, form)
             counts["headwords with more words"] += 1
         elif not bases:
+            # pt_BR's 2.3 million forms of its own would make the index four
+            # times as large: of those without a translation only the
+            # entries of pt_BR.dic are kept (the spell check knows the word,
+            # not each of its forms).
+            if form not in pt and form not in brazilianEntries:
+                counts["Brazilian forms without translations left out"] += 1
+                continue
             bases = [words[0]]
             counts["forms without translations"] += 1
         else:
@@ -187,9 +196,7 @@ def main():
     with open(varieties, "w", encoding="utf-8") as out:
         out.write("# words only one of the two spelling dictionaries accepts: word<TAB>pt (hunspell-pt-pt, European) "
                   "or word<TAB>br (hunspell-pt-br, Brazilian)\n")
-        for form in forms:
-            if "-" in form and not withClitics:
-                continue
+        for form in sorted(listed | headwords):
             if (form in pt) != (form in br):
                 out.write(f"{form}\t{'pt' if form in pt else 'br'}\n")
                 counts["pt only" if form in pt else "br only"] += 1

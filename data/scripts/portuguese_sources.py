@@ -19,7 +19,9 @@ lemma of the same part of speech; most such chains are wrong somewhere
 Each source and rule is measured on a random sample of FreeDict por-eng
 headwords it translates (FreeDict por-eng is used by none of them): a
 translation is right when FreeDict por-eng has it (agreement), or when
-WordNet puts it in one synset with one of FreeDict's translations (judged).
+WordNet puts it in one synset with one of FreeDict's translations, or in
+a synset one pointer from one of theirs: broader or narrower (snapshot,
+photograph), a similar adjective, a derived word (asleep, sleep) (judged).
 Only those judged right at least 90% of the time are kept; the table goes
 to the report file.
 
@@ -38,6 +40,7 @@ sleep before be asleep; ser: be before creature). A translation longer than
 usage: portuguese_sources.py FREEDICT INVERTED PAIRS_FOLDER FREEDICT_FOLDER ADDITIONS OUT.txt REPORT
 """
 import collections
+import difflib
 import math
 import os
 import random
@@ -46,12 +49,23 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from portuguese_words import shorten  # noqa: E402
+from hunspell_affixes import entries  # noqa: E402
+from portuguese_words import fold, shorten  # noqa: E402
 
-SAMPLE = 250
+SAMPLE = 1000
 KEEP = 0.90
 WORDNET = "/usr/share/wordnet"
 MANUALS = "/usr/share/man/man1"
+
+
+def unmangled(text):
+    """UTF-8 read once as Latin-1 (metafÃ\xadsico), as FreeDict eng-por has a few, read again."""
+    if "Ã" in text:
+        try:
+            return text.encode("latin-1").decode("utf-8")
+        except UnicodeError:
+            pass
+    return text
 
 
 def readSource(path):
@@ -59,7 +73,9 @@ def readSource(path):
     for line in open(path, encoding="utf-8"):
         if line.startswith("#") or not line.strip():
             continue
-        fields = line.rstrip("\n").split("\t")
+        fields = [unmangled(f) for f in line.rstrip("\n").split("\t")]
+        if len(fields[0]) > 34:
+            continue  # a phrase of the inverted source, not a headword
         out.setdefault(fields[0], [])
         for t in fields[1:]:
             if t and t not in out[fields[0]]:
@@ -117,6 +133,11 @@ def joined(*tables):
     return out
 
 
+def similar(portuguese, spanish):
+    """Cognates: spelt alike once accents are dropped (ficheiro, fichero; leitura, lectura)."""
+    return difflib.SequenceMatcher(None, fold(portuguese), fold(spanish)).ratio() >= 0.75
+
+
 def pivot(legs, chains):
     """Portuguese word -> [(English, rule names)], over chains of two legs
     (Portuguese to X, X to English). A translation two chains with no leg in
@@ -125,6 +146,7 @@ def pivot(legs, chains):
     rule "unambiguous"."""
     reached = collections.defaultdict(lambda: collections.defaultdict(list))
     single = collections.defaultdict(set)
+    cognate = collections.defaultdict(set)
     for first, second in chains:
         for pt, middles in legs[first].items():
             if not pt[:1].islower():
@@ -135,6 +157,8 @@ def pivot(legs, chains):
                     reached[pt][en].append((first, second))
                     if len(middles) == 1 and len(english) == 1:
                         single[pt].add(en)
+                        if first.endswith("pt-es") and similar(pt, middle):
+                            cognate[pt].add(en)
     out = {}
     for pt, english in reached.items():
         out[pt] = []
@@ -144,6 +168,8 @@ def pivot(legs, chains):
                 rules.add("two paths")
             if en in single[pt]:
                 rules.add("unambiguous")
+            if en in cognate[pt]:
+                rules.add("unambiguous cognate")
             out[pt].append((en, rules))
     return out
 
@@ -161,6 +187,21 @@ class WordNet:
                 offsets = fields[4 + pointers + 2:]
                 assert len(offsets) == count
                 self.synsets[fields[0]].update(f"{pos}{o}" for o in offsets)
+        # Synsets one pointer apart: broader and narrower (snapshot, photograph),
+        # similar adjectives, derived words (asleep, sleep), also-see.
+        self.linked = collections.defaultdict(set)
+        names = {"n": "noun", "v": "verb", "a": "adj", "s": "adj", "r": "adv"}
+        for pos in ("noun", "verb", "adj", "adv"):
+            for line in open(f"{WORDNET}/data.{pos}", encoding="utf-8", errors="replace"):
+                if line.startswith(" "):
+                    continue
+                fields = line.split(" | ")[0].split()
+                words = int(fields[3], 16)
+                at = 4 + 2 * words
+                for i in range(int(fields[at])):
+                    symbol, offset, target = fields[at + 1 + 4 * i:at + 4 + 4 * i]
+                    if symbol in ("@", "~", "@i", "~i", "&", "+", "^", "\\", "="):
+                        self.linked[f"{pos}{fields[0]}"].add(f"{names[target]}{offset}")
         self.exceptions = {}
         for pos in ("noun", "verb", "adj", "adv"):
             for line in open(f"{WORDNET}/{pos}.exc", encoding="utf-8", errors="replace"):
@@ -181,7 +222,7 @@ class WordNet:
     def synonyms(self, a, b):
         sa = set().union(*(self.synsets.get(x, set()) for x in self.lemmas(key(a))))
         sb = set().union(*(self.synsets.get(x, set()) for x in self.lemmas(key(b))))
-        return bool(sa & sb)
+        return bool(sa & sb) or any(self.linked.get(a, set()) & sb for a in sa)
 
 
 class EnglishFrequency:
@@ -237,7 +278,8 @@ def main():
     legs = {
         "Apertium pt-es": joined(pairs("pt-es.pairs"), pairs("es-pt.pairs", reverse=True)),
         "Apertium es-en": joined(pairs("spa-eng.pairs"), pairs("eng-spa.pairs", reverse=True)),
-        "FreeDict pt-es": joined(dictionary("por-spa.txt"), dictionary("spa-por.inverted.txt")),
+        # FreeDict por-spa is CC-BY-SA-3.0, which the GPL-2 files cannot take in.
+        "FreeDict pt-es": dictionary("spa-por.inverted.txt"),
         "FreeDict es-en": dictionary("eng-spa.inverted.txt"),
         "FreeDict pt-de": joined(dictionary("por-deu.txt"), dictionary("deu-por.inverted.txt")),
         "FreeDict de-en": dictionary("deu-eng.txt"),
@@ -282,17 +324,16 @@ def main():
 
     # The precision of each source and rule.
     wordnet = WordNet()
-    rng = random.Random(25)
 
-    def measure(name, translate):
-        covered = [w for w in freedict if freedict[w] and translate(w)]
-        sample = rng.sample(covered, min(SAMPLE, len(covered)))
+    def measure(name, translate, among=lambda w: True, agrees=lambda t, theirs: key(t) in theirs):
+        covered = [w for w in freedict if freedict[w] and among(w) and translate(w)]
+        sample = random.Random(name).sample(covered, min(SAMPLE, len(covered)))
         pairs = agreeing = judged = 0
         for word in sample:
             theirs = {key(t) for t in freedict[word]}
             for t in translate(word):
                 pairs += 1
-                if key(t) in theirs:
+                if agrees(t, theirs):
                     agreeing += 1
                     judged += 1
                 elif any(wordnet.synonyms(t, other) for other in freedict[word]):
@@ -306,10 +347,19 @@ def main():
     report.append("|---|---|---|---|---|---|")
     keepInverted = measure("FreeDict eng-por inverted", lambda w: inverted.get(w, []))
     keptRules = set()
-    for rule in ("unambiguous", "two paths"):
+    for rule in ("unambiguous", "unambiguous cognate", "two paths"):
         if measure(f"pivot, {rule}", lambda w, r=rule: [en for en, rules in pivoted.get(w, []) if r in rules]):
             keptRules.add(rule)
     measure("pivot, every chain (for comparison)", lambda w: [en for en, _ in pivoted.get(w, [])])
+    # Names (capitalised entries of the spelling dictionaries) as they are
+    # written: Oscar, Fernandes; measured on FreeDict's capitalised headwords.
+    names = set()
+    for dictionary in ("pt_PT", "pt_BR"):
+        for word, _, _ in entries(f"/usr/share/hunspell/{dictionary}.dic"):
+            if word[:1].isupper() and word[1:].islower() and word.isalpha() and len(word) > 1:
+                names.add(word)
+    keepNames = measure("names as they are written", lambda w: [w] if w in names else [],
+                        lambda w: w[:1].isupper(), lambda t, theirs: fold(t) in {fold(x) for x in theirs})
 
     # The merged dictionary.
     kept = {h: t for h, t in freedict.items() if h not in hybrids}
@@ -323,6 +373,9 @@ def main():
     sources.append(("pivot", {h: [en for en, rules in chain if rules & keptRules]
                               for h, chain in pivoted.items() if acceptable(h)}))
     english = EnglishFrequency(wordnet)
+    if keepNames:
+        translated = {h for _, source in sources for h, t in source.items() if t}
+        sources.append(("names", {n: [n] for n in sorted(names) if n not in translated and n.lower() not in translated}))
     headwords = collections.OrderedDict()
     for _, source in sources:
         for headword in source:

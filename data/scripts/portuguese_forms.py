@@ -138,8 +138,8 @@ def main():
     lines = []
     counts = collections.Counter()
     for form in forms:
-        if "-" in form and not withClitics:
-            continue
+        if ("-" in form and not withClitics) or not form[:1].isalpha():
+            continue  # clitic forms; pt_BR's entries of punctuation (!, ")
         words = []
         for lemma, _ in pt.get(form, []) + br.get(form, []):
             if lemma not in words:

@@ -13,8 +13,9 @@ The pivot gives every English lemma of every Spanish lemma of a Portuguese
 lemma of the same part of speech; most such chains are wrong somewhere
 (perto: cerca, and cerca is also a fence). Its rules:
   unambiguous   one Spanish lemma, and that one has one English lemma
-  two paths     FreeDict eng-spa gives the same English word for the Spanish lemma
-  agrees        FreeDict eng-por gives it too (adds no word, only weight)
+  two paths     two chains with no source in common give the English word
+  two second legs  the same Spanish word gives it in Apertium and in FreeDict
+  unambiguous   (and its cognate kind) as above; measured, too weak to keep
 
 Each source and rule is measured on a random sample of FreeDict por-eng
 headwords it translates (FreeDict por-eng is used by none of them): a
@@ -141,9 +142,12 @@ def similar(portuguese, spanish):
 def pivot(legs, chains):
     """Portuguese word -> [(English, rule names)], over chains of two legs
     (Portuguese to X, X to English). A translation two chains with no leg in
-    common reach takes the rule "two paths"; one reached through a chain
-    where the Portuguese word has one X word and that one English word, the
-    rule "unambiguous"."""
+    common reach takes the rule "two paths"; one that two chains from the
+    same first leg reach through different second legs (fotografia:
+    fotografía, then photograph in Apertium and in FreeDict), "two second
+    legs"; one reached through a chain where the Portuguese word has one X
+    word and that one English word, "unambiguous" (and "unambiguous
+    cognate" when the two words are spelt alike)."""
     reached = collections.defaultdict(lambda: collections.defaultdict(list))
     single = collections.defaultdict(set)
     cognate = collections.defaultdict(set)
@@ -166,6 +170,8 @@ def pivot(legs, chains):
             rules = set()
             if any(not ({a[0], a[1]} & {b[0], b[1]}) for a in via for b in via):
                 rules.add("two paths")
+            if any(a[0] == b[0] and a[1] != b[1] for a in via for b in via):
+                rules.add("two second legs")
             if en in single[pt]:
                 rules.add("unambiguous")
             if en in cognate[pt]:
@@ -229,7 +235,8 @@ class EnglishFrequency:
     """How common an English word is: its sense-tagged count in WordNet
     (cntlist.rev), or for a word WordNet has no count of (you, thou), its
     count in the English manual pages (man1), each taken as a logarithm
-    (the manual pages alone would put snapshot before photograph). Among translations given by as many sources, the
+    (the manual pages alone would put snapshot before photograph), in
+    whole orders of magnitude. Among translations given by as many sources, the
     common word (be, you) goes before the rare one (creature, thou); the
     count weighs less than one source more."""
 
@@ -251,9 +258,11 @@ class EnglishFrequency:
         words = translation.split(" ")
         tagged = max((self.tagged.get(w, 0) for w in self.wordnet.lemmas(translation)), default=0)
         running = self.running.get(words[0], 0) if len(words) == 1 else 0
+        # Whole orders of magnitude only: two common words (house, home)
+        # keep the sources' order.
         if tagged:
-            return 0.4 * math.log10(1 + tagged)
-        return 0.1 * math.log10(1 + running)
+            return 0.4 * math.floor(math.log10(1 + tagged))
+        return 0.1 * math.floor(math.log10(1 + running))
 
 
 def accepted(words, dictionary):
@@ -347,7 +356,7 @@ def main():
     report.append("|---|---|---|---|---|---|")
     keepInverted = measure("FreeDict eng-por inverted", lambda w: inverted.get(w, []))
     keptRules = set()
-    for rule in ("unambiguous", "unambiguous cognate", "two paths"):
+    for rule in ("unambiguous", "unambiguous cognate", "two paths", "two second legs"):
         if measure(f"pivot, {rule}", lambda w, r=rule: [en for en, rules in pivoted.get(w, []) if r in rules]):
             keptRules.add(rule)
     measure("pivot, every chain (for comparison)", lambda w: [en for en, _ in pivoted.get(w, [])])

@@ -192,7 +192,7 @@ fs::path c5Source(const char* pair, const char* stem, bool withForms) {
     }
     if (withForms)
         for (const FormEntry& form : readForms(data / (std::string(stem) + ".frm")))
-            out << "_____\n" << form.form << "\n  " << form.base << '\n';
+            out << "_____\n" << form.form << "\n  " << form.bases.front() << '\n';
     return file;
 }
 

@@ -11,6 +11,9 @@ packages=(
   hunspell hunspell-pt-pt hunspell-pt-br hunspell-tools
   dict-freedict-por-eng dict-freedict-dan-eng dict-freedict-eng-spa
   dict-freedict-deu-eng dict-freedict-eng-rus dictzip dictfmt
+  dict-freedict-eng-por dict-freedict-spa-por
+  dict-freedict-por-deu dict-freedict-deu-por
+  apertium-es-pt apertium-eng-spa lttoolbox lttoolbox-dev wordnet
   gettext help2man dpkg-dev bash-completion
   clang libclang-rt-14-dev
 )

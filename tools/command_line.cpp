@@ -65,10 +65,12 @@ void addDictionaryFiles(CLI::App& command, Options& options) {
 // A command that reads one dictionary: the code page option, then
 // [TABLE.sbs] STEM.
 void addDictionaryCommand(CLI::App& app, CommandActions& actions, const char* name, const char* description,
-                          int (*body)(const Options&)) {
+                          int (*body)(const Options&),
+                          std::initializer_list<std::pair<const char*, const char*>> flags = {}) {
     auto options = std::make_shared<Options>();
     CLI::App* command = addCommand(app, actions, name, description, body, options);
     addCodePage(*command, *options);
+    for (const auto& [flag, flagDescription] : flags) addFlag(*command, *options, flag, flagDescription);
     addDictionaryFiles(*command, *options);
 }
 
@@ -108,7 +110,7 @@ void addToolCommands(CLI::App& app, CommandActions& actions) {
                                        "makes the table OUT.sbs from the source",
                                        mkdictCommand, options);
         addCodePage(*command, *options);
-        command->add_option("--forms", options->forms, "forms file: form<TAB>base headword")
+        command->add_option("--forms", options->forms, "forms file: form<TAB>base headword<TAB>base headword...")
             ->check(ReadableFile)
             ->type_name("FILE");
         command->add_option("--frequencies", options->frequencies,
@@ -136,7 +138,9 @@ void addToolCommands(CLI::App& app, CommandActions& actions) {
     addDictionaryCommand(app, actions, "unknownwords",
                          "prints, one a line, each word of the running text on standard input (UTF-8) that the "
                          "search does not find",
-                         unknownWordsCommand);
+                         unknownWordsCommand,
+                         {{"--untranslated", "prints instead each word the spell check knows that reaches no "
+                                             "translation, and the counts on standard error"}});
     {
         auto options = std::make_shared<Options>();
         CLI::App* command = addCommand(app, actions, "suggest",

@@ -289,10 +289,17 @@ int unknownWordsCommand(const Options& options) {
         std::string text, report;
         char chunk[1 << 16];
         for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;) text.append(chunk, got);
-        unknownWords(image, codePage, text, [&](std::string_view word) {
+        const auto take = [&](std::string_view word) {
             report += word;
             report += '\n';
-        });
+        };
+        if (options.has("--untranslated")) {
+            const UnknownWordsCount count = untranslatedWords(image, codePage, text, take);
+            std::cerr << options.command << ": " << count.words << " words, " << count.unknown << " unknown, "
+                      << count.untranslated << " known without a translation\n";
+        } else {
+            unknownWords(image, codePage, text, take);
+        }
         std::cout << report << std::flush;
         return 0;
     });

@@ -126,6 +126,8 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
     std::vector<PendingEntry> pending;
     pending.reserve(entries.size() + forms.size());
     std::unordered_map<std::string, uint32_t> recordOfWord;
+    std::unordered_map<std::string, size_t> pendingOfWord;              // a headword's first entry
+    std::unordered_map<uint32_t, std::vector<Bytes>> translationsOfRecord;  // stored codes, in order
 
     for (size_t i = 0; i < entries.size(); ++i) {
         progress(showProgress, "words", i + 1, entries.size());
@@ -151,6 +153,7 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
                 continue;
             }
             built.records.insert(built.records.end(), buffer, buffer + length);
+            translationsOfRecord[recordOffset].push_back(stored->codes);
             figures.plainTranslationBytes += stored->text.size();
             figures.storedTranslationCodes += stored->codes.size();
             ++count;
@@ -163,18 +166,59 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
         } else {
             built.problems.push_back(where() + ": word \"" + entry.headword + "\" keeps no translation (empty record)");
         }
-        recordOfWord.try_emplace(entry.headword, wordRecord);
+        if (recordOfWord.try_emplace(entry.headword, wordRecord).second) pendingOfWord.emplace(entry.headword, pending.size());
         pending.push_back({std::move(word->text), std::move(word->codes), wordRecord, false});
         ++figures.headwords;
     }
+    // The record of a form's bases: the base's own when just one of them has
+    // translations, else one record of all their translations in turn (each
+    // once, 50 at most), made once for each list of records.
+    std::map<std::vector<uint32_t>, uint32_t> mergedRecordOf;
+    auto recordOfBases = [&](const std::vector<std::string>& bases) -> uint32_t {
+        std::vector<uint32_t> records;
+        for (const std::string& base : bases) {
+            auto found = recordOfWord.find(base);
+            if (found != recordOfWord.end() && found->second != 0 &&
+                std::find(records.begin(), records.end(), found->second) == records.end())
+                records.push_back(found->second);
+        }
+        if (records.size() <= 1) return records.empty() ? 0 : records.front();
+        auto [where, inserted] = mergedRecordOf.try_emplace(records, static_cast<uint32_t>(built.records.size()));
+        if (!inserted) return where->second;
+        std::vector<Bytes> kept;
+        for (uint32_t record : records)
+            for (const Bytes& codes : translationsOfRecord[record])
+                if (kept.size() < MostTranslations && std::find(kept.begin(), kept.end(), codes) == kept.end())
+                    kept.push_back(codes);
+        for (const Bytes& codes : kept) {
+            uint8_t buffer[dict::CodeBufferBytes * 2];
+            const uint16_t length = dict::storeTranslation(codes, buffer);
+            built.records.insert(built.records.end(), buffer, buffer + length);
+        }
+        built.records.push_back(dict::RecordEnd);
+        ++figures.mergedRecords;
+        return where->second;
+    };
     for (size_t i = 0; i < forms.size(); ++i) {
         progress(showProgress, "forms", i + 1, forms.size());
         const FormEntry& form = forms[i];
-        std::optional<Stored> word =
-            builder.storable(form.form, [&] { return formsName + ":" + std::to_string(form.line); }, "form");
+        if (auto headword = pendingOfWord.find(form.form); headword != pendingOfWord.end()) {
+            // A headword that is also a form of other words: its own
+            // translations first, then theirs.
+            std::vector<std::string> bases{form.form};
+            for (const std::string& base : form.bases)
+                if (base != form.form) bases.push_back(base);
+            PendingEntry& entry = pending[headword->second];
+            const uint32_t record = recordOfBases(bases);
+            if (record != entry.recordOffset) {
+                entry.recordOffset = record;
+                ++figures.extendedHeadwords;
+            }
+            continue;
+        }
+        std::optional<Stored> word = builder.storable(form.form, [&] { return formsName + ":" + std::to_string(form.line); }, "form");
         if (!word) continue;
-        auto base = recordOfWord.find(form.base);
-        pending.push_back({std::move(word->text), std::move(word->codes), base == recordOfWord.end() ? 0 : base->second, true});
+        pending.push_back({std::move(word->text), std::move(word->codes), recordOfBases(form.bases), true});
     }
 
     // In the index order, a headword before the forms equal to it (those
@@ -372,7 +416,9 @@ int buildFiles(const Options& options) {
               << " bytes in " << f.storedTranslationCodes << " codes ("
               << percent(f.storedTranslationCodes, f.plainTranslationBytes) << "); all files " << files
               << " bytes for " << plain << " bytes of text" << gzipFigure << "; " << f.sharedTails
-              << " shared tails; " << built.problems.size() << " left out; " << static_cast<long>(seconds * 1000)
+              << " shared tails; " << f.mergedRecords << " records for forms of several words, " << f.extendedHeadwords
+              << " headwords with other words' translations; " << built.problems.size() << " left out; "
+              << static_cast<long>(seconds * 1000)
               << " ms in all\n"
               << stem.string() << ": folded index .fdx " << foldedIndex.size() << " bytes, " << folded.keys
               << " keys, " << folded.candidates << " candidates, " << folded.ranked << " of them ranked by "

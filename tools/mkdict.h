@@ -26,6 +26,8 @@ struct BuildFigures {
     size_t storedWordCodes = 0;        // codes of the words (head and tail)
     size_t storedTranslationCodes = 0;
     size_t sharedTails = 0;            // entries whose tail another entry already wrote
+    size_t mergedRecords = 0;          // records made for forms of several words
+    size_t extendedHeadwords = 0;      // headwords that are forms of other words too
 };
 
 struct BuiltDictionary {

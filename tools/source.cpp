@@ -82,8 +82,12 @@ std::vector<FormEntry> readForms(const std::filesystem::path& path) {
     std::vector<FormEntry> forms;
     forEachLine(path, [&](const std::string& line, size_t number) {
         std::vector<std::string> fields = splitFields(line, '\t');
-        if (fields.size() < 2) throw std::runtime_error(path.string() + ":" + std::to_string(number) + ": no base word");
-        forms.push_back({fields[0], fields[1], number});
+        if (fields.size() < 2 || fields[1].empty())
+            throw std::runtime_error(path.string() + ":" + std::to_string(number) + ": no base word");
+        FormEntry form{fields[0], {}, number};
+        for (size_t i = 1; i < fields.size(); ++i)
+            if (!fields[i].empty()) form.bases.push_back(fields[i]);
+        forms.push_back(std::move(form));
     });
     return forms;
 }

@@ -6,12 +6,16 @@
 // appear on several lines; mkdict gives each line its own entry, as the
 // index allows equal words side by side.
 //
-// A forms file adds words that share another word's translations, one a
+// A forms file adds words that show other words' translations, one a
 // line, for the spell checker's word list and for translating inflections:
 //
-//   form<TAB>base headword
+//   form<TAB>base headword<TAB>base headword...
 //
-// A form whose base has no line in the source gets the empty record.
+// A form of one base shares its record; a form of several (casas: casa,
+// casar) gets a record of their translations in turn, each kept once. A
+// form that is itself a headword adds the other bases' translations after
+// its own. A form none of whose bases has a line in the source gets the
+// empty record.
 #pragma once
 
 #include <filesystem>
@@ -28,7 +32,7 @@ struct SourceEntry {
 
 struct FormEntry {
     std::string form;
-    std::string base;
+    std::vector<std::string> bases;  // at least one
     size_t line = 0;
 };
 

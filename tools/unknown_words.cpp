@@ -51,14 +51,25 @@ void splitWords(std::string_view text, const std::function<void(std::string_view
     if (inWord) word(text.substr(start));
 }
 
-UnknownWordsCount unknownWords(const DictionaryImage& image, const CodePage& codePage, std::string_view text,
-                               const std::function<void(std::string_view)>& unknown) {
+namespace {
+
+// Looks every word of text up as the spell check does; `report` is called
+// for the unknown ones, or with `translated` for the known ones that reach
+// no translation.
+UnknownWordsCount checkWords(const DictionaryImage& image, const CodePage& codePage, std::string_view text,
+                             bool translated, const std::function<void(std::string_view)>& report) {
     UnknownWordsCount count;
     // Longer than anything the search holds, with room to tell.
     uint8_t bytes[dictionary::CodeBufferBytes * 2];
     const dictionary::CodePageLetters& letters = dictionary::lettersOf(uint16_t(codePage.number()));
     dictionary::SpellingBuffers buffers;
     auto find = [&image](std::span<const uint8_t> candidate) { return findWord(image, candidate).found; };
+    auto findTranslated = [&image](std::span<const uint8_t> candidate) {
+        const SearchResult result = findWord(image, candidate);
+        if (!result.found) return false;
+        const uint32_t record = dictionary::unpack24(image.entry(result.position).recordOffset);
+        return record < image.records.size() && image.records[record] != dictionary::RecordEnd;
+    };
     splitWords(text, [&](std::string_view word) {
         ++count.words;
         size_t length = 0;
@@ -66,10 +77,25 @@ UnknownWordsCount unknownWords(const DictionaryImage& image, const CodePage& cod
         if (converted) bytes[length] = 0;
         if (!converted || !dictionary::knownSpelling(letters, {bytes, length}, buffers, find)) {
             ++count.unknown;
-            unknown(word);
+            if (!translated) report(word);
+        } else if (translated && !dictionary::knownSpelling(letters, {bytes, length}, buffers, findTranslated)) {
+            ++count.untranslated;
+            report(word);
         }
     });
     return count;
+}
+
+}  // namespace
+
+UnknownWordsCount unknownWords(const DictionaryImage& image, const CodePage& codePage, std::string_view text,
+                               const std::function<void(std::string_view)>& unknown) {
+    return checkWords(image, codePage, text, false, unknown);
+}
+
+UnknownWordsCount untranslatedWords(const DictionaryImage& image, const CodePage& codePage, std::string_view text,
+                                    const std::function<void(std::string_view)>& untranslated) {
+    return checkWords(image, codePage, text, true, untranslated);
 }
 
 }  // namespace lexavo::tools

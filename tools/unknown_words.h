@@ -27,11 +27,19 @@ void splitWords(std::string_view text, const std::function<void(std::string_view
 struct UnknownWordsCount {
     size_t words = 0;
     size_t unknown = 0;
+    size_t untranslated = 0;  // known, but no spelling the check tries has translations
 };
 
 // Calls `unknown` for each occurrence of a word of text that the spell
 // check does not know, in order. Allocates nothing per word.
 UnknownWordsCount unknownWords(const DictionaryImage& image, const CodePage& codePage, std::string_view text,
                                const std::function<void(std::string_view)>& unknown);
+
+// Calls `untranslated` for each occurrence of a word that the spell check
+// knows but that reaches no translation: asked the same ways, no spelling
+// finds an entry whose record holds one (a hyphenated word needs one for
+// each part). Counts the unknown words as well.
+UnknownWordsCount untranslatedWords(const DictionaryImage& image, const CodePage& codePage, std::string_view text,
+                                    const std::function<void(std::string_view)>& untranslated);
 
 }  // namespace lexavo::tools

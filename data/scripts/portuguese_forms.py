@@ -1,89 +1,207 @@
 #!/usr/bin/env python3
-"""Generates the Portuguese forms file (form<TAB>base) from hunspell-pt-pt.
+"""Generates the Portuguese forms file from hunspell-pt-pt and hunspell-pt-br.
 
-unmunch expands every word of pt_PT.dic with its affix rules; it prints the
-root first and then its forms, so a marker word between the entries tells
-which root each form came from. unmunch over-generates (prefix and suffix
-combinations the affix file does not allow together), so `hunspell -G`
-keeps only the forms it accepts. Run once; the output is committed so that
-building needs neither package.
+Each line is `form<TAB>base<TAB>base...`: the words of the dictionary whose
+translations the form shows, in order. The bases come from hunspell's own
+morphology: every form is expanded from its entry in pt_PT.dic or
+pt_BR.dic with the affix rules of its .aff (hunspell_affixes.py), and the
+entry is its word; an entry of pt_PT.dic that names its lemma in the
+morphological field (`dorme/L [$dormir$CAT=v,...]`, `fomos/PL [$ser$...]`)
+stands for that lemma. A form of several entries gets them all, in the
+order hunspell lists them (casas: casa, casar; fomos: ir, ser), and a form
+that is an entry of its own (its own part of speech) comes first. Rules that
+make a new word (-mente, -idade, -inho: pt_PT marks them with FSEM or CAT in
+the rule's morphology; a pt_BR rule counts as one when the forms it makes
+that pt_PT also has are new words there) give the form itself as its word,
+not the root. A base without translations is replaced by the word of the
+other spelling that has them (econômico: económico; seção: secção); a form
+none of whose words has translations names its first word and gets the
+empty record, for the spell check.
 
-usage: portuguese_forms.py SOURCE.txt OUTPUT.frm [--with-clitics]
+A second output lists the words that only one of the two dictionaries
+accepts, `word<TAB>pt` (European only) or `word<TAB>br` (Brazilian only).
+
+usage: portuguese_forms.py SOURCE.txt OUTPUT.frm OUTPUT.var [--with-clitics]
 """
-import subprocess
+import collections
+import os
+import re
 import sys
-import tempfile
-from concurrent.futures import ThreadPoolExecutor
 
-DIC = "/usr/share/hunspell/pt_PT.dic"
-AFF = "/usr/share/hunspell/pt_PT.aff"
-MARKER = "qqqqmarker"
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from hunspell_affixes import Affixes, entries  # noqa: E402
+from portuguese_words import variety_key  # noqa: E402
+
+HUNSPELL = "/usr/share/hunspell"
+# Endings of pt_BR rules that make new words, for rules that no shared form
+# classifies (plural, feminine and verb endings are not among them).
+NEW_WORD = re.compile(r"(mente|idades?|ismos?|istas?|[zs]?inh[oa]s?|[zs]?it[oa]s?|[ií]ssim[oa]s?|ções|ção|"
+                      r"dor(es|as?)?|[áíé]vel|[áíé]veis|eir[oa]s?|os[oa]s?|iz[ae]r?|ices?|ância|ência|ment[oa]s?|"
+                      r"agem|agens|ura|uras|ez[ae]s?)$")
 
 
-def expand():
-    with open(DIC, encoding="utf-8") as dic:
-        lines = dic.read().splitlines()[1:]
-    with tempfile.NamedTemporaryFile("w", suffix=".dic", encoding="utf-8", delete=False) as marked:
-        marked.write(f"{len(lines) * 2}\n")
-        for line in lines:
-            marked.write(line.split("\t")[0] + "\n" + MARKER + "\n")
-    out = subprocess.run(["unmunch", marked.name, AFF], capture_output=True, check=True).stdout.decode("utf-8")
-    rootsOf = {}
-    root = None
-    for word in out.split("\n"):
-        word = word.split("\t")[0].strip()
-        if not word:
+# Brazilian contractions that hunspell-pt-br takes for forms of another
+# word (pra as the feminine of pro): the word they shorten comes first.
+COLLOQUIAL = {"pra": ["para"], "pras": ["para"], "pro": ["para"], "pros": ["para"]}
+
+
+def european():
+    """form -> [(word, made by a new-word rule)] from pt_PT, in dic order."""
+    affixes = Affixes(f"{HUNSPELL}/pt_PT.aff")
+    words = collections.defaultdict(list)
+    for word, flags, morphology in entries(f"{HUNSPELL}/pt_PT.dic"):
+        lemma = re.match(r"\[\$([^$]+)\$", morphology)
+        lemma = lemma.group(1) if lemma else word
+        expanded = affixes.expand(word, flags)
+        made = {form for form, suffix, suffixMorphology, _ in expanded
+                if suffix is not None and ("FSEM" in suffixMorphology or "CAT=" in suffixMorphology)}
+        for form, suffix, suffixMorphology, prefix in expanded:
+            if form in made:
+                words[form].append((singular(form, made), True))
+            else:
+                words[form].append((affixes.prefixed(prefix, lemma) if prefix else lemma, False))
+    return words
+
+
+def singular(form, made):
+    """The singular of a plural that a new-word rule made (abdicações: abdicação), when the rules made it too."""
+    for cut, end in ((1, ""), (2, ""), (3, "ão"), (2, "l"), (3, "el"), (3, "il"), (3, "ol")):
+        if form.endswith("s") and form[:-cut] + end in made and form[:-cut] + end != form:
+            return form[:-cut] + end
+    return form
+
+
+def brazilian(european):
+    affixes = Affixes(f"{HUNSPELL}/pt_BR.aff")
+    dic = list(entries(f"{HUNSPELL}/pt_BR.dic"))
+    # Which pt_BR suffix rules make new words: asked of the forms pt_PT has too.
+    # Only roots that are entries of pt_PT too vote: pt_PT derives many
+    # words (abdicações) from another entry (abdicar) by a new-word rule.
+    entriesOfPt = {variety_key(form) for form, words in european.items() if (form, False) in words}
+    votes = collections.defaultdict(lambda: [0, 0])
+    for word, flags, _ in dic:
+        if variety_key(word) not in entriesOfPt:
             continue
-        if word == MARKER:
-            root = None
-            continue
-        if root is None:
-            root = word
-        rootsOf.setdefault(word, []).append(root)
-    return rootsOf
+        for form, suffix, _, prefix in affixes.expand(word, flags):
+            if suffix is None or prefix is not None or form not in european:
+                continue
+            known = european[form]
+            inflected = any(not new and lemma != form and variety_key(lemma) == variety_key(word) for lemma, new in known)
+            votes[suffix][0 if inflected else 1] += 1
 
+    def makesNewWord(suffix):
+        inflected, new = votes.get(suffix, (0, 0))
+        if inflected + new:
+            return new > inflected
+        return bool(NEW_WORD.search(affixes.rules[suffix[0]][2][suffix[1]][1]))
 
-def confirm(words):
-    def check(chunk):
-        run = subprocess.run(["hunspell", "-d", "pt_PT", "-G", "-i", "utf-8"], input="\n".join(chunk).encode("utf-8"),
-                             capture_output=True, check=True)
-        return run.stdout.decode("utf-8").split()
-    size = (len(words) + 3) // 4
-    with ThreadPoolExecutor(4) as pool:
-        parts = pool.map(check, [words[i:i + size] for i in range(0, len(words), size)])
-    return {word for part in parts for word in part}
+    words = collections.defaultdict(list)
+    ownEntries = set()
+    for word, flags, _ in dic:
+        ownEntries.add(word)
+        expanded = affixes.expand(word, flags)
+        made = {form for form, suffix, _, _ in expanded if suffix is not None and makesNewWord(suffix)}
+        for form, suffix, _, prefix in expanded:
+            if form in made:
+                words[form].append((singular(form, made), True))
+            else:
+                words[form].append((affixes.prefixed(prefix, word) if prefix else word, False))
+    return words, ownEntries
 
 
 def main():
-    source, output = sys.argv[1], sys.argv[2]
+    source, output, varieties = sys.argv[1:4]
     withClitics = "--with-clitics" in sys.argv
-    headwords = set()
+    headwords, translated = set(), set()
     with open(source, encoding="utf-8") as src:
         for line in src:
             if line.startswith("#") or not line.strip():
                 continue
-            headwords.add(line.split("\t")[0].strip())
-    rootsOf = expand()
-    candidates = sorted(w for w in rootsOf if w not in headwords and (withClitics or "-" not in w))
-    accepted = confirm(candidates)
-    with open(output, "w", encoding="utf-8") as out:
-        out.write("# inflected forms from hunspell-pt-pt (unmunch, confirmed by hunspell); GPL-2, see COPYING.dictionaries\n")
-        out.write("# form<TAB>base headword; a base without a line in poreng.txt gives the empty record\n")
-        for word in candidates:
-            if word not in accepted:
+            fields = line.rstrip("\n").split("\t")
+            headwords.add(fields[0])
+            if any(fields[1:]):
+                translated.add(fields[0])
+    byKey = collections.defaultdict(list)
+    for word in sorted(translated):
+        byKey[variety_key(word)].append(word)
+
+    def withTranslations(word):
+        if word in translated:
+            return word
+        # The other spelling of the same word, when just one word has it.
+        others = byKey.get(variety_key(word), [])
+        return others[0] if len(others) == 1 else None
+
+    pt = european()
+    br, brazilianEntries = brazilian(pt)
+    forms = sorted(set(pt) | set(br))
+    lines = []
+    counts = collections.Counter()
+    for form in forms:
+        if ("-" in form and not withClitics) or not form[:1].isalpha():
+            continue  # clitic forms; pt_BR's entries of punctuation (!, ")
+        words = []
+        for lemma, _ in pt.get(form, []) + br.get(form, []):
+            if lemma not in words:
+                words.append(lemma)
+        words = COLLOQUIAL.get(form, []) + [w for w in words if w not in COLLOQUIAL.get(form, [])]
+        # The form's own entry (its own part of speech) first.
+        if form in words:
+            words.remove(form)
+            words.insert(0, form)
+        bases = []
+        for word in words:
+            base = withTranslations(word)
+            if base and base not in bases:
+                bases.append(base)
+        if form in headwords:
+            # A headword keeps its own record unless other words add to it.
+            if not [b for b in bases if b != form]:
                 continue
-            roots = rootsOf[word]
-            translated = [r for r in roots if r in headwords]
-            base = (translated or roots)[0]
-            out.write(f"{word}\t{base}\n")
-            # The search folds a-z only, so a capital accented first letter
-            # (É at the start of a sentence) is a different byte: give those
-            # words their capitalised form as well.
-            if not word[0].isascii() and word[0].islower():
-                out.write(f"{word[0].upper()}{word[1:]}\t{base}\n")
-        for word in sorted(headwords):
-            if word and not word[0].isascii() and word[0].islower():
-                out.write(f"{word[0].upper()}{word[1:]}\t{word}\n")
+            if form not in bases:
+                bases.insert(0, form)
+            counts["headwords with more words"] += 1
+        elif not bases:
+            # pt_BR's 2.3 million forms of its own would make the index four
+            # times as large: of those without a translation only the
+            # entries of pt_BR.dic are kept (the spell check knows the word,
+            # not each of its forms).
+            if form not in pt and form not in brazilianEntries:
+                counts["Brazilian forms without translations left out"] += 1
+                continue
+            bases = [words[0]]
+            counts["forms without translations"] += 1
+        else:
+            counts["forms with translations"] += 1
+        if len(bases) > 1:
+            counts["forms of several words"] += 1
+        lines.append((form, bases))
+        # The search folds a-z only, so a capital accented first letter
+        # (É at the start of a sentence) is a different byte: give those
+        # words their capitalised form as well.
+        if not form[0].isascii() and form[0].islower():
+            lines.append((form[0].upper() + form[1:], bases))
+    listed = {form for form, _ in lines}
+    for word in sorted(headwords):
+        capital = word[0].upper() + word[1:] if word else ""
+        if word and not word[0].isascii() and word[0].islower() and capital not in listed:
+            lines.append((capital, [word]))
+    with open(output, "w", encoding="utf-8") as out:
+        out.write("# inflected forms from hunspell-pt-pt and hunspell-pt-br (their affix rules and morphology); "
+                  "GPL-2 and LGPL-3/MPL-2, see COPYING.dictionaries\n")
+        out.write("# form<TAB>base headword<TAB>base headword...: the form shows the translations of each base in turn; "
+                  "a base without a line in poreng.txt gives the empty record\n")
+        for form, bases in lines:
+            out.write(form + "\t" + "\t".join(bases) + "\n")
+    with open(varieties, "w", encoding="utf-8") as out:
+        out.write("# words only one of the two spelling dictionaries accepts: word<TAB>pt (hunspell-pt-pt, European) "
+                  "or word<TAB>br (hunspell-pt-br, Brazilian)\n")
+        for form in sorted(listed | headwords):
+            if (form in pt) != (form in br):
+                out.write(f"{form}\t{'pt' if form in pt else 'br'}\n")
+                counts["pt only" if form in pt else "br only"] += 1
+    for name, count in sorted(counts.items()):
+        print(f"portuguese_forms: {name}: {count}", file=sys.stderr)
 
 
 main()

@@ -31,7 +31,7 @@ using lexavo::testing::VirtualPc;
 using resident::KelvaData;
 using namespace textmode::keys;
 
-constexpr uint16_t Digit1 = 0x0231, Digit2 = 0x0332;
+constexpr uint16_t Digit1 = 0x0231, Digit2 = 0x0332, Digit4 = 0x0534;
 
 std::string readHostFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -149,7 +149,7 @@ TEST_F(TranslationPopupTest, HandsTheFeederTheChosenTextAndGivesTheScreenBack) {
         {"spell checking, a known word: no window, nothing typed", Indent + "casa ", 5, 15, Mode::SpellChecking, {},
          "", 0, 4, 0, 0, 0, false},
         {"spell checking, an unknown word, a full stop and the blank: the suggestion, the full stop and a blank",
-         Indent + "casaa. ", 5, 17, Mode::SpellChecking, {Digit2}, "casaca. ", 1, 7, 0, 11, 40},
+         Indent + "casaa. ", 5, 17, Mode::SpellChecking, {Digit4}, "casaca. ", 1, 7, 0, 11, 40},
         {"spell checking, Space leaves the suggestions", Indent + "casaa ", 5, 16, Mode::SpellChecking, {Space}, "",
          0, 6, 0, 11, 40},
         {"document translation cancelled inside the word: the walk goes on from where the cursor stands",

@@ -17,9 +17,9 @@ using lexavo::testing::portugueseEntries;
 using lexavo::testing::ScratchFolder;
 
 std::vector<FormEntry> portugueseForms() {
-    return {{"ações", "ação", 1}, {"corações", "coração", 2}, {"pães", "pão", 3},
-            {"falamos", "falar", 4}, {"falámos", "falar", 5}, {"casas", "casa", 6},
-            {"fala", "falar", 7}, {"inexistentes", "inexistente", 8}, {"Casa", "casa", 9}};
+    return {{"ações", {"ação"}, 1}, {"corações", {"coração"}, 2}, {"pães", {"pão"}, 3},
+            {"falamos", {"falar"}, 4}, {"falámos", {"falar"}, 5}, {"casas", {"casa"}, 6},
+            {"fala", {"falar"}, 7}, {"inexistentes", {"inexistente"}, 8}, {"Casa", {"casa"}, 9}};
 }
 
 TEST(TableMaker, KeepsTheSlotsTheLoaderAndTheRecordsRelyOn) {
@@ -105,19 +105,56 @@ TEST(Mkdict, TheSearchFindsEveryWordAndFormAndFormsShareTheirBaseRecord) {
     for (const auto& form : forms) {
         const SearchResult result = findWord(small.image, *codePage.fromUtf8(form.form));
         ASSERT_TRUE(result.found) << form.form;
-        const SearchResult base = findWord(small.image, *codePage.fromUtf8(form.base));
+        const SearchResult base = findWord(small.image, *codePage.fromUtf8(form.bases.front()));
         if (!base.found) {
             EXPECT_TRUE(small.image.translations(result.position).empty()) << form.form << " has no base in the source";
             continue;
         }
         EXPECT_EQ(dictionary::unpack24(small.image.entry(result.position).recordOffset),
                   dictionary::unpack24(small.image.entry(base.position).recordOffset))
-            << form.form << " and " << form.base;
+            << form.form << " and " << form.bases.front();
     }
     // "Casa" equals the headword "casa" in the index order: the form adds
     // nothing the search could find, so it is not stored twice.
     EXPECT_EQ(small.built.figures.forms, forms.size() - 1);
     EXPECT_FALSE(findWord(small.image, "casass").found);
+}
+
+// A form of several words shows each word's translations in turn, each
+// once; a headword that is a form of another word keeps its own first.
+TEST(Mkdict, FormsOfSeveralWordsShowTheTranslationsOfEach) {
+    const std::vector<SourceEntry> entries = {{"casa", {"house", "home"}, 1},
+                                              {"casar", {"marry", "home"}, 2},
+                                              {"ir", {"go"}, 3},
+                                              {"ser", {"be"}, 4},
+                                              {"fora", {"outside"}, 5}};
+    struct Case {
+        FormEntry form;
+        std::vector<std::string> translations;
+    };
+    const std::vector<Case> cases = {
+        {{"casas", {"casa", "casar"}, 1}, {"house", "home", "marry"}},
+        {{"fomos", {"ir", "ser"}, 2}, {"go", "be"}},
+        {{"foram", {"ir", "ser"}, 3}, {"go", "be"}},            // the same record again
+        {{"casa", {"casa", "casar"}, 4}, {"house", "home", "marry"}},
+        {{"fora", {"ir", "ser"}, 5}, {"outside", "go", "be"}},  // its own translations first
+        {{"sejas", {"nada", "ser"}, 6}, {"be"}},                // a base without a line
+        {{"nadas", {"nada"}, 7}, {}},
+    };
+    std::vector<FormEntry> forms;
+    for (const Case& c : cases) forms.push_back(c.form);
+    const auto small = buildSmall(entries, forms);
+    const CodePage codePage(860);
+    for (const Case& c : cases) {
+        const SearchResult result = findWord(small.image, *codePage.fromUtf8(c.form.form));
+        ASSERT_TRUE(result.found) << c.form.form;
+        EXPECT_EQ(small.image.translations(result.position), c.translations) << c.form.form;
+    }
+    // casar keeps its own record; the forms share the merged ones.
+    EXPECT_EQ(small.image.translations(findWord(small.image, "casar").position),
+              (std::vector<std::string>{"marry", "home"}));
+    EXPECT_EQ(small.built.figures.mergedRecords, 3u);
+    EXPECT_EQ(small.built.figures.extendedHeadwords, 2u);
 }
 
 TEST(Mkdict, ReportsWhatItCannotStoreInsteadOfCuttingIt) {

@@ -153,7 +153,8 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
                 continue;
             }
             built.records.insert(built.records.end(), buffer, buffer + length);
-            translationsOfRecord[recordOffset].push_back(stored->codes);
+            const std::span<const uint8_t> codes = stored->codes;
+            translationsOfRecord[recordOffset].emplace_back(codes.begin(), codes.end());
             figures.plainTranslationBytes += stored->text.size();
             figures.storedTranslationCodes += stored->codes.size();
             ++count;

@@ -45,17 +45,21 @@ Bytes buildTypoIndex(const DictionaryImage& image, uint16_t codePage, const Word
     keys.reserve(count);
     words.reserve(count);
     for (uint32_t position = 0; position + 1 < count; ++position) {
-        const std::string word = image.word(position);
-        if (word.empty() || word.size() > dict::FoldedWordBytes || word.find(' ') != std::string::npos) continue;
+        // The word, its key and the word in small letters in buffers on the
+        // stack; a string only for the key kept and a frequency looked up.
+        uint8_t text[dict::CodeBufferBytes];
+        const uint16_t wordLength = image.wordInto(position, text);
+        const std::string_view word(reinterpret_cast<const char*>(text), wordLength);
+        if (word.empty() || word.size() > dict::FoldedWordBytes || word.find(' ') != std::string_view::npos) continue;
         uint8_t folded[dict::FoldedWordBytes + 1];
-        const uint16_t length =
-            dict::foldText(letters, {reinterpret_cast<const uint8_t*>(word.data()), word.size()}, folded);
+        const uint16_t length = dict::foldText(letters, {text, wordLength}, folded);
         if (length == 0) continue;
-        const std::string key(reinterpret_cast<const char*>(folded), length);
-        std::string small = word;
-        for (char& c : small) c = char(dict::lowerLetter(letters, uint8_t(c)));
+        const std::string_view key(reinterpret_cast<const char*>(folded), length);
+        char lowered[dict::CodeBufferBytes];
+        for (uint16_t i = 0; i < wordLength; ++i) lowered[i] = char(dict::lowerLetter(letters, text[i]));
+        const std::string_view small(lowered, wordLength);
         // Without a frequency list there is nothing to hash the word for.
-        const auto frequency = frequencies.empty() ? frequencies.end() : frequencies.find(small);
+        const auto frequency = frequencies.empty() ? frequencies.end() : frequencies.find(std::string(small));
         const bool translated = dict::unpack24(image.entry(position).recordOffset) < image.records.size() &&
                                 image.records[dict::unpack24(image.entry(position).recordOffset)] != '*';
         // Ten a doubling of the frequency, and a little for a word with
@@ -70,7 +74,7 @@ Bytes buildTypoIndex(const DictionaryImage& image, uint16_t codePage, const Word
         Word w{0, 0, uint32_t(keys.size()), rank, small != key, word == key, writing};
         for (size_t i = 0; i < 8; ++i) w.high = w.high << 8 | (i < key.size() ? uint8_t(key[i]) : 0);
         for (size_t i = 8; i < 16; ++i) w.low = w.low << 8 | (i < key.size() ? uint8_t(key[i]) : 0);
-        keys.push_back(key);
+        keys.emplace_back(key);
         words.push_back(w);
     }
     std::stable_sort(words.begin(), words.end(), [&keys](const Word& a, const Word& b) {

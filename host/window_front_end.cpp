@@ -313,6 +313,13 @@ struct SdlLibrary {
             why = *missing;
             return;
         }
+        // The screen is one 640x400 texture drawn at most 60 times a second:
+        // SDL's own software renderer draws it, where its OpenGL one brought
+        // Mesa and LLVM into the process (110 MB resident against 20 MB on
+        // an X server without a graphics card). The environment's
+        // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION still choose.
+        sdl.SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         std::vector<std::pair<const char*, const char*>> drivers;  // SDL's name, the variable naming its display
         if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen && *chosen) {
             drivers.push_back({chosen, nullptr});

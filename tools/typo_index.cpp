@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "dictionary/letters.h"
 #include "dictionary/typos.h"
@@ -28,45 +27,96 @@ bool isCapital(char c) { return c >= 'A' && c <= 'Z'; }
 Bytes buildTypoIndex(const DictionaryImage& image, uint16_t codePage, const WordFrequencies& frequencies,
                      TypoIndexFigures& figures) {
     const dict::CodePageLetters& letters = dict::lettersOf(codePage);
-    std::map<std::string, KeyEntry> keys;
     const uint32_t count = image.entryCount();
+    // What one word says of its key; the words are then sorted by key
+    // (stably, so each key's words keep the order of the index) and each
+    // key's run is gathered in one go. A tree or hash node for each of
+    // poreng's 387,000 keys cost more than all the rest.
+    struct Word {
+        uint64_t high, low;   // the key's first 16 bytes, big-endian, zeros after its end
+        uint32_t key;         // in keys
+        uint8_t rank;
+        bool record;          // differs from the key in more than a-z case
+        bool small;           // is the key itself
+        uint8_t writing;      // TypoCapitals or TypoCapitalised for a capital first letter, else TypoSmall
+    };
+    std::vector<std::string> keys;
+    std::vector<Word> words;
+    keys.reserve(count);
+    words.reserve(count);
     for (uint32_t position = 0; position + 1 < count; ++position) {
-        const std::string word = image.word(position);
-        if (word.empty() || word.size() > dict::FoldedWordBytes || word.find(' ') != std::string::npos) continue;
+        // The word, its key and the word in small letters in buffers on the
+        // stack; a string only for the key kept and a frequency looked up.
+        uint8_t text[dict::CodeBufferBytes];
+        const uint16_t wordLength = image.wordInto(position, text);
+        const std::string_view word(reinterpret_cast<const char*>(text), wordLength);
+        if (word.empty() || word.size() > dict::FoldedWordBytes || word.find(' ') != std::string_view::npos) continue;
         uint8_t folded[dict::FoldedWordBytes + 1];
-        const uint16_t length =
-            dict::foldText(letters, {reinterpret_cast<const uint8_t*>(word.data()), word.size()}, folded);
+        const uint16_t length = dict::foldText(letters, {text, wordLength}, folded);
         if (length == 0) continue;
-        const std::string key(reinterpret_cast<const char*>(folded), length);
-        std::string small = word;
-        for (char& c : small) c = char(dict::lowerLetter(letters, uint8_t(c)));
-        const auto frequency = frequencies.find(small);
+        const std::string_view key(reinterpret_cast<const char*>(folded), length);
+        char lowered[dict::CodeBufferBytes];
+        for (uint16_t i = 0; i < wordLength; ++i) lowered[i] = char(dict::lowerLetter(letters, text[i]));
+        const std::string_view small(lowered, wordLength);
+        // Without a frequency list there is nothing to hash the word for.
+        const auto frequency = frequencies.empty() ? frequencies.end() : frequencies.find(std::string(small));
         const bool translated = dict::unpack24(image.entry(position).recordOffset) < image.records.size() &&
                                 image.records[dict::unpack24(image.entry(position).recordOffset)] != '*';
         // Ten a doubling of the frequency, and a little for a word with
         // translations (a form of a headword), which is commoner than most.
         const double common = frequency == frequencies.end() ? 0.0 : 10.0 * std::log2(1.0 + double(frequency->second));
         const uint8_t rank = uint8_t(std::min(255.0, (translated ? 8.0 : 0.0) + std::round(common)));
-        KeyEntry& entry = keys[key];
-        entry.rank = std::max(entry.rank, rank);
-        if (small != key) entry.record = true;
-        if (word == key) entry.small = true;
-        if (!entry.small && entry.writing == dict::TypoSmall && !word.empty() && isCapital(word[0]))
-            entry.writing = std::all_of(word.begin(), word.end(), [](char c) { return !(c >= 'a' && c <= 'z'); })
-                                ? dict::TypoCapitals
-                                : dict::TypoCapitalised;
+        uint8_t writing = dict::TypoSmall;
+        if (isCapital(word[0]))
+            writing = std::all_of(word.begin(), word.end(), [](char c) { return !(c >= 'a' && c <= 'z'); })
+                          ? dict::TypoCapitals
+                          : dict::TypoCapitalised;
+        Word w{0, 0, uint32_t(keys.size()), rank, small != key, word == key, writing};
+        for (size_t i = 0; i < 8; ++i) w.high = w.high << 8 | (i < key.size() ? uint8_t(key[i]) : 0);
+        for (size_t i = 8; i < 16; ++i) w.low = w.low << 8 | (i < key.size() ? uint8_t(key[i]) : 0);
+        keys.emplace_back(key);
+        words.push_back(w);
+    }
+    std::stable_sort(words.begin(), words.end(), [&keys](const Word& a, const Word& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        return keys[a.key] < keys[b.key];
+    });
+    // Each key's words in the order of the index, as they came.
+    struct Gathered {
+        uint32_t key;
+        KeyEntry entry;
+    };
+    std::vector<Gathered> gathered;
+    for (size_t next = 0; next < words.size();) {
+        const Word& first = words[next];
+        Gathered g{first.key, {}};
+        KeyEntry& entry = g.entry;
+        for (; next < words.size() && words[next].high == first.high && words[next].low == first.low &&
+               keys[words[next].key] == keys[first.key];
+             ++next) {
+            const Word& w = words[next];
+            entry.rank = std::max(entry.rank, w.rank);
+            if (w.record) entry.record = true;
+            if (w.small) entry.small = true;
+            if (!entry.small && entry.writing == dict::TypoSmall && w.writing != dict::TypoSmall) entry.writing = w.writing;
+        }
+        gathered.push_back(g);
     }
     struct Placed {
         uint32_t hash;
         uint8_t rank;
         uint8_t flags;
+        uint32_t bucket;   // hash % buckets, once the number of buckets is known
     };
     std::vector<Placed> placed;
-    placed.reserve(keys.size());
-    for (const auto& [key, entry] : keys) {
+    placed.reserve(gathered.size());
+    for (const Gathered& g : gathered) {
+        const std::string& key = keys[g.key];
+        const KeyEntry& entry = g.entry;
         const uint8_t writing = entry.small ? dict::TypoSmall : entry.writing;
         placed.push_back({dict::typoKeyHash({reinterpret_cast<const uint8_t*>(key.data()), key.size()}), entry.rank,
-                          uint8_t(writing | (entry.record ? dict::TypoHasRecord : 0))});
+                          uint8_t(writing | (entry.record ? dict::TypoHasRecord : 0)), 0});
     }
     // As few buckets as leave none overfull, from about three quarters full.
     uint32_t buckets = std::max<uint32_t>(1, uint32_t(placed.size() * 4 / (dict::TypoBucketEntries * 3)) + 1);
@@ -78,17 +128,18 @@ Bytes buildTypoIndex(const DictionaryImage& image, uint16_t codePage, const Word
             if (++fill[p.hash % buckets] > dict::TypoBucketEntries) fits = false;
         if (fits) break;
     }
-    std::sort(placed.begin(), placed.end(), [buckets](const Placed& a, const Placed& b) {
-        if (a.hash % buckets != b.hash % buckets) return a.hash % buckets < b.hash % buckets;
+    for (Placed& p : placed) p.bucket = p.hash % buckets;
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        if (a.bucket != b.bucket) return a.bucket < b.bucket;
         if ((a.hash >> 16) != (b.hash >> 16)) return (a.hash >> 16) < (b.hash >> 16);
         return a.rank > b.rank;   // of two keys alike in bucket and bits, the reader finds the commoner
     });
     Bytes file(size_t(buckets) * dict::TypoBucketBytes, 0);
     for (size_t next = 0; next < placed.size();) {
-        const uint32_t bucket = placed[next].hash % buckets;
+        const uint32_t bucket = placed[next].bucket;
         const size_t start = size_t(bucket) * dict::TypoBucketBytes;
         uint16_t filled = 0;
-        for (; next < placed.size() && placed[next].hash % buckets == bucket; ++next, ++filled) {
+        for (; next < placed.size() && placed[next].bucket == bucket; ++next, ++filled) {
             const size_t at = start + dict::TypoEntryBytes * (filled + 1u);
             file[at] = uint8_t(placed[next].hash >> 16);
             file[at + 1] = uint8_t(placed[next].hash >> 24);

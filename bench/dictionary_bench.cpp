@@ -206,7 +206,7 @@ constexpr uint16_t ProbeDataOffset = 0x1000;
 // What lookups ask of DOS, counted by routines on INT 21h and INT 13h that
 // are taken out again before anything is timed.
 struct DosTraffic {
-    uint64_t calls = 0, indexReads = 0, tailReads = 0, stretchReads = 0;
+    uint64_t calls = 0, indexReads = 0, tailReads = 0;
 };
 
 // Puts a routine at `at` on vector that runs count and hands the call on,
@@ -230,8 +230,6 @@ pc::FarPtr countDosCalls(pc::Cpu& cpu, DosTraffic& traffic) {
         ++traffic.calls;
         if (c.regs.ah() == 0x3F && c.regs.cx == IndexEntryBytes) ++traffic.indexReads;
         if (c.regs.ah() == 0x3F && c.regs.cx == TailReadBytes) ++traffic.tailReads;
-        // The entries the last probes fall in, read in one go.
-        if (c.regs.ah() == 0x3F && c.regs.cx > IndexEntryBytes && c.regs.cx % IndexEntryBytes == 0) ++traffic.stretchReads;
     });
 }
 
@@ -287,7 +285,6 @@ void BM_FindWordThroughDos(benchmark::State& state) {
         state.counters["syscalls/lookup"] = double(readSyscalls() - syscallsBefore) / lookups;
         state.counters["int13h/lookup"] = double(machine.dos.files().buffers().misses() - missesBefore) / lookups;
         state.counters["probes/lookup"] = double(traffic.indexReads) / Sample;
-        state.counters["stretches/lookup"] = double(traffic.stretchReads) / Sample;
         state.counters["tails/lookup"] = double(traffic.tailReads) / Sample;
         state.counters["int21h/lookup"] = double(traffic.calls) / Sample;
 
@@ -383,8 +380,6 @@ void BM_FindWordOverRunningText(benchmark::State& state) {
         state.counters["words"] = words;
         state.counters["found%"] = 100.0 * double(foundWords) / words;
         state.counters["int21h/lookup"] = double(traffic.calls) / words;
-        state.counters["probes/lookup"] = double(traffic.indexReads) / words;
-        state.counters["stretches/lookup"] = double(traffic.stretchReads) / words;
         state.counters["tails/lookup"] = double(traffic.tailReads) / words;
 
         double dosNs = 1e300, floorNs = 1e300;
@@ -408,10 +403,9 @@ BENCHMARK(BM_FindWordOverRunningText)->Iterations(1)->Unit(benchmark::kMilliseco
 
 // What one lookup asks of DOS, counted over every key the ratio above is
 // timed on, with the sector buffers as warm as they are there (one pass
-// first): INT 21h calls, index reads of one entry and of the stretch the
-// last probes fall in, tail reads, and INT 13h calls counted on their
-// vector, which must equal the sector-buffer misses. Not timed; the counts
-// are the same on every run.
+// first): INT 21h calls, index and tail reads, and INT 13h calls counted on
+// their vector, which must equal the sector-buffer misses. Not timed; the
+// counts are the same on every run.
 void BM_DosCallsPerLookup(benchmark::State& state) {
     Dictionary& d = dictionary(size_t(state.range(0)));
     runProbe(state, d, [&](pc::Machine& machine, pc::Cpu& cpu, auto& lookUp) {
@@ -430,7 +424,6 @@ void BM_DosCallsPerLookup(benchmark::State& state) {
         const double lookups = double(state.iterations()) * double(d.keys.size());
         state.counters["int21h/lookup"] = double(traffic.calls) / lookups;
         state.counters["probes/lookup"] = double(traffic.indexReads) / lookups;
-        state.counters["stretches/lookup"] = double(traffic.stretchReads) / lookups;
         state.counters["tails/lookup"] = double(traffic.tailReads) / lookups;
         state.counters["int13h/lookup"] = double(diskCalls) / lookups;
         if (diskCalls != misses) state.SkipWithError("INT 13h calls and sector-buffer misses differ");

@@ -10,7 +10,8 @@ lexavo=$(realpath "$1")
 disk=$(realpath "$2")
 seconds=${3:-10}
 work=$(mktemp -d)
-trap 'tmux kill-server -L lexavo-bench 2>/dev/null; rm -rf "$work"' EXIT
+socket=lexavo-bench-$$   # its own tmux server: two runs at once keep apart
+trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/c/kelva" "$work/peer"
 cp "$disk"/* "$work/c/kelva/"
 printf 'A casa é grande.\n' >"$work/casa.txt"
@@ -35,7 +36,7 @@ attachCpu=$(measure $attach)
 kill $attach 2>/dev/null || true
 wait $attach 2>/dev/null || true
 
-tmux -L lexavo-bench new-session -d -x 80 -y 25 "$lexavo run --tty --drive c=$work/peer"
+tmux -L "$socket" new-session -d -x 80 -y 25 "$lexavo run --tty --drive c=$work/peer"
 sleep 0.5
 peer=$(pgrep -n -f "lexavo run --tty --drive c=$work/peer")
 peerCpu=$(measure "$peer")

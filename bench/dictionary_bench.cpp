@@ -25,25 +25,30 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "dictionary/editing.h"
 #include "dictionary/store.h"
-#include "dictionary/windows.h"
 #include "pc/dos/files.h"
 #include "pc/machine.h"
+#include "popups/dictionary_windows.h"
 #include "popups/window.h"
 #include "resident/data_area.h"
+#include "resident/popup_parts.h"
 #include "tests/dictionary/dictionary_builder.h"
 #include "textmode/keyboard.h"
 #include "textmode/program.h"
+#include "tools/codepage.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace lexavo::dictionary;
+using lexavo::popups::DictionaryWindowParts;
+using lexavo::popups::lookUpWord;
 using lexavo::testing::bytesOf;
 
 // A file mapped read-only for the floor search.
@@ -308,6 +313,94 @@ void BM_FindWordThroughDos(benchmark::State& state) {
 }
 BENCHMARK(BM_FindWordThroughDos)->Arg(10000)->Arg(0)->Arg(1000000);
 
+// The first 50,000 words of the Portuguese message catalogues, in the order
+// they stand there (data/scripts/catalogue_words.sh), in code page 860:
+// running text, where words repeat and many are not in the dictionary.
+// Empty when the catalogues cannot be read.
+const std::vector<std::string>& runningText() {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> taken;
+        const std::string command = "bash " LEXAVO_SOURCE_DIR "/data/scripts/catalogue_words.sh pt 2>/dev/null";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (pipe == nullptr) return taken;
+        const lexavo::tools::CodePage codePage(860);
+        char line[512];
+        while (taken.size() < 50000 && std::fgets(line, sizeof line, pipe) != nullptr) {
+            std::string_view word(line);
+            while (!word.empty() && (word.back() == '\n' || word.back() == '\r')) word.remove_suffix(1);
+            const std::optional<std::string> bytes = codePage.fromUtf8(word);
+            if (bytes && !bytes->empty() && bytes->size() <= MaxWordCodes) taken.push_back(*bytes);
+        }
+        while (std::fgets(line, sizeof line, pipe) != nullptr) {}
+        ::pclose(pipe);
+        return taken;
+    }();
+    return words;
+}
+
+// findWord through the virtual DOS against the floor over running text, the
+// shipped poreng: each word of the text in turn, found or not. Both timed
+// back to back over the whole text, A/B alternating, the best of five
+// passes each; int21h/lookup counts every call over one pass.
+void BM_FindWordOverRunningText(benchmark::State& state) {
+    const std::vector<std::string>& text = runningText();
+    if (text.size() < 1000) {
+        state.SkipWithError("the Portuguese message catalogues could not be read");
+        return;
+    }
+    Dictionary& d = dictionary(0);
+    const Floor floor(d.folder);
+    runProbe(state, d, [&](pc::Machine&, pc::Cpu& cpu, auto&) {
+        ProbeData& p = lexavo::textmode::dataArea<ProbeData>(cpu, ProbeDataOffset);
+        const int32_t count = entryCount(cpu, p.store);
+        size_t foundWords = 0;
+        auto dosLookUp = [&](const std::string& word) {
+            std::memcpy(p.word, word.c_str(), word.size() + 1);
+            uint16_t found = 0;
+            const int32_t position = findWord(cpu, p.store, count, p.word, found);
+            foundWords += found;
+            return position;
+        };
+        auto floorLookUp = [&](const std::string& word) {
+            uint16_t found = 0;
+            return floor.findWord(d.table, reinterpret_cast<const uint8_t*>(word.c_str()), found);
+        };
+        // Both searches must agree on every word.
+        for (const std::string& word : text)
+            if (dosLookUp(word) != floorLookUp(word)) {
+                state.SkipWithError("the two searches disagree");
+                return;
+            }
+        DosTraffic traffic;
+        const pc::FarPtr dosEntry = countDosCalls(cpu, traffic);
+        foundWords = 0;
+        for (const std::string& word : text) dosLookUp(word);
+        cpu.setVector(0x21, dosEntry);
+        const double words = double(text.size());
+        state.counters["words"] = words;
+        state.counters["found%"] = 100.0 * double(foundWords) / words;
+        state.counters["int21h/lookup"] = double(traffic.calls) / words;
+        state.counters["tails/lookup"] = double(traffic.tailReads) / words;
+
+        double dosNs = 1e300, floorNs = 1e300;
+        auto pass = [&](auto&& lookUpOne) {
+            const auto start = std::chrono::steady_clock::now();
+            for (const std::string& word : text) benchmark::DoNotOptimize(lookUpOne(word));
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+            return double(ns.count()) / words;
+        };
+        for (auto _ : state)
+            for (int round = 0; round < 5; ++round) {
+                dosNs = std::min(dosNs, pass(dosLookUp));
+                floorNs = std::min(floorNs, pass(floorLookUp));
+            }
+        state.counters["dos_ns/lookup"] = dosNs;
+        state.counters["floor_ns/lookup"] = floorNs;
+        state.counters["dos/floor"] = dosNs / floorNs;
+    });
+}
+BENCHMARK(BM_FindWordOverRunningText)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // What one lookup asks of DOS, counted over every key the ratio above is
 // timed on, with the sector buffers as warm as they are there (one pass
 // first): INT 21h calls, index and tail reads, and INT 13h calls counted on
@@ -436,14 +529,13 @@ void BM_LookUpWordThroughTheChooser(benchmark::State& state) {
         lexavo::testing::setDictionaryPaths(k.paths, "c:\\" + d.name);
         loadSubstitutionTable(cpu, k.paths, k.dictionary);
         openDictionary(cpu, k.paths, k.dictionary);
-        lexavo::popups::setPopupColours(cpu);
-        lexavo::popups::clearPopupWindow(cpu);
-        lexavo::popups::drawWordPhraseWindow(cpu);
-        uint8_t out[CodeBufferBytes];
+        lexavo::popups::setPopupColours(cpu, k.geometry);
+        lexavo::popups::clearPopupWindow(cpu, k.geometry);
+        lexavo::popups::drawWordPhraseWindow(cpu, k.geometry);
+        DictionaryWindowParts parts = lexavo::resident::dictionaryWindowParts(k);
         auto lookUp = [&](const std::string& key) {
             lexavo::textmode::storeKey(cpu, 0x1C, 0x0D);
-            lookUpWord(cpu, reinterpret_cast<const uint8_t*>(key.c_str()), out);
-            return out[0];
+            return lookUpWord(cpu, parts, reinterpret_cast<const uint8_t*>(key.c_str()))[0];
         };
         const int32_t count = entryCount(cpu, k.dictionary);
         auto findOnly = [&](const std::string& key) {

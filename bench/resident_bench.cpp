@@ -19,6 +19,7 @@
 #include "host/script_runner.h"
 #include "host/session.h"
 #include "pc/machine.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -28,8 +29,7 @@ namespace fs = std::filesystem;
 struct BenchDrive {
     fs::path folder;
     BenchDrive() {
-        char pattern[] = "/tmp/lexavo-bench-XXXXXX";
-        folder = mkdtemp(pattern);
+        folder = lexavo::testing::makeScratchFolder("resident-bench");
         fs::create_directories(folder / "kelva");
         for (const auto& file : fs::directory_iterator(LEXAVO_DISK_DIR))
             fs::copy_file(file.path(), folder / "kelva" / file.path().filename());

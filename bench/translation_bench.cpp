@@ -23,6 +23,7 @@
 #include "host/script_runner.h"
 #include "host/session.h"
 #include "pc/machine.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ struct BenchDrive {
     // options follow kelva's directory on its line; without typos the
     // drive has no typo index.
     explicit BenchDrive(const std::string& document, const std::string& options = "", bool typos = true) {
-        char pattern[] = "/tmp/lexavo-bench-XXXXXX";
-        folder = mkdtemp(pattern);
+        folder = lexavo::testing::makeScratchFolder("translation-bench");
         fs::create_directories(folder / "kelva");
         for (const auto& file : fs::directory_iterator(LEXAVO_DISK_DIR))
             if (typos || file.path().extension() != ".tdx")
@@ -114,8 +114,12 @@ void DocumentOfAThousandWords(benchmark::State& state) {
         expected += gap;
     }
     std::string script = "settle\nkey alt+rshift\nsettle\nkey 4\nsettle\nkey Esc\nsettle\n";
+    // One Enter a word takes its first translation; after the last word the
+    // walk has ended and wp has the keyboard again (its status row shows),
+    // so F2 saves. An Esc there would reach wp, which asks whether to save,
+    // and F2 would answer nothing.
     for (int i = 0; i < Words; ++i) script += "key Enter\nsettle\n";
-    script += "key Esc\nsettle\nkey F2\nsettle\nexpect Saved\n";
+    script += "expect Esc Leave\nkey F2\nsettle\nexpect Saved\n";
     Run run;
     for (auto _ : state) run = runScript(document, script);
     if (!run.ok || run.document != expected) state.SkipWithError("the document did not come out translated");

@@ -92,6 +92,26 @@ void undoShiftDown(Cpu& cpu, DictionaryStore& store, EditBuffers& edit, int32_t 
     if (moved > first) shiftUp(cpu, store, edit, first - 1, moved - 1, ignored);
 }
 
+// Whether an entry other than the one at `changed`, among those from
+// `first` on whose word equals edit.fieldText in the index order, holds
+// exactly the codes of edit.wordCodes and the record of edit.entryBuffer.
+// Reads each entry's key into edit.fieldCodes.
+bool sameEntryStands(Cpu& cpu, DictionaryStore& store, EditBuffers& edit, int32_t first, int32_t count,
+                     int32_t changed) {
+    const std::span<const uint8_t> word(edit.fieldText, std::strlen(reinterpret_cast<const char*>(edit.fieldText)));
+    const uint16_t length = storedLength(edit.wordCodes);
+    for (int32_t p = first; p < count - 1; ++p) {
+        const uint16_t codes = readEntryKey(cpu, store, p, edit.fieldCodes);
+        if (compareStoredWord(store.table, word, store.probeEntry,
+                              std::span<const uint8_t>(store.tailBuffer, TailReadBytes)) != 0)
+            return false;
+        if (p != changed && codes == length && std::memcmp(edit.fieldCodes, edit.wordCodes, length) == 0 &&
+            std::memcmp(store.probeEntry.recordOffset, edit.entryBuffer.recordOffset, 3) == 0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int32_t fileLength(Cpu& cpu, const Le16& handle) {
@@ -256,10 +276,18 @@ int16_t changeEntryWord(Cpu& cpu, const DictionaryPaths& paths, DictionaryStore&
     edit.fieldText[length < MaxWordCodes ? length : MaxWordCodes] = 0;
     encodeText(store.table, std::span<const uint8_t>(edit.fieldText, CodeBufferBytes),
                std::span<uint8_t>(edit.wordCodes, MaxWordCodes + 1));
+    // The place is the one of the word as stored: a character the table
+    // has no slot for is stored as the fallback's text, which sorts elsewhere.
+    decodeCodes(store.table, std::span<const uint8_t>(edit.wordCodes, MaxWordCodes + 1),
+                std::span<uint8_t>(edit.fieldText, CodeBufferBytes));
     if (readEntry(cpu, store, position, edit.entryBuffer) != EditDone) return WriteFailed;
-    if (const int16_t result = writeWordOfEntry(cpu, paths, store, edit); result != EditDone) return result;
     uint16_t found = 0;
     const int32_t target = findWord(cpu, store, count, edit.fieldText, found);
+    // The new word with the same record is already an entry: the change
+    // would leave the same entry twice, so the changed one goes.
+    if (found != 0 && sameEntryStands(cpu, store, edit, target, count, position))
+        return deleteEntry(cpu, paths, store, edit, position);
+    if (const int16_t result = writeWordOfEntry(cpu, paths, store, edit); result != EditDone) return result;
     return relocateEntry(cpu, paths, store, edit, target, position, KeepCopy::Yes);
 }
 

@@ -103,16 +103,15 @@ uint16_t readEntryKey(Cpu& cpu, DictionaryStore& store, int32_t position, uint8_
 
 namespace {
 
-// Compares word with the key at position as if the whole key were read and
+// Compares word with the key of entry as if the whole key were read and
 // decoded, but reads the tail only when the head leaves the answer open:
 // word agrees with all of it and the entry has a tail. Worked out in line
 // at both of findWord's probes: it is the whole of a probe's own work.
-[[gnu::always_inline]] inline int compareWithEntry(Cpu& cpu, DictionaryStore& store, int32_t position,
+[[gnu::always_inline]] inline int compareWithEntry(Cpu& cpu, DictionaryStore& store, const IndexEntry& entry,
                                                    std::span<const uint8_t> word) {
-    readProbeEntry(cpu, store, position);
     uint16_t at = 0;
-    if (const int order = compareStoredPart(store.table, word, store.probeEntry.head, at); order != 0) return order;
-    if (const uint32_t tailOffset = unpack24(store.probeEntry.tailOffset); tailOffset != 0) {
+    if (const int order = compareStoredPart(store.table, word, entry.head, at); order != 0) return order;
+    if (const uint32_t tailOffset = unpack24(entry.tailOffset); tailOffset != 0) {
         readTail(cpu, store, tailOffset);
         const int order = compareStoredPart(store.table, word, std::span<const uint8_t>(store.tailBuffer, TailReadBytes), at);
         if (order != 0) return order;
@@ -120,22 +119,55 @@ namespace {
     return compareStoredEnd(word, at);
 }
 
+// Where a search finds the entry it probes: read from the index on its
+// own, or, once the positions still open (low to high) have been read in
+// one go into store.stretch, there.
+struct Probes {
+    int32_t first = -1;   // the position held at store.stretch[0]; -1 while nothing is held
+
+    // Reads the entries low to high into the stretch when they fit it and
+    // it holds nothing yet. Bytes the read does not deliver (past the end,
+    // a failed read) stay 0, as readProbeEntry leaves them.
+    void holdWhenSmall(Cpu& cpu, DictionaryStore& store, int32_t low, int32_t high) {
+        if (first >= 0 || high - low >= int32_t(StretchEntries)) return;
+        const uint16_t bytes = uint16_t((high - low + 1) * int32_t(IndexEntryBytes));
+        std::memset(store.stretch, 0, bytes);
+        textmode::readFileAt(cpu, handleOf(store.indexFile), int32_t(uint32_t(low) * IndexEntryBytes),
+                             store.stretch, bytes);
+        first = low;
+    }
+    const IndexEntry& entry(Cpu& cpu, DictionaryStore& store, int32_t position) const {
+        if (first >= 0)
+            return *reinterpret_cast<const IndexEntry*>(store.stretch + (position - first) * int32_t(IndexEntryBytes));
+        readProbeEntry(cpu, store, position);
+        return store.probeEntry;
+    }
+};
+
 }  // namespace
 
 int32_t findWord(Cpu& cpu, DictionaryStore& store, int32_t count, const uint8_t* word, uint16_t& found) {
     found = 0;
     if (count < 1) return 0;
     const std::span<const uint8_t> text(word, std::strlen(reinterpret_cast<const char*>(word)));
+    // The probes are those of a plain bisection, one entry at a time (a seek
+    // and a read each), until the positions still open fit the stretch: one
+    // seek and one read then serve the last seven or eight probes and the
+    // final test. The order of the probes is unchanged. Nothing is kept from
+    // one search to the next: the index may change between them.
+    Probes probes;
     int32_t low = 0;
     int32_t high = count - 1;
     while (low < high) {
+        probes.holdWhenSmall(cpu, store, low, high);
         const int32_t middle = low + (high - low) / 2;
-        if (compareWithEntry(cpu, store, middle, text) > 0)
+        if (compareWithEntry(cpu, store, probes.entry(cpu, store, middle), text) > 0)
             low = middle + 1;
         else
             high = middle;
     }
-    found = compareWithEntry(cpu, store, high, text) == 0 ? 1 : 0;
+    probes.holdWhenSmall(cpu, store, low, high);
+    found = compareWithEntry(cpu, store, probes.entry(cpu, store, high), text) == 0 ? 1 : 0;
     return high;
 }
 

@@ -2,7 +2,7 @@
 // opening (and creating) the three dictionary files, counting and reading
 // index entries, and the word search. Everything it touches lies in
 // DictionaryStore, in kelva's data area, because DOS reads into and writes
-// from PC memory; nothing is cached between calls.
+// from PC memory; nothing is kept between calls.
 //
 // Encoding and decoding are the format layer's encodeText and decodeCodes on
 // store.table.
@@ -22,6 +22,10 @@ using textmode::Le16;
 
 inline constexpr uint16_t SubstitutionReadBytes = 64;
 
+// The entries a search reads in one go once no more than these are open
+// (see findWord): 2,046 bytes, at most five of DOS's sector buffers.
+inline constexpr uint16_t StretchEntries = 186;
+
 // A handle field of the store as DOS takes it; InvalidHandle when the file
 // could not be opened.
 inline constexpr uint16_t InvalidHandle = 0xFFFF;
@@ -37,6 +41,7 @@ struct DictionaryStore {
     uint8_t keyCodes[CodeBufferBytes];       // the stored word of a probe
     uint8_t keyText[CodeBufferBytes];        // ... decoded
     uint8_t fileBuffer[SubstitutionReadBytes];   // reads of the .sbs, first contents of new files
+    uint8_t stretch[StretchEntries * IndexEntryBytes];   // the entries a search's last probes fall in
 };
 static_assert(alignof(DictionaryStore) == 1);
 static_assert(offsetof(DictionaryStore, indexFile) == 1280);
@@ -65,10 +70,13 @@ uint16_t readEntryKey(Cpu& cpu, DictionaryStore& store, int32_t position, uint8_
 // Lower-bound bisection of the index for word (a NUL-terminated text): the
 // first position whose decoded key is not below word in the index order,
 // found 1 when that key equals word. The last entry, the end marker, is only
-// read by the final equality test. Each probe reads the entry's 11 bytes,
-// and its tail only when word agrees with all of the decoded head; nothing
-// is kept from one probe to the next. A count below 1 (no index) gives
-// position 0, found 0, without reading.
+// compared by the final equality test. Each probe reads the entry's 11
+// bytes, until no more than StretchEntries positions are open: those are
+// read in one go into store.stretch, and the remaining probes and the final
+// test take their entries from there. A tail is read only when word agrees
+// with all of the decoded head. Nothing is kept from one search to the
+// next. A count below 1 (no index) gives position 0, found 0, without
+// reading.
 int32_t findWord(Cpu& cpu, DictionaryStore& store, int32_t count, const uint8_t* word, uint16_t& found);
 
 }  // namespace lexavo::dictionary

@@ -1,5 +1,7 @@
 #include "dictionary/substitution.h"
 
+#include <cstring>
+
 namespace lexavo::dictionary {
 
 namespace {
@@ -140,10 +142,58 @@ void indexSlots(const SubstitutionTable& table, SlotIndex& index) {
     for (uint16_t b = 0; b < SlotCount; ++b) next[b] = index.first[b];
     for (uint16_t slot = 1; slot < SlotCount; ++slot)
         if (index.length[slot] != 0) index.slots[next[table.slots[slot][0]]++] = uint8_t(slot);
+    for (uint16_t slot = 0; slot < SlotCount; ++slot) {
+        uint8_t text[4] = {}, mask[4] = {};
+        for (uint16_t i = 0; i < index.length[slot]; ++i) {
+            text[i] = table.slots[slot][i];
+            mask[i] = 0xFF;
+        }
+        std::memcpy(&index.text[slot], text, 4);
+        std::memcpy(&index.mask[slot], mask, 4);
+    }
+    std::memset(index.singleOf, 0, sizeof index.singleOf);
+    uint16_t pairCount[SlotCount * SlotCount] = {};
+    for (uint16_t slot = SlotCount - 1; slot >= 1; --slot) {
+        if (index.length[slot] == 1) index.singleOf[table.slots[slot][0]] = uint8_t(slot);
+        if (index.length[slot] >= 2) ++pairCount[table.slots[slot][0] * SlotCount + table.slots[slot][1]];
+    }
+    index.pairFirst[0] = 0;
+    for (uint32_t pair = 0; pair < SlotCount * SlotCount; ++pair)
+        index.pairFirst[pair + 1] = uint8_t(index.pairFirst[pair] + pairCount[pair]);
+    uint8_t filled = 0;
+    for (uint32_t pair = 0; pair < SlotCount * SlotCount; ++pair) {
+        if (pairCount[pair] == 0) continue;
+        for (uint16_t slot = 1; slot < SlotCount; ++slot)
+            if (index.length[slot] >= 2 && uint32_t(table.slots[slot][0]) * SlotCount + table.slots[slot][1] == pair)
+                index.pairSlots[filled++] = uint8_t(slot);
+    }
 }
 
 uint16_t encodeText(const SubstitutionTable& table, const SlotIndex& index, std::span<const uint8_t> text,
                     std::span<uint8_t> codes) {
+    // The text with four zeros after it, so that four bytes can be read at
+    // every position and each slot tried with one comparison.
+    uint8_t padded[256 + 4];
+    if (text.size() <= 256) {
+        std::memcpy(padded, text.data(), text.size());
+        std::memset(padded + text.size(), 0, 4);
+        // The first slot in number order that stands at the position: the
+        // first of one character, which always does, or an earlier one of
+        // more that begins with the two bytes there.
+        return encodeWith(table, text, codes, [&](size_t position, size_t left) -> uint8_t {
+            const uint8_t single = index.singleOf[padded[position]];
+            if (left < 2) return single;
+            uint32_t here;
+            std::memcpy(&here, padded + position, 4);
+            const uint32_t pair = uint32_t(padded[position]) * SlotCount + padded[position + 1];
+            for (uint16_t k = index.pairFirst[pair]; k < index.pairFirst[pair + 1]; ++k) {
+                const uint8_t slot = index.pairSlots[k];
+                if (single != 0 && slot > single) break;
+                if (index.length[slot] <= left && (here & index.mask[slot]) == index.text[slot]) return slot;
+            }
+            return single;
+        });
+    }
     return encodeWith(table, text, codes, [&](size_t position, size_t left) -> uint8_t {
         const uint8_t first = text[position];
         for (uint16_t k = index.first[first]; k < index.first[first + 1]; ++k) {

@@ -79,6 +79,18 @@ struct SlotIndex {
     uint8_t slots[SlotCount];        // slots[first[b] .. first[b + 1]) begin with byte b
     uint16_t first[SlotCount + 1];
     uint8_t length[SlotCount];       // of every slot, 0 to 4
+    // Every slot's text as four bytes read as one number (0 after its
+    // end), and the mask of its length: a slot stands where the four bytes
+    // there, masked, equal its number.
+    uint32_t text[SlotCount];
+    uint32_t mask[SlotCount];
+    // Where two bytes b0 b1 begin: the slots of two to four characters that
+    // begin with them, in number order, are pairSlots[pairFirst[p] ..
+    // pairFirst[p + 1]) for p = b0 * 256 + b1; the first slot of one
+    // character that is b0 is singleOf[b0] (0 when there is none).
+    uint8_t pairFirst[SlotCount * SlotCount + 1];
+    uint8_t pairSlots[SlotCount];
+    uint8_t singleOf[SlotCount];
 };
 void indexSlots(const SubstitutionTable& table, SlotIndex& index);
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -10,9 +11,11 @@
 #include <ostream>
 
 #include "apps/bridge/bridge.h"
+#include "host/mouse_relay.h"
 #include "host/screen_charset.h"
 #include "host/script_runner.h"
 #include "pc/fault.h"
+#include "tools/codepage.h"
 
 namespace host {
 
@@ -21,6 +24,8 @@ namespace {
 constexpr const char* BridgeProgram = "bridge";
 constexpr const char* BridgeFile = "BRIDGE.EXE";
 constexpr const char* KelvaStart = "c:\\kelva\\kelva c:\\kelva";
+// The language pair kelva opens at its start, from C:\KELVA.
+constexpr const char* KelvaDictionaryStem = "poreng";
 
 class HostCharacters : public apps::BridgeCharacters {
 public:
@@ -34,6 +39,32 @@ private:
         return *it->second;
     }
     mutable std::map<int, std::unique_ptr<ScreenCharset>> pages_;
+};
+
+// The front end's mouse reports for the bridge. A report that waited
+// longer than a look of the bridge takes was made while the PC ran
+// something else (kelva's window): the program does not get it.
+class RelayedMouse : public apps::BridgeMouse {
+public:
+    static constexpr std::chrono::milliseconds Freshness{250};
+
+    void tracking(int mode) override {
+        relay_.want(mode >= 3 ? MouseRelay::Tracking::Motion : mode == 2 ? MouseRelay::Tracking::Drags
+                    : mode == 1 ? MouseRelay::Tracking::Clicks : MouseRelay::Tracking::Off);
+    }
+    bool next(apps::BridgeMouseEvent& event) override {
+        MouseReport report;
+        while (relay_.take(report)) {
+            if (std::chrono::steady_clock::now() - report.at > Freshness) continue;
+            event = {report.button, report.pressed, report.row, report.column, report.modifiers};
+            return true;
+        }
+        return false;
+    }
+    MouseRelay& relay() { return relay_; }
+
+private:
+    MouseRelay relay_;
 };
 
 // Whether argv[0] names something execvp could run, as a shell looks it up.
@@ -85,7 +116,13 @@ int runAttach(AttachOptions options, std::ostream& out, std::ostream& err) {
             err << "lexavo attach: cannot read " << options.script.string() << "\n";
             return 2;
         }
-        script = parseScript(std::string{std::istreambuf_iterator<char>(file), {}});
+        std::string why;
+        const std::optional<std::string> source = readScriptFile(options.script.string(), why);
+        if (!source) {
+            err << "lexavo attach: " << options.script.string() << " " << why << "\n";
+            return 2;
+        }
+        script = parseScript(*source);
         if (!script.errors.empty()) {
             for (const std::string& error : script.errors) err << options.script.string() << ": " << error << "\n";
             return 2;
@@ -95,12 +132,17 @@ int runAttach(AttachOptions options, std::ostream& out, std::ostream& err) {
     sessionOptions.startCommand = BridgeFile;
     Session session(sessionOptions);
     apps::BridgeCommand command{options.program, {}};
-    if (session.hostFile("C:\\KELVA\\KELVA.EXE")) command.firstCommand = KelvaStart;
-    else err << "lexavo attach: C:\\KELVA\\KELVA.EXE is missing, so the program runs without kelva\n";
+    if (session.hostFile("C:\\KELVA\\KELVA.EXE")) {
+        command.firstCommand = KelvaStart;
+        if (!options.codePageGiven)
+            session.machine().dos.setSystemCodePage(uint16_t(lexavo::tools::codePageOfStem(KelvaDictionaryStem)));
+    } else err << "lexavo attach: C:\\KELVA\\KELVA.EXE is missing, so the program runs without kelva\n";
     HostCharacters characters;
     apps::BridgeOutcome outcome;
+    RelayedMouse mouse;
+    session.setMouseRelay(&mouse.relay());
     session.machine().dos.registerProgram(pc::ProgramSpec{BridgeProgram, [&](pc::Cpu& cpu) {
-        apps::runBridge(cpu, command, characters, outcome);
+        apps::runBridge(cpu, command, characters, outcome, &mouse);
     }});
     session.placeProgramFile(BridgeFile, BridgeProgram);
 
@@ -113,10 +155,11 @@ int runAttach(AttachOptions options, std::ostream& out, std::ostream& err) {
     }
     if (!outcome.error.empty()) err << "lexavo attach: " << outcome.error << "\n";
     // A script's failed expectation decides; otherwise the program's status
-    // (127 when it never started), or the front end's when the PC was
-    // switched off while the program still ran.
+    // (127 when the bridge could not start it), or the front end's when the
+    // PC was switched off while the program still ran or the front end
+    // refused before the bridge ran at all (2 without a terminal).
     if (!options.script.empty() && status != 0) return status;
-    if (outcome.finished || !outcome.started) return outcome.exitStatus;
+    if (outcome.finished || (!outcome.started && !outcome.error.empty())) return outcome.exitStatus;
     return status;
 }
 

@@ -18,6 +18,9 @@ struct AttachOptions {
     Display display = Display::Automatic;
     std::filesystem::path script;   // run this script (headless, wall-clock time) instead of a front end
     std::vector<std::string> program;
+    // Without --codepage the PC starts in the code page of the dictionary
+    // kelva loads at its start (860 for poreng), as scripts/run.sh does.
+    bool codePageGiven = false;
 };
 
 // The C: drive `lexavo run` prepares for a user (scripts/run.sh):

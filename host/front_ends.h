@@ -1,6 +1,8 @@
 // The interactive front ends: a window (SDL2) or the terminal.
 #pragma once
 
+#include <string>
+
 #include "host/session.h"
 
 namespace host {
@@ -21,6 +23,8 @@ int runInteractive(const SessionOptions& options, Display display, Verbosity ver
 int runInteractive(Session& session, Display display, Verbosity verbosity);
 
 int runWindow(Session& session, Verbosity verbosity);
-int runTerminal(Session& session);
+// `notice`, when given, stands on the first screen's bottom rows (why
+// there is no window).
+int runTerminal(Session& session, const std::string& notice = {});
 
 }  // namespace host

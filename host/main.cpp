@@ -1,6 +1,7 @@
 // lexavo: the virtual PC's front ends and the dictionary tools, one command
 // line for all of them (tools/command_line.h). `lexavo --help` lists the
 // commands; a line that starts with an option is a `run`.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -12,6 +13,8 @@
 #include "host/front_ends.h"
 #include "host/script_runner.h"
 #include "host/session.h"
+#include "host/stop_signal.h"
+#include "host/user_drive.h"
 #include "tools/command_line.h"
 #include "tools/input_file.h"
 
@@ -43,21 +46,37 @@ void addMachineOptions(CLI::App& command, MachineLine& line, const char* drives)
                                     std::string_view(drives).find(char(std::tolower(uint8_t(value[0])))) !=
                                         std::string_view::npos;
                 return letter ? "" : "'" + value + "' names no drive; --drive takes " + drives;
-            },
-            "X=DIR");
-    command.add_option("--dos", line.dosVersion, "the version DOS reports: 3.30, 3.3, 5 (default 5.0)")
+            });
+    command.add_option("--dos", line.dosVersion, "the version DOS reports: 2.11, 3.30 (or 3.3), 5 (default 5.0)")
         ->type_name("VERSION")
         ->check(
             [](const std::string& value) -> std::string {
                 return host::parseDosVersion(value) ? "" : "'" + value + "' is no DOS version (3.30, 5, ...)";
-            },
-            "VERSION");
-    command.add_option("--codepage", line.session.codePage, "the code page the machine starts in (default 437)")
+            });
+    command
+        .add_option("--codepage", line.session.codePage,
+                    "the code page the machine starts in (default 437; 860 when run starts your own PC)")
         ->type_name("N")
         ->check(CLI::IsMember({437, 850, 860, 865, 866}));
     command.add_option("--start", line.session.startCommand,
                        "runs this program (from C:\\ unless a path is given) instead of the command interpreter")
         ->type_name("\"PROGRAM ARGS\"");
+}
+
+// Without a C: folder `run` starts the user's own PC (host/user_drive.h):
+// the C: drive prepared on the first start, the distribution disk in A:
+// unless another is named, code page 860 unless another is given.
+std::string useUserDrive(MachineLine& line, bool codePageGiven) {
+    const std::optional<std::filesystem::path> shared = host::findSharedFiles();
+    if (!shared)
+        return "cannot find the distribution disk and the languages (set LEXAVO_DATA_DIR to the folder holding "
+               "disk/ and languages/, or give --drive c=DIR)";
+    const std::filesystem::path drive = host::defaultUserDrive();
+    if (!host::prepareUserDrive(*shared, drive, std::cerr)) return "drive C: is not ready";
+    line.session.drives.c = drive;
+    if (line.session.drives.a.empty()) line.session.drives.a = *shared / "disk";
+    if (!codePageGiven) line.session.codePage = 860;
+    return {};
 }
 
 // Fills the session from the parsed words; an error message when a drive's
@@ -86,13 +105,13 @@ int runScript(MachineLine& line) {
         std::cerr << "lexavo script: cannot read " << line.script << ": " << reason << "\n";
         return UsageErrorStatus;
     }
-    std::ifstream file(line.script, std::ios::binary);
-    const std::string source{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) {
-        std::cerr << "lexavo script: cannot read " << line.script << "\n";
+    std::string why;
+    const std::optional<std::string> source = host::readScriptFile(line.script, why);
+    if (!source) {
+        std::cerr << "lexavo script: " << line.script << " " << why << "\n";
         return UsageErrorStatus;
     }
-    host::ParsedScript script = host::parseScript(source);
+    host::ParsedScript script = host::parseScript(*source);
     if (!script.errors.empty()) {
         for (const std::string& error : script.errors) std::cerr << line.script << ": " << error << "\n";
         return UsageErrorStatus;
@@ -133,14 +152,19 @@ int main(int argc, char** argv) {
     run->add_flag("--tty", line.tty, "in the terminal, not a window");
     run->add_flag("--verbose", line.verbose, "says on standard error what the window could not have (sound)");
     actions.push_back({run, [&] {
-                           if (const std::string error = applyMachineLine(line); !error.empty()) {
+                           std::string error = applyMachineLine(line);
+                           if (error.empty() && line.session.drives.c.empty())
+                               error = useUserDrive(line, run->get_option("--codepage")->count() > 0);
+                           if (!error.empty()) {
                                std::cerr << "lexavo run: " << error << "\n";
                                return UsageErrorStatus;
                            }
-                           return host::runInteractive(line.session,
-                                                       line.tty ? host::Display::Terminal : host::Display::Automatic,
-                                                       line.verbose ? host::Verbosity::Verbose
-                                                                    : host::Verbosity::Quiet);
+                           const int status = host::runInteractive(
+                               line.session, line.tty ? host::Display::Terminal : host::Display::Automatic,
+                               line.verbose ? host::Verbosity::Verbose : host::Verbosity::Quiet);
+                           // The PC is off and the screen put back: a signal ends the process now.
+                           host::endByStopSignal();
+                           return status;
                        }});
 
     CLI::App* script = app.add_subcommand("script", "runs a script headless, in virtual time: status 0 when every "
@@ -162,11 +186,16 @@ int main(int argc, char** argv) {
         "attach", "boots the virtual PC with kelva resident and a real terminal program as its foreground program: "
                   "lexavo attach [options] -- PROGRAM ARGS...; the status is the program's (127 when it cannot start)");
     addMachineOptions(*attach, line, "a, b or c");
+    attach->get_option("--codepage")
+        ->description("the code page the machine starts in (default: that of the dictionary kelva loads, 860 for "
+                      "poreng; 437 without kelva)");
     attach->add_flag("--tty", line.tty, "in the terminal, not a window");
     attach->add_option("--script", attachScript,
                        "runs this script instead of a front end, in wall-clock time (the program answers in real time)")
         ->type_name("FILE");
-    attach->add_option("PROGRAM", attachLine.program, "the program and its arguments, after --")->required();
+    // Everything after the first -- is the program's, options too (as with
+    // env or sudo): those words are taken from the line before CLI11 reads it.
+    attach->add_option("PROGRAM", attachLine.program, "the program and its arguments, after --");
     actions.push_back({attach, [&] {
                            if (const std::string error = applyMachineLine(line); !error.empty()) {
                                std::cerr << "lexavo attach: " << error << "\n";
@@ -175,6 +204,7 @@ int main(int argc, char** argv) {
                            attachLine.session = line.session;
                            attachLine.display = line.tty ? host::Display::Terminal : host::Display::Automatic;
                            attachLine.script = attachScript;
+                           attachLine.codePageGiven = attach->get_option("--codepage")->count() > 0;
                            return host::runAttach(std::move(attachLine), std::cout, std::cerr);
                        }});
 
@@ -197,6 +227,11 @@ int main(int argc, char** argv) {
     const bool asksProgram = !args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "--version" ||
                                                args[0] == "--help-all");
     if (args.empty() || (args[0].starts_with("-") && !asksProgram)) args.insert(args.begin(), "run");
+    if (args[0] == "attach")
+        if (const auto dashes = std::find(args.begin(), args.end(), "--"); dashes != args.end()) {
+            attachLine.program.assign(dashes + 1, args.end());
+            args.erase(dashes, args.end());
+        }
     app.require_subcommand(1);
     return lexavo::tools::runCommandLine(app, actions, args);
 }

@@ -103,7 +103,14 @@ bool writePng(const std::filesystem::path& path, const Frame& frame) {
     appendChunk(png, "IEND", "");
     std::ofstream file(path, std::ios::binary);
     file.write(png.data(), std::streamsize(png.size()));
-    return bool(file);
+    // The bytes reach the disk (or fail to: a full one) only as the buffer
+    // is flushed.
+    file.close();
+    if (!file.fail()) return true;
+    // What did reach the disk is no picture.
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
+    return false;
 }
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "host/script.h"
 
 #include <charconv>
+#include <fstream>
 
 #include "host/screen_charset.h"
 
@@ -193,6 +194,25 @@ ParsedScript parseScript(std::string_view source) {
         script.commands.push_back(std::move(command));
     }
     return script;
+}
+
+std::optional<std::string> readScriptFile(const std::string& path, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    std::string source;
+    char chunk[1 << 16];
+    while (file && source.size() <= MostScriptBytes) {
+        file.read(chunk, sizeof chunk);
+        source.append(chunk, size_t(file.gcount()));
+    }
+    if (file.bad() || (!file.eof() && source.size() <= MostScriptBytes)) {
+        error = "cannot be read";
+        return std::nullopt;
+    }
+    if (source.size() > MostScriptBytes) {
+        error = "holds more than 1 MiB (" + std::to_string(MostScriptBytes) + " bytes), the most a script may";
+        return std::nullopt;
+    }
+    return source;
 }
 
 }  // namespace host

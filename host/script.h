@@ -48,6 +48,16 @@ inline constexpr int MostTicks = 1573042;
 
 ParsedScript parseScript(std::string_view source);
 
+// The most a script file may hold: 1 MiB. A soak of 10,000 random key
+// events is about 110 KB; a file past this (or a device such as
+// /dev/zero) is a mistake, not a script.
+inline constexpr size_t MostScriptBytes = size_t(1) << 20;
+
+// Reads a script file whole, at most MostScriptBytes; nothing, with the
+// reason in `error` ("holds more than 1 MiB (1048576 bytes), the most a
+// script may", "cannot be read"), otherwise.
+std::optional<std::string> readScriptFile(const std::string& path, std::string& error);
+
 // Text of a script or a screen as a message may print it: control bytes
 // (below 20h and 7Fh) as \xHH, so a message never drives the terminal.
 std::string printableText(std::string_view text);

@@ -91,10 +91,22 @@ bool ScriptRunner::busy(pc::Board& board) {
         // next key waits instead of overflowing the buffer.
         if (action.edge == Edge::Press &&
             (keyBufferCount(session_.machine().bios) >= KeyBufferSlots - 1 || board.keyboard.queuedBytes() > 0)) {
+            // ... but not for ever: a machine that reads no key any more
+            // fails the command, as one that never settles does.
+            if (!keyWaiting_) {
+                keyWaiting_ = true;
+                keyWaitStart_ = board.now();
+            } else if (board.now() - keyWaitStart_ >= KeyWaitLimitTicks * TickClocks) {
+                keyWaiting_ = false;
+                actions_.clear();
+                fail(*current_, "the machine read no key within 5,000 ticks: its keyboard buffer stays full");
+                return false;
+            }
             nextActionAt_ = board.now() + KeyPaceClocks;
             wakeAt(board, nextActionAt_);
             return true;
         }
+        keyWaiting_ = false;
         actions_.pop_front();
         applyAction(board.keyboard, action);
         nextActionAt_ = board.now() + KeyPaceClocks;

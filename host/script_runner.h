@@ -22,6 +22,8 @@ public:
     static constexpr pc::Clocks TickClocks = 65536;
     static constexpr int SettleQuietTicks = 10;
     static constexpr int SettleLimitTicks = 5000;
+    // How long a key waits for room in the keyboard buffer.
+    static constexpr int KeyWaitLimitTicks = 5000;
 
     // Virtual: time jumps to the next event, so a whole run takes
     // milliseconds. WallClock: virtual time runs at its real rate, for a
@@ -68,6 +70,8 @@ private:
 
     std::deque<KeyAction> actions_;
     pc::Clocks nextActionAt_ = 0;
+    bool keyWaiting_ = false;
+    pc::Clocks keyWaitStart_ = 0;
     pc::Clocks waitUntil_ = 0;
     bool settling_ = false;
     pc::Clocks settleStart_ = 0, quietSince_ = 0;

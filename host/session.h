@@ -13,6 +13,8 @@
 
 namespace host {
 
+class MouseRelay;
+
 struct SessionOptions {
     pc::DriveFolders drives;
     pc::DosVersion dosVersion{};
@@ -43,6 +45,11 @@ public:
     // name is there already.
     void placeProgramFile(const std::string& hostName, const std::string& program);
 
+    // Where the front end hands the outer terminal's mouse reports, for a
+    // program of the PC that runs a terminal program (attach); none by default.
+    MouseRelay* mouseRelay() const { return mouseRelay_; }
+    void setMouseRelay(MouseRelay* relay) { mouseRelay_ = relay; }
+
     // The host file behind a DOS path ("C:\LETTER.TXT"), if it exists.
     std::optional<std::filesystem::path> hostFile(const std::string& dosPath) const;
 
@@ -52,6 +59,7 @@ private:
     SessionOptions options_;
     std::unique_ptr<pc::Machine> machine_;
     std::string startError_;
+    MouseRelay* mouseRelay_ = nullptr;
 };
 
 // "3.30", "3.3" or "5" -> {3, 30}, {3, 30}, {5, 0}; nothing when it is not

@@ -97,6 +97,30 @@ char32_t capitalOf(char32_t c) {
     return c;
 }
 
+// "b;x;y" of an SGR mouse report (CSI < b ; x ; y M, m for a release): the
+// button in b's low bits (3 none), 4 Shift, 8 Alt, 16 Ctrl, 32 motion, 64
+// the wheel; x and y count from 1.
+MouseReport mouseReport(std::string_view parameters, bool press) {
+    int fields[3] = {0, 1, 1};
+    for (int& field : fields) {
+        const size_t end = std::min(parameters.find(';'), parameters.size());
+        std::from_chars(parameters.data(), parameters.data() + end, field);
+        parameters.remove_prefix(std::min(end + 1, parameters.size()));
+    }
+    const int code = fields[0];
+    MouseReport report;
+    const int low = code & 3;
+    if (code & 32) report.button = 0;
+    else if (code & 64) report.button = uint8_t(4 + low);
+    else report.button = uint8_t(low == 3 ? 0 : low + 1);
+    report.pressed = press && (code & 32) == 0;
+    report.modifiers = uint8_t((code >> 2) & 7);
+    report.column = uint16_t(std::max(fields[1], 1) - 1);
+    report.row = uint16_t(std::max(fields[2], 1) - 1);
+    report.at = std::chrono::steady_clock::now();
+    return report;
+}
+
 void tap(const ScanKey& key, TerminalInput& out) {
     out.actions.push_back({key, Edge::Press});
     out.actions.push_back({key, Edge::Release});
@@ -134,6 +158,7 @@ void TerminalKeyDecoder::legacyCharacter(char32_t c, bool alt, TerminalInput& ou
     } else if (const auto byte = c < 0x80 ? std::optional<uint8_t>(uint8_t(c)) : charset_.byteFor(c)) {
         strokes = characterActions(*byte);
     } else {
+        ++out.untypable;
         return;
     }
     if (alt) {
@@ -172,11 +197,21 @@ size_t TerminalKeyDecoder::decodeOne(std::string_view bytes, bool final, Termina
         if (const auto key = letterKey(bytes[2])) tap(*key, out);
         return 3;
     }
-    // Esc before a character: that character with Alt.
+    // Esc before a small letter, a digit or Ctrl with a letter: that key
+    // with Alt. Before anything else (a capital, punctuation, Enter) it
+    // stays the Esc key and the character follows: the BIOS gives Alt with
+    // those a word that no longer says which character it was, and a
+    // program typed into would lose the capital of vi's Esc then A.
     std::string_view text = bytes.substr(1);
     const size_t before = text.size();
     const auto c = takeUtf8(text);
     if (!c) return final ? bytes.size() : 0;
+    const bool altForm = (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') ||
+                         (*c >= 1 && *c <= 26 && *c != '\t' && *c != '\r' && *c != '\n' && *c != 0x08);
+    if (!altForm) {
+        tap(ScanKey{0x01}, out);
+        return 1;
+    }
     legacyCharacter(*c, true, out);
     return 1 + before - text.size();
 }
@@ -188,7 +223,12 @@ size_t TerminalKeyDecoder::decodeCsi(std::string_view bytes, TerminalInput& out)
     const char final = bytes[end];
     const std::string_view parameters = bytes.substr(2, end - 2);
     const size_t used = end + 1;
-    if (!parameters.empty() && (parameters[0] == '?' || parameters[0] == '>')) return used;  // replies
+    if (!parameters.empty() && parameters[0] == '<' && (final == 'M' || final == 'm')) {
+        out.mouse.push_back(mouseReport(parameters.substr(1), final == 'M'));
+        return used;
+    }
+    if (!parameters.empty() && (parameters[0] == '?' || parameters[0] == '>' || parameters[0] == '<'))
+        return used;  // replies
     const CsiFields fields = parseFields(parameters);
     std::optional<ScanKey> key;
     std::optional<uint8_t> character;
@@ -203,6 +243,10 @@ size_t TerminalKeyDecoder::decodeCsi(std::string_view bytes, TerminalInput& out)
                 // Shift (bit 0) against Caps Lock (bit 6) makes it a capital.
                 const int modifiers = fields.modifiers - 1;
                 character = charset_.byteFor((modifiers & 1) != ((modifiers >> 6) & 1) ? capitalOf(c) : c);
+                if (!character) {
+                    if (fields.event != 3) ++out.untypable;
+                    return used;
+                }
             }
         }
     } else if (final == '~') {
@@ -233,7 +277,7 @@ size_t TerminalKeyDecoder::decodeCsi(std::string_view bytes, TerminalInput& out)
 }
 
 bool QuitChord::take(std::vector<KeyAction>& actions) {
-    static const ScanKey bracket = *keyByName("]"), letterQ = *keyByName("q");
+    static const ScanKey bracket = *keyByName("]"), letterQ = *keyByName("q"), letterS = *keyByName("s");
     bool quit = false;
     std::vector<KeyAction> kept;
     for (const KeyAction& action : actions) {
@@ -266,6 +310,12 @@ bool QuitChord::take(std::vector<KeyAction>& actions) {
         }
         if (armed_ && action.key == letterQ) {
             quit = true;
+            releasesToDrop_.push_back(action.key);
+            continue;
+        }
+        if (armed_ && action.key == letterS) {
+            shot_ = true;
+            armed_ = false;
             releasesToDrop_.push_back(action.key);
             continue;
         }

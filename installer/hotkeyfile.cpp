@@ -61,6 +61,14 @@ void readHotkeyFile(Cpu& cpu, const uint8_t* path, Hotkeys& hotkeys, HotkeyReadB
         const uint16_t scanCode = parseNumberField(buffers.number);
         const int16_t textBytes = textmode::readFile(cpu, handle, buffers.text, DescriptionBytes);
         if (maskBytes == NumberFieldBytes && scanBytes == NumberFieldBytes && textBytes == DescriptionBytes) {
+            // A hotkey without a shift key would fire on its key whatever
+            // else is down, and one without either on every key: the PC
+            // would be locked in the pop-up.
+            if ((shiftMask & ShiftKeys) == 0) {
+                textmode::closeFile(cpu, handle);
+                textmode::writeConsole(cpu, staging, DamagedFileMessage);
+                textmode::exitProgram(cpu, 1);
+            }
             hotkey.shiftMask = shiftMask;
             hotkey.scanCode = scanCode;
         } else {

@@ -29,6 +29,7 @@ inline constexpr uint16_t SpaceBarScanCode = 57;
 
 // Shift-flag bits of the BIOS data area at 0040:0017.
 inline constexpr uint16_t RightShift = 1, LeftShift = 2, Control = 4, Alt = 8;
+inline constexpr uint16_t ShiftKeys = RightShift | LeftShift | Control | Alt;
 
 // The keyboard handler's view of one hotkey: down when every bit of
 // shiftMask is down and scanCode is 0 or the key just pressed.
@@ -82,10 +83,14 @@ static_assert(sizeof(HotkeyReadBuffers) == 37 && alignof(HotkeyReadBuffers) == 1
 // to 16 bits.
 uint16_t parseNumberField(const uint8_t* text);
 
+inline constexpr char DamagedFileMessage[] = "\n\nError: hotkey file names no usable key! Run install to define the hotkeys.\n\n";
+
 // Opens path read-only, fills the four slots and spellCheckKey (57) and
 // prints one line for each hotkey. On a missing file it prints
 // "\n\nError: hotkey file is missing!\n\n" and ends the program with exit
-// code 1. A record the file ends inside (a file shorter than 156 bytes) is
+// code 1; so it does, with DamagedFileMessage, at a record whose shift mask
+// holds no shift key (a file of zero bytes, of FFh bytes), which would fire
+// on any key. A record the file ends inside (a file shorter than 156 bytes) is
 // taken from the defaults, so no slot is left holding another record's keys
 // or a mask of 0, which would match every key.
 void readHotkeyFile(Cpu& cpu, const uint8_t* path, Hotkeys& hotkeys, HotkeyReadBuffers& buffers,

@@ -1,6 +1,5 @@
 #include "popups/accents.h"
 
-#include "resident/data_area.h"
 #include "textmode/bios.h"
 #include "textmode/screen.h"
 
@@ -32,7 +31,7 @@ uint8_t nextAccent(uint8_t ch) {
     return 0;
 }
 
-void cycleAccent(Cpu& cpu) {
+void cycleAccent(Cpu& cpu, KeyFeed& feed) {
     uint16_t row = 0, column = 0;
     textmode::getCursor(cpu, row, column);
     const uint16_t cell = uint16_t(row * 160 + column * 2);
@@ -47,7 +46,6 @@ void cycleAccent(Cpu& cpu) {
     // The erase request is whole before typeCount is set: a tick between
     // two of these writes never types the new form before the Backspace.
     // A request the feeder is still working off is replaced.
-    resident::KeyFeed& feed = resident::dataArea(cpu).keyFeed;
     feed.backspaceCount = 1;
     feed.deleteCount = 0;
     feed.typeIndex = 0;

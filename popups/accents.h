@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "popups/popup_state.h"
 #include "textmode/machine_types.h"
 
 namespace lexavo::popups {
@@ -29,6 +30,6 @@ uint8_t nextAccent(uint8_t ch);
 // Reads the cell before the cursor (in column 0 the last cell of the row
 // above; nothing at the top left corner) and, when it has a cycle, hands
 // one Backspace and the next form to the key feeder.
-void cycleAccent(Cpu& cpu);
+void cycleAccent(Cpu& cpu, KeyFeed& feed);
 
 }  // namespace lexavo::popups

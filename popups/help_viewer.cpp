@@ -1,7 +1,6 @@
 #include "popups/help_viewer.h"
 
 #include "popups/window.h"
-#include "resident/data_area.h"
 #include "textmode/dos.h"
 #include "textmode/keyboard.h"
 #include "textmode/screen.h"
@@ -19,9 +18,6 @@ constexpr char MiddlePageHint[] = "PgDn/PgUp-More";
 static_assert(sizeof FirstPageHint == 15 && sizeof LastPageHint == 15 && sizeof MiddlePageHint == 15);
 constexpr char LineBlanks[] = "                                      ";
 static_assert(sizeof LineBlanks - 1 == HelpShownColumns);
-
-resident::KelvaData& data(Cpu& cpu) { return resident::dataArea(cpu); }
-HelpViewer& viewer(Cpu& cpu) { return data(cpu).help; }
 
 int isCapital(uint8_t ch) { return ch >= 'A' && ch <= 'Z'; }
 
@@ -41,48 +37,45 @@ int16_t readTextCharacter(Cpu& cpu, HelpViewer& v) {
     return -1;
 }
 
-void paintField(Cpu& cpu, const HelpField& field, uint16_t attribute) {
-    const resident::PopupGeometry& g = data(cpu).geometry;
+void paintField(Cpu& cpu, const PopupGeometry& g, const HelpField& field, uint16_t attribute) {
     textmode::fillAttribute(cpu, attribute, uint16_t(g.top + field.row), uint16_t(g.left + field.firstColumn),
                             uint16_t(g.top + field.row), uint16_t(g.left + field.lastColumn));
 }
 
-void putPagingHint(Cpu& cpu, uint16_t page, uint16_t lastPage) {
+void putPagingHint(Cpu& cpu, const PopupGeometry& g, uint16_t page, uint16_t lastPage) {
     if (page == 1 && lastPage) return;
     const char* hint = page == 1 ? FirstPageHint : lastPage ? LastPageHint : MiddlePageHint;
-    putWindowText(cpu, hint, BottomRow, PagingHintColumn);
+    putWindowText(cpu, g, hint, BottomRow, PagingHintColumn);
 }
 
-void drawViewerFrame(Cpu& cpu, const char* title, uint16_t titleColumn) {
-    drawWindowFrame(cpu, BottomRow);
-    putWindowText(cpu, title, 0, titleColumn);
-    putWindowText(cpu, "ESC-Exit", BottomRow, 1);
+void drawViewerFrame(Cpu& cpu, const PopupGeometry& g, const char* title, uint16_t titleColumn) {
+    drawWindowFrame(cpu, g, BottomRow);
+    putWindowText(cpu, g, title, 0, titleColumn);
+    putWindowText(cpu, g, "ESC-Exit", BottomRow, 1);
 }
 
 }  // namespace
 
-void drawHelpFrame(Cpu& cpu) { drawViewerFrame(cpu, " Help ", 17); }
+void drawHelpFrame(Cpu& cpu, const PopupGeometry& g) { drawViewerFrame(cpu, g, " Help ", 17); }
 
-void drawGrammarFrame(Cpu& cpu) { drawViewerFrame(cpu, " Grammar Help ", 13); }
+void drawGrammarFrame(Cpu& cpu, const PopupGeometry& g) { drawViewerFrame(cpu, g, " Grammar Help ", 13); }
 
-void showHelpFile(Cpu& cpu, uint16_t firstPage, const uint8_t* path) {
-    HelpViewer& v = viewer(cpu);
+void showHelpFile(Cpu& cpu, HelpViewer& v, const PopupGeometry& g, uint16_t firstPage, const uint8_t* path) {
     v.file = uint16_t(textmode::openFile(cpu, path, textmode::OpenMode::ReadOnly));
     v.page = firstPage;
     v.lastPage = 0;
     while (v.page != 0) {
         uint16_t page = v.page, lastPage = 0;
-        showHelpPage(cpu, page, lastPage);
+        showHelpPage(cpu, v, g, page, lastPage);
         v.lastPage = lastPage;
-        browseHelpPage(cpu, page, lastPage);
+        browseHelpPage(cpu, v, g, page, lastPage);
         v.page = page;
     }
     if (handleOf(v) >= 0) textmode::closeFile(cpu, handleOf(v));
     v.file = 0xFFFF;
 }
 
-void showHelpPage(Cpu& cpu, uint16_t page, uint16_t& lastPage) {
-    HelpViewer& v = viewer(cpu);
+void showHelpPage(Cpu& cpu, HelpViewer& v, const PopupGeometry& g, uint16_t page, uint16_t& lastPage) {
     lastPage = 0;
     for (HelpField& field : v.fields) field.target = 0;
     uint16_t slot = 0;   // the next slot, counted from 0; past the tenth nothing is written
@@ -109,7 +102,7 @@ void showHelpPage(Cpu& cpu, uint16_t page, uint16_t& lastPage) {
                     v.fields[slot].firstColumn = uint8_t(j - 1);
                 }
             } else if (isCapital(before) && !isCapital(line[j - 1]) && inField) {
-                putWindowText(cpu, FieldsHint, BottomRow, FieldsHintColumn);
+                putWindowText(cpu, g, FieldsHint, BottomRow, FieldsHintColumn);
                 inField = 0;
                 if (slot < HelpFieldSlots) {
                     v.fields[slot].lastColumn = uint8_t(j - 1);
@@ -120,8 +113,7 @@ void showHelpPage(Cpu& cpu, uint16_t page, uint16_t& lastPage) {
             }
         }
         line[length < HelpShownColumns ? length : HelpShownColumns] = 0;
-        putWindowText(cpu, LineBlanks, row, 1);
-        const resident::PopupGeometry& g = data(cpu).geometry;
+        putWindowText(cpu, g, LineBlanks, row, 1);
         textmode::putText(cpu, line, g.textAttr, uint16_t(g.top + row), uint16_t(g.left + 1));
     }
 
@@ -133,17 +125,16 @@ void showHelpPage(Cpu& cpu, uint16_t page, uint16_t& lastPage) {
     if (v.endOfText || position < 0 || position >= end) lastPage = 1;
 }
 
-void browseHelpPage(Cpu& cpu, uint16_t& page, uint16_t lastPage) {
-    HelpViewer& v = viewer(cpu);
-    const resident::PopupGeometry& g = data(cpu).geometry;
+void browseHelpPage(Cpu& cpu, HelpViewer& v, const PopupGeometry& g, uint16_t& page, uint16_t lastPage) {
     uint16_t selection = 1, previous = 0;
     for (;;) {
         const HelpField& selected = v.fields[selection - 1];
         if (selected.target != 0) {
-            if (previous != 0 && v.fields[previous - 1].target != 0) paintField(cpu, v.fields[previous - 1], g.textAttr);
-            paintField(cpu, selected, g.markAttr);
+            if (previous != 0 && v.fields[previous - 1].target != 0)
+                paintField(cpu, g, v.fields[previous - 1], g.textAttr);
+            paintField(cpu, g, selected, g.markAttr);
         }
-        putPagingHint(cpu, page, lastPage);
+        putPagingHint(cpu, g, page, lastPage);
 
         switch (textmode::readKey(cpu)) {
         case textmode::keys::Escape:
@@ -176,15 +167,15 @@ void browseHelpPage(Cpu& cpu, uint16_t& page, uint16_t lastPage) {
     }
 }
 
-void viewHelpText(Cpu& cpu, HelpText text) {
-    resident::KelvaData& d = data(cpu);
-    clearPopupWindow(cpu);
-    if (text == HelpText::Help) drawHelpFrame(cpu);
-    else drawGrammarFrame(cpu);
-    showHelpFile(cpu, 1,
-                 pathOf(d.paths, text == HelpText::Help ? dictionary::DictionaryFile::Help
-                                                        : dictionary::DictionaryFile::Grammar));
-    clearPopupWindow(cpu);
+void viewHelpText(Cpu& cpu, HelpViewer& v, const PopupGeometry& g, const dictionary::DictionaryPaths& paths,
+                  HelpText text) {
+    clearPopupWindow(cpu, g);
+    if (text == HelpText::Help) drawHelpFrame(cpu, g);
+    else drawGrammarFrame(cpu, g);
+    showHelpFile(cpu, v, g, 1,
+                 pathOf(paths, text == HelpText::Help ? dictionary::DictionaryFile::Help
+                                                      : dictionary::DictionaryFile::Grammar));
+    clearPopupWindow(cpu, g);
 }
 
 }  // namespace lexavo::popups

@@ -27,6 +27,7 @@
 #include <cstdint>
 
 #include "dictionary/dictionary_paths.h"
+#include "popups/popup_state.h"
 #include "textmode/machine_types.h"
 
 namespace lexavo::popups {
@@ -65,25 +66,26 @@ static_assert(sizeof(HelpViewer) == 90 && alignof(HelpViewer) == 1);
 
 // The viewer's frame in textAttr: " Help " or " Grammar Help " on the top
 // border and "ESC-Exit" on the bottom one.
-void drawHelpFrame(Cpu& cpu);
-void drawGrammarFrame(Cpu& cpu);
+void drawHelpFrame(Cpu& cpu, const PopupGeometry& g);
+void drawGrammarFrame(Cpu& cpu, const PopupGeometry& g);
 
 // Opens the text file at path (one of the help and grammar buffers of
 // DictionaryPaths) read-only, shows pages from firstPage on until the user
 // leaves, and closes the file.
-void showHelpFile(Cpu& cpu, uint16_t firstPage, const uint8_t* path);
+void showHelpFile(Cpu& cpu, HelpViewer& v, const PopupGeometry& g, uint16_t firstPage, const uint8_t* path);
 
 // Reads and shows one page, fills the field slots, sets lastPage.
-void showHelpPage(Cpu& cpu, uint16_t page, uint16_t& lastPage);
+void showHelpPage(Cpu& cpu, HelpViewer& v, const PopupGeometry& g, uint16_t page, uint16_t& lastPage);
 
 // The highlight and the keys on the shown page. On return page holds the
 // next page to show, 0 to leave.
-void browseHelpPage(Cpu& cpu, uint16_t& page, uint16_t lastPage);
+void browseHelpPage(Cpu& cpu, HelpViewer& v, const PopupGeometry& g, uint16_t& page, uint16_t lastPage);
 
 // What F1 and F2 do in every window: the pop-up window cleared, the
 // viewer's frame, the help or grammar file of the current language from
 // page 1, and the window cleared again for the caller to redraw its own.
 enum class HelpText : uint8_t { Help, Grammar };
-void viewHelpText(Cpu& cpu, HelpText text);
+void viewHelpText(Cpu& cpu, HelpViewer& v, const PopupGeometry& g, const dictionary::DictionaryPaths& paths,
+                  HelpText text);
 
 }  // namespace lexavo::popups

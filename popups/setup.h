@@ -9,7 +9,10 @@
 #include <cstdint>
 
 #include "dictionary/dictionary_paths.h"
+#include "dictionary/store.h"
+#include "popups/popup_state.h"
 #include "textmode/machine_types.h"
+#include "textmode/screen.h"
 
 namespace lexavo::popups {
 
@@ -25,8 +28,21 @@ inline constexpr uint16_t LanguageFileCount = 6;
 // does not move.
 uint16_t nextLanguage(uint16_t language);
 
-// Runs the window until Esc; works on Settings, DictionaryPaths, the
-// dictionary store and KeyFeed of the data area.
-void setupWindow(Cpu& cpu);
+// What the setup window works on: the options, the dictionary (closed and
+// opened again on another language's paths), the language it falls back
+// to, the feeder's flags, and the screen under its window.
+struct SetupWindowParts {
+    Settings& settings;
+    dictionary::DictionaryPaths& paths;
+    dictionary::DictionaryStore& dictionary;
+    SetupSave& setupSave;
+    KeyFeed& keyFeed;
+    NextWordWalk& nextWordWalk;
+    PopupGeometry& geometry;
+    textmode::ScreenSave& screenSave;
+};
+
+// Runs the window until Esc.
+void setupWindow(Cpu& cpu, SetupWindowParts& data);
 
 }  // namespace lexavo::popups

@@ -1,5 +1,5 @@
 // The one window every pop-up of kelva draws in: 14 rows by 40 columns at
-// (top, left) of the PopupGeometry in kelva's data area, framed in the
+// (top, left) of the PopupGeometry each routine is given, framed in the
 // window style (double horizontal, single vertical lines).
 //
 // Rows, relative to the window: 0 the title border, 1 the word line, 2 a
@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "popups/popup_state.h"
 #include "textmode/machine_types.h"
 
 namespace lexavo::popups {
@@ -33,26 +34,26 @@ inline constexpr uint8_t MonochromeText = 0x0F, MonochromeMark = 0x70;
 inline constexpr uint8_t ColourText = 0x1F, ColourMark = 0x4F;
 
 // textAttr and markAttr from the BIOS video mode byte.
-void setPopupColours(Cpu& cpu);
+void setPopupColours(Cpu& cpu, PopupGeometry& g);
 
 // The translation pop-up's window, titled " Word/Phrase to Translate " with
 // the F2-Grammar hint, or " Suggested Spelling " without it.
-void drawWordPhraseWindow(Cpu& cpu);
-void drawSuggestedSpellingWindow(Cpu& cpu);
+void drawWordPhraseWindow(Cpu& cpu, const PopupGeometry& g);
+void drawSuggestedSpellingWindow(Cpu& cpu, const PopupGeometry& g);
 
 // Blanks the whole window in textAttr and moves the cursor off the screen.
-void clearPopupWindow(Cpu& cpu);
+void clearPopupWindow(Cpu& cpu, const PopupGeometry& g);
 // Each blanks its own cells between the window's sides and nothing else.
-void clearMessageLine(Cpu& cpu);
-void clearListArea(Cpu& cpu);
-void clearWordLine(Cpu& cpu);
-void clearHintLines(Cpu& cpu);
+void clearMessageLine(Cpu& cpu, const PopupGeometry& g);
+void clearListArea(Cpu& cpu, const PopupGeometry& g);
+void clearWordLine(Cpu& cpu, const PopupGeometry& g);
+void clearHintLines(Cpu& cpu, const PopupGeometry& g);
 
 // Writes text (a literal) in textAttr at (row, column) of the window.
-void putWindowText(Cpu& cpu, const char* text, uint16_t row, uint16_t column);
+void putWindowText(Cpu& cpu, const PopupGeometry& g, const char* text, uint16_t row, uint16_t column);
 // The window's frame over rows 0 to bottom, all 40 columns.
-void drawWindowFrame(Cpu& cpu, uint16_t bottom);
+void drawWindowFrame(Cpu& cpu, const PopupGeometry& g, uint16_t bottom);
 // textAttr over the whole window.
-void paintWindow(Cpu& cpu);
+void paintWindow(Cpu& cpu, const PopupGeometry& g);
 
 }  // namespace lexavo::popups

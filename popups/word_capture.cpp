@@ -31,14 +31,14 @@ uint8_t inCharSet(uint8_t ch, const uint8_t* set) {
     return 0;
 }
 
-uint8_t captureWord(Cpu& cpu, resident::KelvaData& d, uint8_t* word, int16_t& startColumn, uint8_t* punctuation) {
-    resident::KeyFeed& f = d.keyFeed;
-    const uint8_t* cursorSet = d.wordSets.cursorWordChars;
-    const uint8_t* wordSet = d.wordSets.wordChars;
+uint8_t captureWord(Cpu& cpu, KeyFeed& f, Settings& settings, const WordSets& sets, const PopupGeometry& geometry,
+                    uint8_t* word, int16_t& startColumn, uint8_t* punctuation) {
+    const uint8_t* cursorSet = sets.cursorWordChars;
+    const uint8_t* wordSet = sets.wordChars;
     const ScreenReader screen{cpu, tm::videoSegment(cpu)};
     // To the spell check the digits before ª or º belong to the word, as
     // they do to a reader (1ª, 2º).
-    const bool ordinals = d.settings.spellChecking != 0;
+    const bool ordinals = settings.spellChecking != 0;
     auto inWordAt = [wordSet, ordinals, &screen](int row, int column) {
         const uint8_t ch = screen.at(row, column);
         if (isLetter(ch) || inCharSet(ch, wordSet) != 0) return true;
@@ -52,7 +52,7 @@ uint8_t captureWord(Cpu& cpu, resident::KelvaData& d, uint8_t* word, int16_t& st
     tm::getCursor(cpu, cursorRow, cursorColumn);
     const int row = cursorRow;
     int c = cursorColumn;
-    if (d.settings.spellChecking != 0 && c > 0) --c;   // the space typed after the word
+    if (settings.spellChecking != 0 && c > 0) --c;   // the space typed after the word
     const int c0 = c;
     f.backspaceCount = uint8_t(f.backspaceCount - 1);
 
@@ -95,13 +95,13 @@ uint8_t captureWord(Cpu& cpu, resident::KelvaData& d, uint8_t* word, int16_t& st
         word[length] = 0;
     }
 
-    if (d.settings.spellChecking != 0) {
+    if (settings.spellChecking != 0) {
         f.deleteCount = 0;
     } else {
         if (punctuation[0] != 0) f.deleteCount = 0;
         else f.deleteCount = length > f.backspaceCount ? uint8_t(length - f.backspaceCount) : 0;
         if (length > 0)
-            tm::fillAttribute(cpu, d.geometry.markAttr, uint16_t(row), uint16_t(startColumn), uint16_t(row),
+            tm::fillAttribute(cpu, geometry.markAttr, uint16_t(row), uint16_t(startColumn), uint16_t(row),
                               uint16_t(startColumn + length - 1));
     }
 
@@ -111,7 +111,7 @@ uint8_t captureWord(Cpu& cpu, resident::KelvaData& d, uint8_t* word, int16_t& st
     // and typed again, not the full stop itself). That cursor goes no
     // further right than rightMargin - 1, and the arrow there takes it to
     // leftMargin of the next row; so the walk wraps from that column.
-    if (d.settings.documentTranslation != 0) {
+    if (settings.documentTranslation != 0) {
         int walkRow = row;
         c = cursorColumn + f.deleteCount;
         while (!inWordAt(walkRow, c) && f.nextWordSteps < NextWordStepLimit) {
@@ -130,8 +130,8 @@ uint8_t captureWord(Cpu& cpu, resident::KelvaData& d, uint8_t* word, int16_t& st
         }
         if (f.nextWordSteps >= NextWordStepLimit) {
             f.nextWordSteps = 0;
-            d.settings.documentTranslation = 0;
-            d.settings.wordTranslation = 1;
+            settings.documentTranslation = 0;
+            settings.wordTranslation = 1;
         }
     }
     return n >= 1 ? 1 : 0;

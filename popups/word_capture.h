@@ -15,9 +15,13 @@
 
 #include <cstdint>
 
-#include "resident/data_area.h"
+#include "popups/popup_state.h"
+#include "popups/word_sets.h"
+#include "textmode/machine_types.h"
 
 namespace lexavo::popups {
+
+using textmode::Cpu;
 
 inline constexpr uint8_t CaptureScanLimit = 35;   // characters the leftward scan takes
 inline constexpr uint8_t WordLimit = 34;          // characters of a captured word
@@ -38,6 +42,10 @@ uint8_t inCharSet(uint8_t ch, const uint8_t* set);
 
 // word: 35 bytes; punctuation: at least 2. Returns 1 when the leftward scan
 // took at least one character, else 0 (word and punctuation untouched).
-uint8_t captureWord(Cpu& cpu, resident::KelvaData& d, uint8_t* word, int16_t& startColumn, uint8_t* punctuation);
+// It writes the feeder's erase counts and next-word steps into feed, ends a
+// document translation that has run out of words in settings, and marks the
+// word in geometry's mark attribute.
+uint8_t captureWord(Cpu& cpu, KeyFeed& feed, Settings& settings, const WordSets& sets, const PopupGeometry& geometry,
+                    uint8_t* word, int16_t& startColumn, uint8_t* punctuation);
 
 }  // namespace lexavo::popups

@@ -16,8 +16,9 @@
 #include "dictionary/spell_check.h"
 #include "dictionary/store.h"
 #include "installer/hotkeyfile.h"
-#include "popups/word_sets.h"
 #include "popups/help_viewer.h"
+#include "popups/popup_state.h"
+#include "popups/word_sets.h"
 #include "textmode/dos.h"
 #include "textmode/machine_types.h"
 #include "textmode/program.h"
@@ -28,6 +29,17 @@ namespace lexavo::resident {
 using textmode::Cpu;
 using textmode::FarField;
 using textmode::Le16;
+
+// The parts the pop-ups work on are declared with them, in popups/.
+using popups::ChoiceSlots;
+using popups::KeyFeed;
+using popups::NextWordWalk;
+using popups::PopupGeometry;
+using popups::PopupRequests;
+using popups::Settings;
+using popups::SetupSave;
+using popups::TranslationPopupValues;
+using popups::Danish, popups::Spanish, popups::German, popups::Portuguese, popups::Russian, popups::LanguageCount;
 
 inline constexpr char ResidentSignature[] = "Lexavo 3.0";
 inline constexpr uint16_t SignatureBytes = sizeof ResidentSignature;   // with its NUL
@@ -52,111 +64,9 @@ struct ResidentState {
 static_assert(offsetof(ResidentState, residentSignature) == 0);
 static_assert(sizeof(ResidentState) == 68 && alignof(ResidentState) == 1);
 
-struct Settings {
-    uint8_t wordTranslation;
-    uint8_t spellChecking;
-    uint8_t spellBeep;
-    uint8_t documentTranslation;
-    Le16 language;   // 0 Danish, 1 Spanish, 2 German, 3 Portuguese, 4 Russian
-    uint8_t variety; // the spelling suggestions offer first: dictionary::European, or Brazilian
-};
-static_assert(sizeof(Settings) == 7 && alignof(Settings) == 1);
-inline constexpr uint16_t Danish = 0, Spanish = 1, German = 2, Portuguese = 3, Russian = 4;
-inline constexpr uint16_t LanguageCount = 5;
-
-struct PopupRequests {
-    Le16 popupPending;
-    Le16 inPopup;
-    Le16 removeRequested;
-    uint8_t setupRequested;
-    uint8_t accentRequested;
-    uint8_t spellCheckRequested;
-};
-static_assert(sizeof(PopupRequests) == 9 && alignof(PopupRequests) == 1);
-
-// The keystroke work pop-ups hand to the timer-driven feeder.
-struct KeyFeed {
-    uint8_t setupActive;
-    uint8_t translationActive;
-    uint8_t nextWordSteps;
-    uint8_t nextWordOnNextLine;
-    uint8_t marginWalk;
-    uint8_t leftMargin;
-    uint8_t rightMargin;
-    Le16 walkStartRow;
-    Le16 walkRow;
-    Le16 walkColumn;
-    Le16 walkLastColumn;
-    uint8_t walkSteps;
-    uint8_t backspaceCount;
-    uint8_t deleteCount;
-    uint8_t erasing;
-    uint8_t firstCharDelay;
-    uint8_t typeCount;
-    uint8_t typeIndex;
-    uint8_t text[72];
-    uint8_t erasePace;
-    uint8_t cuePace;
-    uint8_t firstCharPace;
-};
-static_assert(offsetof(KeyFeed, walkStartRow) == 7 && offsetof(KeyFeed, text) == 22);
-static_assert(sizeof(KeyFeed) == 97 && alignof(KeyFeed) == 1);
-
-// The document walk to the next word, made by the feeder one right arrow at
-// a time from where the application's cursor really is once the
-// translation has been typed (the application may have rewrapped or
-// scrolled meanwhile). arrows counts the arrows that moved the cursor, so a
-// walk that finds no word can take them all back; leftWord is 1 once the
-// cursor has stood on a cell that is not part of a word.
-struct NextWordWalk {
-    uint8_t arrows;
-    uint8_t leftWord;
-    uint8_t started;
-    uint8_t spare;
-};
-static_assert(sizeof(NextWordWalk) == 4 && alignof(NextWordWalk) == 1);
-
-// The five texts listed by the word list and the translation chooser.
-struct ChoiceSlots {
-    uint8_t text[5][35];
-};
-static_assert(sizeof(ChoiceSlots) == 175 && alignof(ChoiceSlots) == 1);
-
-struct PopupGeometry {
-    Le16 top;
-    Le16 left;
-    Le16 textAttr;
-    Le16 markAttr;
-};
-static_assert(sizeof(PopupGeometry) == 8 && alignof(PopupGeometry) == 1);
-
 // The toolkit's one screen copy, filled by saveScreen and written back by
 // restoreScreen.
 using textmode::ScreenSave;
-
-// What the setup window keeps while it has the dictionary closed: the
-// language in use when it closed it, put back when the one chosen cannot
-// be used.
-struct SetupSave {
-    uint8_t paths[6][dictionary::PathBytes];   // index to grammar, as DictionaryPaths
-    Le16 language;
-};
-static_assert(sizeof(SetupSave) == 242 && alignof(SetupSave) == 1);
-
-// The translation pop-up's values for one pop-up.
-struct TranslationPopupValues {
-    uint8_t word[35];          // captured or typed, later the dictionary word chosen
-    uint8_t punctuation[3];    // from the capture
-    Le16 startColumn;          // signed: the column of the word's first and last character
-    Le16 endColumn;
-    Le16 cursorRow;            // the cursor as the application had it, put back at the end
-    Le16 cursorColumn;
-    uint8_t captured;          // captureWord's result
-    uint8_t capitalise;        // the captured word began with a capital A-Z
-    Le16 found;                // spell checking: known, or nothing captured
-    Le16 outcome;              // signed: -1 cancelled
-};
-static_assert(sizeof(TranslationPopupValues) == 52 && alignof(TranslationPopupValues) == 1);
 
 // Start-up's own buffers: the command tail split into its arguments.
 inline constexpr uint16_t CommandTailBytes = 128;
@@ -224,7 +134,32 @@ struct KelvaData {
     NextWordWalk nextWordWalk;
 };
 static_assert(textmode::PcStruct<KelvaData>);
+// The layout as the PC holds it: a part moved between the folders keeps
+// its place and its size.
 static_assert(offsetof(KelvaData, resident) == 0);
+static_assert(offsetof(KelvaData, paths) == 68);
+static_assert(offsetof(KelvaData, settings) == 348);
+static_assert(offsetof(KelvaData, requests) == 355);
+static_assert(offsetof(KelvaData, keyFeed) == 364);
+static_assert(offsetof(KelvaData, hotkeys) == 461);
+static_assert(offsetof(KelvaData, dictionary) == 479);
+static_assert(offsetof(KelvaData, edit) == 3988);
+static_assert(offsetof(KelvaData, choices) == 6396);
+static_assert(offsetof(KelvaData, geometry) == 6571);
+static_assert(offsetof(KelvaData, help) == 6579);
+static_assert(offsetof(KelvaData, screenSave) == 6669);
+static_assert(offsetof(KelvaData, hotkeyBuffers) == 10669);
+static_assert(offsetof(KelvaData, console) == 10706);
+static_assert(offsetof(KelvaData, startup) == 10786);
+static_assert(offsetof(KelvaData, setupSave) == 10914);
+static_assert(offsetof(KelvaData, handlers) == 11156);
+static_assert(offsetof(KelvaData, popupSwitch) == 11159);
+static_assert(offsetof(KelvaData, wordSets) == 11182);
+static_assert(offsetof(KelvaData, translation) == 11272);
+static_assert(offsetof(KelvaData, spellCheck) == 11324);
+static_assert(offsetof(KelvaData, heldKeys) == 13111);
+static_assert(offsetof(KelvaData, nextWordWalk) == 13145);
+static_assert(sizeof(KelvaData) == 13149);
 static_assert(offsetof(KelvaData, paths) == sizeof(ResidentState));
 
 // ---- the image -------------------------------------------------------------

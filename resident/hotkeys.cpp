@@ -35,9 +35,14 @@ uint16_t matchHotkeys(KelvaData& data, uint8_t shiftFlags, uint16_t scan) {
         if (translation || spellCheck || remove || setup || accent) requests.popupPending = 0;
         return KeyPasses;
     }
-    const int holding = requests.popupPending != 0 || data.heldKeys.count != 0;
+    // While the feeder erases the word and types its replacement, a key
+    // typed would land inside the text: it waits behind it like a key typed
+    // while a request waits.
+    const int feeding = data.keyFeed.erasing != 0 || data.keyFeed.typeCount != 0;
+    const int behind = data.heldKeys.count != 0 || feeding;
+    const int holding = requests.popupPending != 0 || behind;
     if (translation) return raise(requests);
-    if (spellCheck && data.heldKeys.count != 0) return KeyHeld;
+    if (spellCheck && behind) return KeyHeld;
     if (spellCheck) {
         requests.spellCheckRequested = 1;
         requests.popupPending = 1;

@@ -22,9 +22,10 @@ inline constexpr uint16_t KeyHeld = 2;      // kept while a request waits, hande
 // translation on), spell check, remove, setup, accent, and the first that
 // holds decides; a spell check raises a request but lets the space through;
 // no match returns KeyHeld while a request waits, so every key event is kept
-// back. Keys held from an earlier request that are not yet handed on keep
-// every later key behind them, the spell-check space too (it raises no
-// request then), so that the text gets the keys in the order typed.
+// back, and so while the key feeder erases a word or types its replacement.
+// Keys held from an earlier request that are not yet handed on keep every
+// later key behind them, the spell-check space too (it raises no request
+// then), so that the text gets the keys in the order typed.
 //
 // Inside a pop-up nothing is raised and no request flag is set: a match
 // only clears popupPending, and every key goes on to the pop-up. A flag set

@@ -1,5 +1,8 @@
 #include "resident/key_feeder.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "popups/word_capture.h"
 #include "textmode/bios.h"
 #include "textmode/far_memory.h"
@@ -26,6 +29,26 @@ bool fires(uint8_t& counter, uint8_t reload) {
     }
     counter = reload;
     return true;
+}
+
+uint16_t lengthOf(const uint8_t* text) { return uint16_t(std::strlen(reinterpret_cast<const char*>(text))); }
+
+void append(uint8_t* text, uint16_t capacity, const uint8_t* more) {
+    const uint16_t length = lengthOf(text);
+    std::strncat(reinterpret_cast<char*>(text), reinterpret_cast<const char*>(more), size_t(capacity - 1 - length));
+}
+
+// In document translation the walk to the next word was counted on the
+// screen as it is now. When that word is on a later line, the blanks up to
+// the margin grow or shrink by what the replacement adds: the typed text
+// less the cells erased. (A cancelled pop-up moves nothing.) The count stays
+// within 1 to 255 instead of wrapping.
+void correctNextWordSteps(KeyFeed& f, bool willErase) {
+    if (f.nextWordSteps == 0 || f.nextWordOnNextLine != 1) return;
+    const int erased = willErase ? f.backspaceCount + f.deleteCount : 0;
+    const int steps = f.nextWordSteps - (lengthOf(f.text) - erased);
+    f.nextWordSteps = uint8_t(std::clamp(steps, 1, 255));
+    f.nextWordOnNextLine = 0;
 }
 
 // A key refused by a full buffer goes again on the next tick: the counter
@@ -198,6 +221,26 @@ void feedKeys(Cpu& cpu, KelvaData& d) {
     tm::disableInterrupts(cpu);
     feedOneTick(cpu, d);
     if (enabled) tm::enableInterrupts(cpu);
+}
+
+void takeTranslation(KeyFeed& f, const Settings& settings, const popups::TextToType& typed) {
+    constexpr uint16_t MostTextCharacters = 34;   // a ChoiceSlot's text
+    std::strncpy(reinterpret_cast<char*>(f.text), reinterpret_cast<const char*>(typed.text), MostTextCharacters);
+    f.text[MostTextCharacters] = 0;
+    if (f.text[0] != 0) {
+        append(f.text, sizeof f.text, typed.punctuation);
+        if (typed.blankAfter) append(f.text, sizeof f.text, reinterpret_cast<const uint8_t*>(" "));
+    }
+    if (typed.capitalise == 1 && f.text[0] >= 'a' && f.text[0] <= 'z') f.text[0] = uint8_t(f.text[0] - 'a' + 'A');
+
+    if (settings.documentTranslation != 0 && !typed.cancelled) correctNextWordSteps(f, typed.erase != 0);
+    // The erase counts stand; erasing, then the text's length, in this
+    // order, since the feeder may run between any two of these statements.
+    if (typed.erase) f.erasing = 1;
+    f.typeCount = uint8_t(lengthOf(f.text));
+    if (typed.cancelled && settings.documentTranslation != 0)
+        f.nextWordSteps = uint8_t(f.nextWordSteps + f.deleteCount);   // the cursor still stands inside the word
+    f.translationActive = 0;
 }
 
 }  // namespace lexavo::resident

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "popups/translation_popup.h"
 #include "resident/data_area.h"
 
 namespace lexavo::resident {
@@ -39,5 +40,12 @@ inline constexpr uint16_t RightArrowKey = 0x4D00, LeftArrowKey = 0x4B00, DeleteK
 // arriving meanwhile cannot start a second, nested call; IF is left as the
 // caller had it.
 void feedKeys(Cpu& cpu, KelvaData& d);
+
+// The translation pop-up's text becomes the feeder's work: the text (with
+// its punctuation, blank and capital) copied into KeyFeed::text, the walk
+// to the next word corrected for what the replacement adds, then erasing
+// and typeCount set, in the order above. The erase counts were set by the
+// word capture.
+void takeTranslation(KeyFeed& f, const Settings& settings, const popups::TextToType& typed);
 
 }  // namespace lexavo::resident

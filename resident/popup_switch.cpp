@@ -1,9 +1,9 @@
 #include "resident/popup_switch.h"
 
 #include "popups/accents.h"
-#include "popups/setup.h"
-#include "popups/translation_popup.h"
 #include "resident/handlers.h"
+#include "resident/key_feeder.h"
+#include "resident/popup_parts.h"
 #include "resident/removal.h"
 #include "textmode/dos.h"
 #include "textmode/far_memory.h"
@@ -60,15 +60,17 @@ void dispatch(Cpu& cpu, KelvaData& data) {
     PopupRequests& requests = data.requests;
     if (requests.accentRequested != 0) {
         requests.accentRequested = 0;
-        popups::cycleAccent(cpu);
+        popups::cycleAccent(cpu, data.keyFeed);
         return;
     }
     if (requests.setupRequested != 0) {
         requests.setupRequested = 0;
-        popups::setupWindow(cpu);
+        popups::SetupWindowParts parts = setupWindowParts(data);
+        popups::setupWindow(cpu, parts);
         return;
     }
-    popups::translationPopup(cpu);
+    popups::TranslationPopupParts parts = translationPopupParts(data);
+    takeTranslation(data.keyFeed, data.settings, popups::translationPopup(cpu, parts));
 }
 
 }  // namespace

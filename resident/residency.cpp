@@ -50,7 +50,7 @@ void takeDosAddresses(Cpu& cpu, KelvaData& data) {
 
 void becomeResident(Cpu& cpu, KelvaData& data) {
     takeDosAddresses(cpu, data);
-    if (checkResidentCopy(cpu, data, data.resident.residentSignature) != 0) {
+    if (checkResidentCopy(cpu, data, ResidentSignature) != 0) {
         textmode::writeConsole(cpu, data.console, AlreadyResidentMessage);
         return;
     }
@@ -59,6 +59,7 @@ void becomeResident(Cpu& cpu, KelvaData& data) {
 
 void goResident(Cpu& cpu, KelvaData& data) {
     ResidentState& r = data.resident;
+    std::memcpy(r.residentSignature, ResidentSignature, SignatureBytes);
     registerHandlers(cpu, data);
 
     const FarPtr stack = textmode::stackPointer(cpu);

@@ -139,6 +139,12 @@ void initializeDataArea(KelvaData& data) {
 void startKelva(Cpu& cpu) {
     KelvaData& data = dataArea(cpu);
     initializeDataArea(data);
+    // The signature marks a copy that stays: until it goes resident this
+    // one bears none. A start that ends here or below (refused as already
+    // resident, or a file missing) gives its memory back to DOS, and the
+    // next program loaded there would otherwise be taken for a resident
+    // copy, by a later start and by every check of the resident copies.
+    data.resident.residentSignature[0] = 0;
 
     textmode::readCommandTail(cpu, data.startup.commandTail, CommandTailBytes);
     const CommandArguments arguments = splitArguments(data.startup.commandTail);

@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and opens the virtual PC with Lexavo.
+# Sets up what is missing, builds what running needs (the lexavo executable,
+# the dictionaries and the distribution disk; no tests, no benchmarks) in
+# build/run, and opens the virtual PC with Lexavo. build/run is its own: the
+# test builds (scripts/test.sh) use other options in other folders.
 #
-# The first start prepares drive C: in the user's data folder
-# (${XDG_DATA_HOME:-~/.local/share}/lexavo/c) with scripts/prepare_drive.sh:
-# kelva and its languages installed, a sample letter, and an AUTOEXEC.BAT
-# that starts kelva and opens the letter in wp. Later starts reuse that
-# drive as it was left. The distribution disk itself is drive A:.
+# lexavo with no drive given prepares drive C: on the first start, in the
+# user's data folder (${XDG_DATA_HOME:-~/.local/share}/lexavo/c): kelva and
+# its languages installed, a sample letter, and an AUTOEXEC.BAT that starts
+# kelva, shows its banner with the hotkeys until a key, and opens the letter
+# in wp. Later starts reuse that drive as it was left. The distribution disk
+# is drive A:. Options after run.sh go to `lexavo run`.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+build=build/run
+echo "run.sh: checking the Debian packages the build needs"
 bash scripts/setup.sh
-# The first build takes a few minutes: its progress shows.
-echo "run.sh: building lexavo in build/release"
-bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
-disk=build/release/disk
-data=${XDG_DATA_HOME:-$HOME/.local/share}/lexavo
-drive=$data/c
-if [ ! -e "$drive/autoexec.bat" ]; then
-  bash scripts/prepare_drive.sh build/release "$drive"
+mkdir -p "$build"
+log=$build/build.log
+echo "run.sh: building lexavo and its dictionaries in $build (log: $log)"
+if ! LEXAVO_BUILD_TARGETS="lexavo lexavo-data" bash scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DLEXAVO_BENCH=OFF -DLEXAVO_TESTS=OFF > "$log" 2>&1; then
+  tail -n 30 "$log" >&2
+  echo "run.sh: the build failed; the whole log is in $log" >&2
+  exit 1
 fi
-exec build/release/host/lexavo run --codepage 860 --drive a="$disk" --drive c="$drive" "$@"
+echo "run.sh: opening the virtual PC (hold Ctrl + Left Shift on a word to translate it)"
+exec "$build/host/lexavo" run "$@"

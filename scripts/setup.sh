@@ -6,12 +6,12 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev zlib1g-dev libcli11-dev libvterm-dev
-  xvfb xdotool x11-utils x11-apps tmux nano vim
+  xvfb xdotool x11-utils x11-apps tmux nano vim less python3
   console-setup-linux
   hunspell hunspell-pt-pt hunspell-pt-br hunspell-tools
   dict-freedict-por-eng dict-freedict-dan-eng dict-freedict-eng-spa
-  dict-freedict-deu-eng dict-freedict-eng-rus dictzip
-  gettext
+  dict-freedict-deu-eng dict-freedict-eng-rus dictzip dictfmt
+  gettext help2man dpkg-dev bash-completion
   clang libclang-rt-14-dev
 )
 missing=()

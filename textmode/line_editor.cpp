@@ -25,6 +25,8 @@ void putCell(Cpu& cpu, uint8_t character, uint16_t attribute, uint16_t row, uint
 
 void moveCursor(Cpu& cpu, uint16_t row, uint16_t column) { setCursor(cpu, uint8_t(row), uint8_t(column)); }
 
+constexpr uint8_t FirstTextCharacter = ' ';
+
 }  // namespace
 
 int16_t editLine(Cpu& cpu, uint8_t* buffer, uint16_t attribute, uint16_t row, uint16_t column, uint16_t width,
@@ -46,7 +48,9 @@ int16_t editLine(Cpu& cpu, uint8_t* buffer, uint16_t attribute, uint16_t row, ui
             continue;
         }
         uint8_t character = characterOf(key);
-        if (character == 0 || position >= width) continue;
+        // Tab, Ctrl with a letter and the other control characters type no
+        // text: in a word they would stand for nothing the user can see.
+        if (character < FirstTextCharacter || position >= width) continue;
         if ((options & UpperCase) != 0 && character >= 'a' && character <= 'z') character = uint8_t(character - 'a' + 'A');
         if (!typed) {
             typed = true;

@@ -31,8 +31,9 @@ enum EditResult : int16_t {
 // first character typed replaces that text: the rest of the field becomes
 // spaces and buffer[width] a zero byte. Backspace erases to a space, not a
 // zero byte, so the buffer may come back with trailing spaces. Keys with
-// character code 0 other than the listed ones, and any key typed into a full
-// field, are ignored.
+// character code 0 other than the listed ones, keys whose character is a
+// control character (below 32: Tab, Ctrl with a letter), and any key typed
+// into a full field, are ignored.
 int16_t editLine(Cpu& cpu, uint8_t* buffer, uint16_t attribute, uint16_t row, uint16_t column, uint16_t width,
                  uint16_t options);
 

@@ -87,8 +87,10 @@ CodePage::~CodePage() {
 bool CodePage::fromUtf8Into(std::string_view text, uint8_t* out, size_t capacity, size_t& length) const {
     length = 0;
     for (size_t at = 0; at < text.size();) {
-        size_t bytes = 0;
-        const char32_t c = codePointAt(text, at, bytes);
+        size_t bytes = 1;
+        // ASCII, most of any text, without the call.
+        const uint8_t lead = uint8_t(text[at]);
+        const char32_t c = lead < 0x80 ? char32_t(lead) : codePointAt(text, at, bytes);
         if (c >= byteOf_.size() || length == capacity) return false;
         const uint8_t byte = c == 0 ? 0 : byteOf_[c];
         if (byte == 0 && c != 0) return false;

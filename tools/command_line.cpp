@@ -84,10 +84,17 @@ std::string commandName(const CLI::App& command) {
 void describeProgram(CLI::App& app) {
     app.name("lexavo");
     app.description("Lexavo 3.0: the virtual PC with the resident translator, and the dictionary tools.\n"
-                    "  lexavo [run] [--tty] [--drive a=DIR] [--drive b=DIR] [--drive c=DIR] [--dos VERSION]\n"
-                    "               [--codepage N] [--start \"PROGRAM ARGS\"]\n"
-                    "  lexavo script [the same options] FILE\n"
-                    "  lexavo COMMAND [OPTIONS] ARGS...");
+                    "  lexavo [run] [--tty] [--verbose] [--drive a=DIR] [--drive b=DIR] [--drive c=DIR]\n"
+                    "               [--dos VERSION] [--codepage N] [--start \"PROGRAM ARGS\"]\n"
+                    "  lexavo script [the same drive, DOS, code page and start options] FILE\n"
+                    "  lexavo attach [--tty] [--drive c=DIR] [--codepage N] [--script FILE] -- PROGRAM ARGS...\n"
+                    "  lexavo COMMAND [OPTIONS] ARGS...\n"
+                    "Without --drive c=DIR, run starts your own PC: drive C: in\n"
+                    "${XDG_DATA_HOME:-~/.local/share}/lexavo/c, prepared on the first start (kelva, five\n"
+                    "languages, a sample letter), the distribution disk in A:, code page 860.\n"
+                    "In the PC, Ctrl + Left Shift translates the word at the cursor (F11 in a terminal\n"
+                    "without the kitty keyboard protocol); kelva's banner lists the other hotkeys.\n"
+                    "PrtSc in the window, Ctrl+] then s in the terminal, saves a picture of the screen.");
     app.set_version_flag("--version", "lexavo 3.0");
     app.footer("Exit status: 0 success, 1 a problem found or a failure, 2 a bad command line or input, "
                "3 a machine fault.\n'lexavo COMMAND --help' describes a command.");

@@ -92,24 +92,42 @@ dict::IndexEntry DictionaryImage::entry(uint32_t position) const {
     return result;
 }
 
-Bytes DictionaryImage::keyCodes(uint32_t position) const {
-    const dict::IndexEntry e = entry(position);
+namespace {
+
+// The stored word's codes of the entry at position into codes (36 bytes),
+// as the search reads them; returns how many.
+uint16_t keyCodesInto(const DictionaryImage& image, uint32_t position, std::span<uint8_t> codes) {
+    const dict::IndexEntry e = image.entry(position);
     const uint32_t tailOffset = dict::unpack24(e.tailOffset);
     std::span<const uint8_t> tail;
-    if (tailOffset != 0 && tailOffset < tails.size())
-        tail = std::span<const uint8_t>(tails).subspan(tailOffset, std::min<size_t>(dict::TailReadBytes, tails.size() - tailOffset));
+    if (tailOffset != 0 && tailOffset < image.tails.size())
+        tail = std::span<const uint8_t>(image.tails)
+                   .subspan(tailOffset, std::min<size_t>(dict::TailReadBytes, image.tails.size() - tailOffset));
+    return dict::entryKey(e, tail, codes);
+}
+
+}  // namespace
+
+Bytes DictionaryImage::keyCodes(uint32_t position) const {
     Bytes key(dict::CodeBufferBytes, 0);
-    key.resize(dict::entryKey(e, tail, key));
+    key.resize(keyCodesInto(*this, position, key));
     return key;
 }
 
+// In buffers on the stack: the folded index and the checks decode every
+// word of the index, some 400,000 for poreng.
 std::string DictionaryImage::word(uint32_t position) const {
+    uint8_t text[dict::CodeBufferBytes];
+    const uint16_t length = wordInto(position, text);
+    return std::string(reinterpret_cast<const char*>(text), length);
+}
+
+uint16_t DictionaryImage::wordInto(uint32_t position, std::span<uint8_t> text) const {
     // The search decodes into a 36-byte buffer, so it sees at most 35
     // characters of a word.
-    const Bytes codes = keyCodes(position);
-    std::vector<uint8_t> text(dict::CodeBufferBytes, 0);
-    text.resize(dict::decodeCodes(table, codes, text));
-    return std::string(text.begin(), text.end());
+    uint8_t codes[dict::CodeBufferBytes] = {};
+    const uint16_t count = keyCodesInto(*this, position, codes);
+    return dict::decodeCodes(table, std::span<const uint8_t>(codes, count), text.first(dict::CodeBufferBytes));
 }
 
 std::vector<std::string> DictionaryImage::translations(uint32_t position) const {

@@ -51,6 +51,8 @@ struct DictionaryImage {
     // search reads them.
     Bytes keyCodes(uint32_t position) const;
     std::string word(uint32_t position) const;
+    // The same text into text (36 bytes), NUL-terminated; returns its length.
+    uint16_t wordInto(uint32_t position, std::span<uint8_t> text) const;
     // The decoded translations of the entry's record, in order.
     std::vector<std::string> translations(uint32_t position) const;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <stdexcept>
 
 #include "dictionary/folded.h"
@@ -84,14 +85,34 @@ Bytes buildFoldedIndex(const DictionaryImage& image, uint16_t codePage, const Wo
         uint32_t position;
         bool brazilian;
     };
-    std::map<std::string, std::vector<Candidate>> byKey;
     const uint32_t count = image.entryCount();
+    // A key has a record only when a word with an accent folds to it (in
+    // small letters it is not the key yet); of poreng's 415,000 words most
+    // fold to a key that has none. Those keys are found first, numbered as
+    // met, so that only their words are gathered, and sorted once at the end.
+    std::vector<std::string> keys(count);
+    std::unordered_map<std::string, uint32_t> recordOf;
     for (uint32_t position = 0; position + 1 < count; ++position) {
-        std::string word = image.word(position);
-        if (word.empty() || word.size() > dict::FoldedWordBytes || word.find(' ') != std::string::npos) continue;
-        const std::string key = foldOf(letters, word);
+        // In buffers on the stack: the same tests as below, for every word.
+        uint8_t word[dict::CodeBufferBytes];
+        const uint16_t length = image.wordInto(position, word);
+        if (length == 0 || length > dict::FoldedWordBytes || std::memchr(word, ' ', length) != nullptr) continue;
+        uint8_t key[dict::FoldedWordBytes + 1];
+        const uint16_t keyLength = dict::foldText(letters, std::span<const uint8_t>(word, length), key);
+        if (keyLength == 0) continue;
+        keys[position].assign(reinterpret_cast<const char*>(key), keyLength);
+        bool small = length == keyLength;
+        for (uint16_t i = 0; small && i < length; ++i) small = dict::lowerLetter(letters, word[i]) == key[i];
+        if (!small) recordOf.try_emplace(keys[position], uint32_t(recordOf.size()));
+    }
+    std::vector<std::vector<Candidate>> byKey(recordOf.size());
+    for (uint32_t position = 0; position + 1 < count; ++position) {
+        const std::string& key = keys[position];
         if (key.empty()) continue;
-        std::vector<Candidate>& candidates = byKey[key];
+        const auto record = recordOf.find(key);
+        if (record == recordOf.end()) continue;
+        std::string word = image.word(position);
+        std::vector<Candidate>& candidates = byKey[record->second];
         std::string small = lowered(letters, word);
         auto same = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) { return c.small == small; });
         if (same != candidates.end()) {
@@ -103,9 +124,27 @@ Bytes buildFoldedIndex(const DictionaryImage& image, uint16_t codePage, const Wo
         candidates.push_back({std::move(word), std::move(small), frequency == frequencies.end() ? 0 : frequency->second,
                               position, onlyBrazilian});
     }
+    // The keys in byte order, the first eight bytes of each compared as one
+    // number (big-endian, zeros after the end: a key holds no 0 byte).
+    struct Keyed {
+        uint64_t prefix;
+        const std::string* key;
+        uint32_t record;
+    };
+    std::vector<Keyed> inKeyOrder;
+    inKeyOrder.reserve(recordOf.size());
+    for (const auto& [key, record] : recordOf) {
+        uint64_t prefix = 0;
+        for (size_t i = 0; i < 8; ++i) prefix = prefix << 8 | (i < key.size() ? uint8_t(key[i]) : 0);
+        inKeyOrder.push_back({prefix, &key, record});
+    }
+    std::sort(inKeyOrder.begin(), inKeyOrder.end(), [](const Keyed& a, const Keyed& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : *a.key < *b.key;
+    });
     Bytes file;
-    for (auto& [folded, candidates] : byKey) {
-        const auto& key = folded;   // a plain reference: clang 14 cannot capture a structured binding
+    for (const Keyed& keyed : inKeyOrder) {
+        std::vector<Candidate>& candidates = byKey[keyed.record];
+        const std::string& key = *keyed.key;
         const bool needed = std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) { return c.small != key; });
         if (!needed) continue;
         // The Brazilian-only spellings after the others, behind a TAB.
@@ -132,6 +171,8 @@ Bytes buildFoldedIndex(const DictionaryImage& image, uint16_t codePage, const Wo
 void checkFoldedIndex(const DictionaryImage& image, uint16_t codePage,
                       const std::function<void(std::string where, std::string what)>& problem) {
     const dict::CodePageLetters& letters = dict::lettersOf(codePage);
+    const CodePage page(codePage);
+    auto shown = [&page](const std::string& word) { return "\"" + page.toUtf8(word) + "\""; };
     const Bytes& file = image.folded;
     if (!file.empty() && file.back() != dict::FoldedRecordEnd)
         problem("folded index offset " + std::to_string(file.size()), "the last record has no line end");
@@ -154,18 +195,19 @@ void checkFoldedIndex(const DictionaryImage& image, uint16_t codePage,
         }
         const std::string key(reinterpret_cast<const char*>(lookup.key));
         if (!previousKey.empty() && previousKey >= key)
-            problem(where, "key \"" + key + "\" does not sort after \"" + previousKey + "\"");
+            problem(where, "key " + shown(key) + " does not sort after " + shown(previousKey));
         previousKey = key;
         bool needed = false;
         for (uint16_t i = 0; i < lookup.count; ++i) {
             const std::string candidate(reinterpret_cast<const char*>(lookup.candidates[i]));
             if (foldOf(letters, candidate) != key)
-                problem(where, "candidate \"" + candidate + "\" does not fold as the first, to \"" + key + "\"");
-            if (!findWord(image, candidate).found)
-                problem(where, "candidate \"" + candidate + "\" is not in the index");
+                problem(where, "candidate " + shown(candidate) + " does not fold as the first, to " + shown(key));
+            // A candidate the index does not hold is no problem: kelva
+            // deletes and changes words without rewriting this file, and
+            // every reader checks a candidate with the search.
             needed = needed || lowered(letters, candidate) != key;
         }
-        if (!needed) problem(where, "key \"" + key + "\" needs no record: the search finds each candidate as the key");
+        if (!needed) problem(where, "key " + shown(key) + " needs no record: the search finds each candidate as the key");
     }
 }
 

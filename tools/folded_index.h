@@ -39,10 +39,11 @@ struct FoldedIndexFigures {
 Bytes buildFoldedIndex(const DictionaryImage& image, uint16_t codePage, const WordFrequencies& frequencies,
                        FoldedIndexFigures& figures, const std::set<std::string>& brazilian = {});
 
-// What dictcheck reports about image.folded: malformed records, keys out of
-// order or repeated, a candidate that does not fold to its key, a record
-// that needs none (every candidate is its key), and a candidate the index
-// does not hold.
+// What dictcheck reports about image.folded, words in UTF-8: malformed
+// records, keys out of order or repeated, a candidate that does not fold to
+// its key, and a record that needs none (every candidate is its key). A
+// candidate the index does not hold is what a word deleted or changed
+// through kelva leaves (dictionary/folded.h), and no problem.
 void checkFoldedIndex(const DictionaryImage& image, uint16_t codePage,
                       const std::function<void(std::string where, std::string what)>& problem);
 

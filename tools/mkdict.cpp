@@ -21,14 +21,27 @@ namespace dict = lexavo::dictionary;
 
 namespace {
 
+std::span<const uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// A text's codes, at most 34, held in place: a heap block for each of
+// poreng's 415,000 words cost more than encoding them.
+struct Codes {
+    uint8_t bytes[MostCharacters + 1] = {};
+    uint8_t count = 0;
+    size_t size() const { return count; }
+    operator std::span<const uint8_t>() const { return {bytes, count}; }
+};
+
 struct Stored {
     std::string text;  // code page bytes
-    Bytes codes;
+    Codes codes;
 };
 
 struct PendingEntry {
     std::string text;
-    Bytes codes;
+    Codes codes;
     uint32_t recordOffset;
     bool isForm;
 };
@@ -40,9 +53,12 @@ public:
         dict::indexSlots(table_, slots_);
     }
 
-    std::optional<Stored> storable(const std::string& utf8, const std::string& where, const char* what) {
+    // where() names the line, made only for a problem: for each of
+    // poreng's 405,000 forms it cost a heap block.
+    template <class Where>
+    std::optional<Stored> storable(const std::string& utf8, const Where& where, const char* what) {
         auto problem = [&](const std::string& why) {
-            built_.problems.push_back(where + ": " + what + " \"" + utf8 + "\" " + why);
+            built_.problems.push_back(where() + ": " + what + " \"" + utf8 + "\" " + why);
             return std::nullopt;
         };
         if (utf8.empty()) return problem("is empty");
@@ -52,9 +68,16 @@ public:
                            " lacks: " + codePage_.firstUnstorable(utf8));
         if (text->size() > MostCharacters)
             return problem(std::string("is too long: ") + std::to_string(text->size()) + " characters, at most 34");
-        Bytes codes = encodeWithTable(table_, slots_, *text);
-        if (decodeWithTable(table_, codes) != *text) return problem("does not come back unchanged through the table");
-        return Stored{std::move(*text), std::move(codes)};
+        // A code stands for at least one character, so 34 codes hold any
+        // text of 34 characters, as encodeWithTable's buffer would.
+        Codes codes;
+        codes.count = uint8_t(dict::encodeText(table_, slots_, bytesOf(*text), codes.bytes));
+        // Decoded in place: at most 34 codes of at most 4 characters each.
+        uint8_t decoded[MostCharacters * (dict::SlotTextBytes - 1) + 1];
+        const uint16_t length = dict::decodeCodes(table_, codes, decoded);
+        if (std::string_view(reinterpret_cast<const char*>(decoded), length) != *text)
+            return problem("does not come back unchanged through the table");
+        return Stored{std::move(*text), codes};
     }
 
     const dict::SubstitutionTable& table_;
@@ -68,8 +91,26 @@ void progress(bool show, const char* stage, size_t done, size_t total) {
         std::cerr << "lexavo mkdict: " << stage << ' ' << done << " of " << total << (done == total ? "\n" : "\r") << std::flush;
 }
 
-std::span<const uint8_t> bytesOf(const std::string& text) {
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+// An entry to sort: the first 16 characters of its text as the index order
+// takes them (a to z as A to Z), big-endian, zeros after the text's end, so
+// that items whose numbers differ are in the order of their texts (a text
+// holds no 0 byte, and one that ends first is the smaller); and where the
+// entry stands in the input.
+struct SortItem {
+    uint64_t high, low;
+    uint32_t index;
+};
+
+SortItem sortItem(const std::string& text, uint32_t index) {
+    uint8_t bytes[16] = {};
+    for (size_t i = 0; i < std::min<size_t>(sizeof bytes, text.size()); ++i) {
+        const uint8_t c = uint8_t(text[i]);
+        bytes[i] = c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c;
+    }
+    SortItem item{0, 0, index};
+    for (size_t i = 0; i < 8; ++i) item.high = item.high << 8 | bytes[i];
+    for (size_t i = 8; i < 16; ++i) item.low = item.low << 8 | bytes[i];
+    return item;
 }
 
 }  // namespace
@@ -83,19 +124,20 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
     built.records.push_back(dict::InitialRecord);
     built.tails.push_back(dict::InitialTail);
     std::vector<PendingEntry> pending;
+    pending.reserve(entries.size() + forms.size());
     std::unordered_map<std::string, uint32_t> recordOfWord;
 
     for (size_t i = 0; i < entries.size(); ++i) {
         progress(showProgress, "words", i + 1, entries.size());
         const SourceEntry& entry = entries[i];
-        const std::string where = sourceName + ":" + std::to_string(entry.line);
+        const auto where = [&] { return sourceName + ":" + std::to_string(entry.line); };
         std::optional<Stored> word = builder.storable(entry.headword, where, "word");
         if (!word) continue;
         const uint32_t recordOffset = static_cast<uint32_t>(built.records.size());
         size_t count = 0;
         for (const std::string& translation : entry.translations) {
             if (count == MostTranslations) {
-                built.problems.push_back(where + ": word \"" + entry.headword + "\" has " +
+                built.problems.push_back(where() + ": word \"" + entry.headword + "\" has " +
                                          std::to_string(entry.translations.size()) +
                                          " translations; the chooser lists 50, the rest are left out");
                 break;
@@ -105,7 +147,7 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
             uint8_t buffer[dict::CodeBufferBytes * 2];
             const uint16_t length = dict::storeTranslation(stored->codes, buffer);
             if (length == 0) {
-                built.problems.push_back(where + ": translation \"" + translation + "\" would hold code 42");
+                built.problems.push_back(where() + ": translation \"" + translation + "\" would hold code 42");
                 continue;
             }
             built.records.insert(built.records.end(), buffer, buffer + length);
@@ -119,7 +161,7 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
             built.records.push_back(dict::RecordEnd);
             wordRecord = recordOffset;
         } else {
-            built.problems.push_back(where + ": word \"" + entry.headword + "\" keeps no translation (empty record)");
+            built.problems.push_back(where() + ": word \"" + entry.headword + "\" keeps no translation (empty record)");
         }
         recordOfWord.try_emplace(entry.headword, wordRecord);
         pending.push_back({std::move(word->text), std::move(word->codes), wordRecord, false});
@@ -128,21 +170,33 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
     for (size_t i = 0; i < forms.size(); ++i) {
         progress(showProgress, "forms", i + 1, forms.size());
         const FormEntry& form = forms[i];
-        std::optional<Stored> word = builder.storable(form.form, formsName + ":" + std::to_string(form.line), "form");
+        std::optional<Stored> word =
+            builder.storable(form.form, [&] { return formsName + ":" + std::to_string(form.line); }, "form");
         if (!word) continue;
         auto base = recordOfWord.find(form.base);
         pending.push_back({std::move(word->text), std::move(word->codes), base == recordOfWord.end() ? 0 : base->second, true});
     }
 
-    // Stable, so a headword stays before the forms equal to it; those forms
-    // would never be found by the search, so they are dropped.
-    std::stable_sort(pending.begin(), pending.end(), [](const PendingEntry& a, const PendingEntry& b) {
-        if (const int order = dict::compareWords(bytesOf(a.text), bytesOf(b.text)); order != 0) return order < 0;
-        return !a.isForm && b.isForm;
+    // In the index order, a headword before the forms equal to it (those
+    // forms would never be found by the search, so they are dropped); stable,
+    // so equal entries keep the order they came in. What is sorted is a
+    // small item per entry whose first 16 characters in that order settle
+    // almost every comparison, not the entries themselves.
+    std::vector<SortItem> sorted;
+    sorted.reserve(pending.size());
+    for (uint32_t i = 0; i < pending.size(); ++i) sorted.push_back(sortItem(pending[i].text, i));
+    std::stable_sort(sorted.begin(), sorted.end(), [&pending](const SortItem& a, const SortItem& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        const PendingEntry& left = pending[a.index];
+        const PendingEntry& right = pending[b.index];
+        if (const int order = dict::compareWords(bytesOf(left.text), bytesOf(right.text)); order != 0) return order < 0;
+        return !left.isForm && right.isForm;
     });
     std::unordered_map<std::string, uint32_t> tailOffsets;
     const PendingEntry* previous = nullptr;
-    for (const PendingEntry& entry : pending) {
+    for (const SortItem& item : sorted) {
+        const PendingEntry& entry = pending[item.index];
         const bool sameWord = previous != nullptr && dict::compareWords(bytesOf(entry.text), bytesOf(previous->text)) == 0;
         if (entry.isForm && sameWord) continue;
         // The same word twice with the same record (two source lines that

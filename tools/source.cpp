@@ -1,6 +1,8 @@
 #include "tools/source.h"
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "tools/input_file.h"
@@ -10,11 +12,21 @@ namespace lexavo::tools {
 namespace {
 
 // Calls take(line, number) for every line that is not blank or a comment.
+// The file is read in one go and cut at its line feeds, as getline would
+// cut it (a last line without one counts too), which costs a fraction of
+// getline on a stream for poreng's 405,000 forms.
 template <class Take>
 void forEachLine(const std::filesystem::path& path, Take take) {
     std::ifstream in = openInputFile(path);
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    const std::string bytes = std::move(whole).str();
     std::string line;
-    for (size_t number = 1; std::getline(in, line); ++number) {
+    for (size_t start = 0, number = 1; start < bytes.size(); ++number) {
+        const size_t feed = bytes.find('\n', start);
+        const size_t end = feed != std::string::npos ? feed : bytes.size();
+        line.assign(bytes, start, end - start);
+        start = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         // A text file holds no 0 byte; one that does is some other file.
         if (line.find('\0') != std::string::npos)
@@ -27,11 +39,14 @@ void forEachLine(const std::filesystem::path& path, Take take) {
 }  // namespace
 
 std::vector<std::string> splitFields(const std::string& line, char separator) {
+    // Sized once, each field made in place: half a million lines of a
+    // source otherwise grow the vector two or three times each.
     std::vector<std::string> fields;
+    fields.reserve(size_t(std::count(line.begin(), line.end(), separator)) + 1);
     size_t start = 0;
     for (;;) {
         const size_t end = line.find(separator, start);
-        fields.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        fields.emplace_back(line, start, end == std::string::npos ? std::string::npos : end - start);
         if (end == std::string::npos) break;
         start = end + 1;
     }
@@ -42,9 +57,9 @@ std::vector<SourceEntry> readSource(const std::filesystem::path& path) {
     std::vector<SourceEntry> entries;
     forEachLine(path, [&](const std::string& line, size_t number) {
         std::vector<std::string> fields = splitFields(line, '\t');
-        SourceEntry entry{fields.front(), {}, number};
+        SourceEntry entry{std::move(fields.front()), {}, number};
         for (size_t i = 1; i < fields.size(); ++i)
-            if (!fields[i].empty()) entry.translations.push_back(fields[i]);
+            if (!fields[i].empty()) entry.translations.push_back(std::move(fields[i]));
         entries.push_back(std::move(entry));
     });
     return entries;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -48,6 +49,8 @@ constexpr uint32_t IdleMicroseconds = 10000;
 // on, so whoever reads the screen next (kelva capturing the word before
 // the cursor) sees it as a program that answers at once would leave it.
 constexpr int FirstAnswerMs = 50, QuietMs = 5, AnswerMs = 150;
+// How long a program stopped from outside has to end before SIGKILL.
+constexpr int StopGraceMs = 2000;
 
 // The text-mode palette in red, green and blue, by colour number.
 constexpr uint8_t Palette[16][3] = {
@@ -195,7 +198,8 @@ std::unique_ptr<VTerm, void (*)(VTerm*)> newTerminal() {
 
 class Bridge {
 public:
-    Bridge(tm::Cpu& cpu, const BridgeCharacters& characters) : cpu_(cpu), characters_(characters), vt_(newTerminal()) {
+    Bridge(tm::Cpu& cpu, const BridgeCharacters& characters, BridgeMouse* mouse)
+        : cpu_(cpu), characters_(characters), mouse_(mouse), vt_(newTerminal()) {
         codePage_ = tm::displayCodePage(cpu);
         screen_ = vterm_obtain_screen(vt_.get());
         vterm_screen_set_callbacks(screen_, &Callbacks, this);
@@ -207,13 +211,27 @@ public:
 
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;
-    // A machine switched off while the program runs takes it down too.
+    // A machine switched off while the program runs (the window closed, a
+    // signal to lexavo) takes it down too: its terminal hangs up and its
+    // process group gets SIGHUP and SIGTERM; what still runs after
+    // StopGraceMs (a program that ignores both) gets SIGKILL.
     ~Bridge() {
         if (master_ >= 0) ::close(master_);
-        if (child_ > 0) {
-            ::kill(child_, SIGHUP);
-            ::waitpid(child_, nullptr, 0);
+        if (child_ <= 0) return;
+        ::kill(-child_, SIGHUP);
+        ::kill(-child_, SIGTERM);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(StopGraceMs);
+        while (::waitpid(child_, nullptr, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= end) {
+                ::kill(-child_, SIGKILL);
+                while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+                }
+                break;
+            }
+            ::poll(nullptr, 0, 20);
         }
+        // What the program left running in its group goes with it.
+        ::kill(-child_, SIGKILL);
     }
 
     bool start(const std::vector<std::string>& argv, BridgeOutcome& outcome);
@@ -235,6 +253,10 @@ private:
         return 1;
     }
     static int setProperty(VTermProp prop, VTermValue* value, void* user) {
+        if (prop == VTERM_PROP_MOUSE) {
+            auto* self = static_cast<Bridge*>(user);
+            if (self->mouse_) self->mouse_->tracking(value->number);
+        }
         if (prop == VTERM_PROP_CURSORVISIBLE) {
             auto* self = static_cast<Bridge*>(user);
             self->cursorVisible_ = value->boolean != 0;
@@ -257,8 +279,13 @@ private:
             length -= size_t(n);
         }
     }
+    // The screen's changes, each called with this bridge as its user
+    // pointer; the bell, resizing and the scrollback are not asked for.
     static constexpr VTermScreenCallbacks Callbacks = {
-        damage, moveRect, moveCursor, setProperty, nullptr, nullptr, nullptr, nullptr,
+        .damage = damage,
+        .moverect = moveRect,
+        .movecursor = moveCursor,
+        .settermprop = setProperty,
     };
 
     // Reads what the program wrote; false once the terminal has closed.
@@ -268,13 +295,18 @@ private:
     uint8_t cellAttribute(const VTermScreenCell& cell) const;
     // True when a key went to the program.
     bool sendKeys();
+    // The outer terminal's mouse reports, in the encoding the program chose;
+    // true when one went.
+    bool sendMouse();
     // Reads the program's answer to keys just sent; false once the terminal
     // has closed.
     bool awaitAnswer();
 
     tm::Cpu& cpu_;
     const BridgeCharacters& characters_;
+    BridgeMouse* mouse_;
     std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
+    std::string unfinished_;   // the start of a UTF-8 sequence the last read cut off
     VTermScreen* screen_ = nullptr;
     int codePage_ = 437;
     int master_ = -1;
@@ -344,7 +376,13 @@ bool Bridge::readOutput() {
     for (;;) {
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n > 0) {
-            vterm_input_write(vt_.get(), buffer, size_t(n));
+            // libvterm decodes each write on its own, so a character cut
+            // between two reads would come out as two broken ones: the
+            // unfinished end of a read waits for the rest.
+            unfinished_.append(buffer, size_t(n));
+            const size_t whole = unfinished_.size() - unfinishedUtf8Tail(unfinished_);
+            vterm_input_write(vt_.get(), unfinished_.data(), whole);
+            unfinished_.erase(0, whole);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -354,8 +392,11 @@ bool Bridge::readOutput() {
 }
 
 uint8_t Bridge::cellByte(const VTermScreenCell& cell) const {
-    const char32_t c = cell.chars[0];
+    char32_t c = cell.chars[0];
     if (c == 0 || c == char32_t(-1)) return ' ';
+    // Combining accents join their letter where a precomposed form exists.
+    for (int i = 1; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+        if (const char32_t joined = withAccent(c, cell.chars[i])) c = joined;
     if (const auto byte = characters_.byteFor(codePage_, c)) return *byte;
     if (const char32_t plain = plainerForm(c))
         if (const auto byte = characters_.byteFor(codePage_, plain)) return *byte;
@@ -427,13 +468,28 @@ bool Bridge::sendKeys() {
     return sent;
 }
 
+bool Bridge::sendMouse() {
+    if (!mouse_) return false;
+    bool sent = false;
+    BridgeMouseEvent event;
+    while (mouse_->next(event)) {
+        sent = true;
+        const auto modifiers = VTermModifier(event.modifiers & (VTERM_MOD_SHIFT | VTERM_MOD_ALT | VTERM_MOD_CTRL));
+        vterm_mouse_move(vt_.get(), std::clamp(event.row, 0, Rows - 1), std::clamp(event.column, 0, Columns - 1),
+                         modifiers);
+        if (event.button != 0) vterm_mouse_button(vt_.get(), event.button, event.pressed, modifiers);
+    }
+    return sent;
+}
+
 void Bridge::run(BridgeOutcome& outcome) {
     bool open = true;
     while (open) {
         open = readOutput();
         drawChanges();
         if (!open) break;
-        if (sendKeys()) {
+        const bool clicked = sendMouse();
+        if (sendKeys() || clicked) {
             open = awaitAnswer();
             drawChanges();
             if (!open) break;
@@ -452,6 +508,18 @@ void Bridge::run(BridgeOutcome& outcome) {
 
 }  // namespace
 
+size_t unfinishedUtf8Tail(std::string_view bytes) {
+    // A lead byte among the last three, followed only by continuation
+    // bytes and fewer of them than it announces.
+    for (size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto byte = uint8_t(bytes[bytes.size() - back]);
+        if ((byte & 0xC0) == 0x80) continue;
+        const size_t length = byte >= 0xF0 && byte <= 0xF4 ? 4 : byte >= 0xE0 && byte < 0xF0 ? 3 : byte >= 0xC2 && byte < 0xE0 ? 2 : 0;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
 uint8_t attributeColour(int index, uint8_t red, uint8_t green, uint8_t blue) {
     if (index >= 0 && index < 8) return AnsiToAdapter[index];
     if (index >= 8 && index < 16) return uint8_t(AnsiToAdapter[index - 8] | 8);
@@ -465,6 +533,30 @@ uint8_t attributeColour(int index, uint8_t red, uint8_t green, uint8_t blue) {
         return nearestColour(grey, grey, grey);
     }
     return nearestColour(red, green, blue);
+}
+
+char32_t withAccent(char32_t letter, char32_t accent) {
+    struct Accent {
+        char32_t mark;
+        const char* letters;     // the letters that take it
+        const char32_t* joined;  // and what each becomes
+    };
+    static constexpr Accent Accents[] = {
+        {0x0300, "AEIOUaeiou", U"ÀÈÌÒÙàèìòù"},
+        {0x0301, "AEIOUYaeiouy", U"ÁÉÍÓÚÝáéíóúý"},
+        {0x0302, "AEIOUaeiou", U"ÂÊÎÔÛâêîôû"},
+        {0x0303, "ANOano", U"ÃÑÕãñõ"},
+        {0x0308, "AEIOUaeiouy", U"ÄËÏÖÜäëïöüÿ"},
+        {0x030A, "Aa", U"Åå"},
+        {0x0327, "Cc", U"Çç"},
+    };
+    if (letter >= 0x80) return 0;
+    for (const Accent& a : Accents) {
+        if (a.mark != accent) continue;
+        if (const char* at = std::strchr(a.letters, int(letter)); at && letter != 0) return a.joined[at - a.letters];
+        return 0;
+    }
+    return 0;
 }
 
 char32_t plainerForm(char32_t c) {
@@ -501,7 +593,8 @@ std::string terminalBytesForKey(uint16_t keyWord, uint8_t shiftFlags, char32_t c
     return std::string(buffer, n);
 }
 
-void runBridge(tm::Cpu& cpu, const BridgeCommand& command, const BridgeCharacters& characters, BridgeOutcome& outcome) {
+void runBridge(tm::Cpu& cpu, const BridgeCommand& command, const BridgeCharacters& characters, BridgeOutcome& outcome,
+               BridgeMouse* mouse) {
     const tm::OwnStack stack(cpu, StackTopOffset);
     BridgeData& d = tm::dataArea<BridgeData>(cpu, DataOffset);
     d = BridgeData{};
@@ -512,7 +605,7 @@ void runBridge(tm::Cpu& cpu, const BridgeCommand& command, const BridgeCharacter
         std::memcpy(d.firstCommand, command.firstCommand.c_str(), command.firstCommand.size() + 1);
         tm::runCommandLine(cpu, d.run, d.firstCommand);
     }
-    Bridge bridge(cpu, characters);
+    Bridge bridge(cpu, characters, mouse);
     if (!bridge.start(command.argv, outcome)) {
         tm::exitProgram(cpu, uint8_t(outcome.exitStatus));
         return;

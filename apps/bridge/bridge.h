@@ -7,7 +7,9 @@
 // cursor on the terminal's cursor, and turns every key word it reads through
 // INT 16h into the bytes a terminal sends. So a resident program of the PC
 // reads the word at the cursor from that screen, and the keys it feeds reach
-// the real program like the user's own.
+// the real program like the user's own. Where the host has a mouse, the
+// mouse tracking the program asks for goes out and the host's reports come
+// back to it.
 //
 // Before the terminal program starts, the bridge can run one command line
 // of the PC through the command interpreter (the resident program's start,
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "textmode/machine_types.h"
@@ -30,6 +33,24 @@ public:
     virtual ~BridgeCharacters() = default;
     virtual char32_t character(int codePage, uint8_t byte) const = 0;
     virtual std::optional<uint8_t> byteFor(int codePage, char32_t character) const = 0;
+};
+
+// The outer terminal's mouse, where the host has one: the program's wish
+// goes out, the reports of the outer terminal come in.
+struct BridgeMouseEvent {
+    int button = 0;        // 0 motion alone, 1 left, 2 middle, 3 right, 4/5 wheel up/down
+    bool pressed = false;  // false for a release
+    int row = 0, column = 0;
+    int modifiers = 0;     // bit 0 Shift, bit 1 Alt, bit 2 Ctrl
+};
+
+class BridgeMouse {
+public:
+    virtual ~BridgeMouse() = default;
+    // What the program asks for: 0 nothing, 1 clicks, 2 drags too, 3 all motion.
+    virtual void tracking(int mode) = 0;
+    // The next report for the program; false when none waits.
+    virtual bool next(BridgeMouseEvent& event) = 0;
 };
 
 struct BridgeCommand {
@@ -52,7 +73,7 @@ inline constexpr uint8_t MissingCharacterByte = 0xFE;
 
 // The bridge program's body, for the host to register under a name.
 void runBridge(lexavo::textmode::Cpu& cpu, const BridgeCommand& command, const BridgeCharacters& characters,
-               BridgeOutcome& outcome);
+               BridgeOutcome& outcome, BridgeMouse* mouse = nullptr);
 
 // ---- the pieces, for tests ---------------------------------------------------
 
@@ -60,6 +81,15 @@ void runBridge(lexavo::textmode::Cpu& cpu, const BridgeCommand& command, const B
 // index: the 256-colour palette index, or -1 for an RGB colour given in
 // red, green and blue.
 uint8_t attributeColour(int index, uint8_t red, uint8_t green, uint8_t blue);
+
+// How many bytes at the end of `bytes` begin a UTF-8 sequence that is not
+// complete yet (0 when the end is whole or not UTF-8 at all).
+size_t unfinishedUtf8Tail(std::string_view bytes);
+
+// A letter and a combining accent after it (U+0300-U+0327) as the one
+// precomposed Latin-1 character, as a terminal shows them; 0 when there is
+// none (the letter then stands without the accent).
+char32_t withAccent(char32_t letter, char32_t accent);
 
 // A plainer form of a character: a letter without its accent, a typographic
 // quote or dash as the ASCII one; 0 when there is none.

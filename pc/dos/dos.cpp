@@ -20,6 +20,27 @@ static_assert(layout::DiskDevice + sizeof(DeviceHeader) <= layout::AllocationStr
 
 namespace {
 
+// The nine registers INT 21h saves on the caller's stack: AX, BX, CX, DX,
+// SI, DI, BP, DS and ES from the lowest address up.
+//
+// Every INT 21h call runs the code that saves and copies them, so it is
+// written for what the host processor does quickly, and these notes say
+// why it reads as it does:
+// - The processor model has just written some registers a word at a time
+//   (the INT frame's SP, CS:IP, IF). A read of them in wider pieces, or a
+//   copy the compiler assembles in vector registers, waits for those writes
+//   to reach the cache (a store-forwarding stall) on every call. So the
+//   registers are copied and stored a word each: copyByWords through
+//   volatile words, which keeps the compiler from merging them, and
+//   pushCallerRegisters with one store for each register.
+// - Cpu::pushWords with the nine words, read the same way, costs about 13
+//   instructions more a call: GCC gathers the words through the host stack
+//   first and reads parts back wider than it wrote them. The slow path,
+//   pushCallerRegistersOneByOne, pushes in two runs for that reason: DS and
+//   ES, then the seven that lie together in Registers.
+// - serve() stores SS and SP in the PSP a word each, read again from the
+//   registers rather than from its FarPtr `saved`, which GCC keeps on the
+//   host stack in two words and would read back as one.
 constexpr uint16_t SavedRegisterBytes = 9 * 2;
 
 // Vector slots of the kernel's routines, one paragraph apart in its segment.
@@ -35,11 +56,7 @@ enum RoutineSlot : uint16_t {
     ConsoleBreakSlot,
 };
 
-// The registers copied a word at a time. The processor has just written
-// some of them a word at a time (the INT frame's SP, CS:IP, IF), and any
-// copy in wider pieces, or one the compiler assembles in vector registers,
-// would wait for those writes to reach the cache (a store-forwarding stall)
-// on every call. Volatile words keep the compiler from merging them.
+// The registers copied a word at a time (see SavedRegisterBytes).
 void copyByWords(const Registers& from, Registers& to) {
     auto copy = [](const uint16_t& in, uint16_t& out) {
         static_cast<volatile uint16_t&>(out) = static_cast<const volatile uint16_t&>(in);
@@ -255,40 +272,143 @@ void Dos::checkPlacement(FarPtr at, const RoutineOwner& owner, const std::string
 // do not lie in one piece (across the 1 MiB wrap).
 [[gnu::noinline]] static void pushCallerRegistersOneByOne(Cpu& cpu) {
     // In two runs, DS and ES and then the seven that lie together in
-    // Registers: as one call of nine words, GCC gathers them through the
-    // host stack and reads parts back wider than it wrote them.
+    // Registers (see SavedRegisterBytes).
     const Registers& r = cpu.regs;
     cpu.pushWords(r.es, r.ds);
     cpu.pushWords(r.bp, r.di, r.si, r.dx, r.cx, r.bx, r.ax);
 }
 
+// ---- the table of functions ----------------------------------------------------
+
+// Every AH: the functions DOS itself serves, and for the rest the file
+// system, which answers the functions of files, directories and drives and
+// leaves any other to unknownFunction.
+std::array<Dos::Function, 256> Dos::functionTable() {
+    using Stack = FunctionStack;
+    std::array<Function, 256> table;
+    table.fill(Function{[](Dos& dos, Cpu& cpu, uint16_t psp) { return dos.files_->dispatch(cpu, psp); }, 0,
+                        Stack::Disk, false});
+    auto set = [&](uint8_t function, Reply (*serve)(Dos&, Cpu&, uint16_t), uint16_t since = 0, bool fast = false) {
+        table[function].serve = serve;
+        table[function].since = since;
+        table[function].fast = fast;
+    };
+    set(0x00, [](Dos& dos, Cpu&, uint16_t) -> Reply { dos.terminate(ExitType::Normal, 0); });
+    for (uint8_t function = 0x01; function <= 0x0C; ++function) {
+        set(function, [](Dos& dos, Cpu& cpu, uint16_t) { return dos.consoleFunction(cpu); });
+        table[function].stack = Stack::Console;
+    }
+    set(0x0D, [](Dos&, Cpu&, uint16_t) { return Reply::registers(); });
+    set(0x1A, [](Dos& dos, Cpu& cpu, uint16_t) {
+        dos.setDiskTransferAddress(FarPtr(cpu.regs.ds, cpu.regs.dx));
+        return Reply::registers();
+    });
+    set(0x25, [](Dos&, Cpu& cpu, uint16_t) {
+        cpu.setVector(cpu.regs.al(), FarPtr(cpu.regs.ds, cpu.regs.dx));
+        return Reply::registers();
+    });
+    set(0x2F, [](Dos& dos, Cpu& cpu, uint16_t) {
+        const FarPtr dta = dos.diskTransferAddress();
+        cpu.regs.es = dta.segment;
+        cpu.regs.bx = dta.offset;
+        return Reply::registers();
+    });
+    set(0x30, [](Dos& dos, Cpu& cpu, uint16_t) {
+        Registers& r = cpu.regs;
+        r.setAl(dos.version_.major);
+        r.setAh(dos.version_.minor);
+        r.bx = 0xFF00;
+        r.cx = 0;
+        return Reply::registers();
+    });
+    set(0x31, [](Dos& dos, Cpu& cpu, uint16_t) -> Reply { dos.keepResident(cpu.regs.dx, cpu.regs.al()); });
+    set(0x33, [](Dos& dos, Cpu& cpu, uint16_t) { return dos.breakFunction(cpu); }, 0, true);
+    set(0x34, [](Dos& dos, Cpu& cpu, uint16_t) {
+        const FarPtr at = dos.inDosAddress();
+        cpu.regs.es = at.segment;
+        cpu.regs.bx = at.offset;
+        return Reply::registers();
+    });
+    set(0x35, [](Dos&, Cpu& cpu, uint16_t) {
+        const FarPtr v = cpu.vector(cpu.regs.al());
+        cpu.regs.es = v.segment;
+        cpu.regs.bx = v.offset;
+        return Reply::registers();
+    });
+    set(0x48, [](Dos& dos, Cpu& cpu, uint16_t) { return dos.allocateMemory(cpu); });
+    set(0x49, [](Dos& dos, Cpu& cpu, uint16_t) { return dos.releaseMemory(cpu); });
+    set(0x4A, [](Dos& dos, Cpu& cpu, uint16_t) { return dos.resizeMemory(cpu); });
+    set(0x4B, [](Dos& dos, Cpu& cpu, uint16_t) { return dos.exec(cpu); });
+    set(0x4C, [](Dos& dos, Cpu& cpu, uint16_t) -> Reply { dos.terminate(ExitType::Normal, cpu.regs.al()); });
+    set(0x4D, [](Dos& dos, Cpu& cpu, uint16_t) {
+        cpu.regs.ax = dos.exitWord();
+        dos.setExitWord(0);
+        return Reply::success();
+    });
+    // 50h, 51h and 62h: DOS 2 serves them through the ordinary path.
+    set(0x50, [](Dos& dos, Cpu& cpu, uint16_t) {
+        dos.setCurrentPsp(cpu.regs.bx);
+        return Reply::registers();
+    }, 0, true);
+    set(0x51, [](Dos&, Cpu& cpu, uint16_t psp) {
+        cpu.regs.bx = psp;
+        return Reply::registers();
+    }, 0, true);
+    set(0x52, [](Dos&, Cpu& cpu, uint16_t) {
+        cpu.regs.es = KernelSegment;
+        cpu.regs.bx = layout::ListOfLists;
+        return Reply::registers();
+    });
+    set(0x58, [](Dos& dos, Cpu& cpu, uint16_t) { return dos.allocationStrategy(cpu); });
+    set(0x5D, [](Dos&, Cpu& cpu, uint16_t) {
+        if (cpu.regs.al() != 0x06) return Reply::unknown();
+        // The swappable data area: all of it must be saved to call DOS
+        // from inside DOS, and all of it when DOS is idle, as the model
+        // keeps nothing beyond it there (DOS's stacks are the host's).
+        cpu.regs.ds = KernelSegment;
+        cpu.regs.si = layout::Flags;
+        cpu.regs.cx = sizeof(SwappableArea);
+        cpu.regs.dx = sizeof(SwappableArea);
+        return Reply::success();
+    }, 300);
+    set(0x62, [](Dos&, Cpu& cpu, uint16_t psp) {
+        cpu.regs.bx = psp;
+        return Reply::registers();
+    }, 300, true);
+    set(0x64, [](Dos&, Cpu&, uint16_t) { return Reply::registers(); }, 300, true);
+    set(0x66, [](Dos& dos, Cpu& cpu, uint16_t) { return dos.codePageFunction(cpu); }, 330);
+    table[0x30].stack = table[0x59].stack = Stack::DiskOutsideCriticalError;
+    // DOS 2.x dispatches 50h and 51h as it does the character functions, so
+    // a critical-error handler may call them; 3.0 serves them before any
+    // stack (fastFunction), and this is never asked there.
+    table[0x50].stack = table[0x51].stack = Stack::Console;
+    return table;
+}
+
+const std::array<Dos::Function, 256> Dos::functions_ = Dos::functionTable();
+
 [[gnu::always_inline]] inline bool Dos::fastFunction(Cpu& cpu) {
     // DOS 3+ serves these before it touches its stacks or InDOS, so they are
     // safe from any interrupt handler.
-    Registers& r = cpu.regs;
-    // One test for every other function.
-    constexpr unsigned first = 0x33, last = 0x64;
-    constexpr uint64_t fast = 1ull << (0x33 - first) | 1ull << (0x50 - first) | 1ull << (0x51 - first) |
-                              1ull << (0x62 - first) | 1ull << (0x64 - first);
-    if (const unsigned at = r.ah() - first; at > last - first || (fast >> at & 1) == 0) return false;
-    if (!version3()) return false;
-    switch (r.ah()) {
-    case 0x33: breakFunction(cpu); return true;
-    case 0x50: setCurrentPsp(r.bx); return true;
-    case 0x51:
-    case 0x62: r.bx = currentPsp(); return true;
-    case 0x64: return true;
-    default: return false;
-    }
+    const Function& f = functions_[cpu.regs.ah()];
+    if (!f.fast || !version3()) [[likely]]
+        return false;
+    f.serve(*this, cpu, currentPsp());
+    return true;
 }
 
-std::optional<Dos::DosStack> Dos::stackFor(uint8_t function, uint8_t errorMode) {
-    if (function >= 0x01 && function <= 0x0C) [[unlikely]]
-        return errorMode != 0 ? DosStack::CriticalError : DosStack::Console;
-    // A critical-error handler may also ask for the version and the
-    // extended error; neither needs a stack.
-    if (errorMode != 0 && (function == 0x30 || function == 0x59)) [[unlikely]]
-        return std::nullopt;
+std::optional<Dos::DosStack> Dos::stackFor(uint8_t function, uint8_t errorMode) const {
+    switch (functions_[function].stack) {
+    case FunctionStack::Console:
+        [[unlikely]] return errorMode != 0 ? DosStack::CriticalError : DosStack::Console;
+    case FunctionStack::DiskOutsideCriticalError:
+        // A critical-error handler may also ask for the version and the
+        // extended error; neither needs a stack.
+        if (errorMode != 0) [[unlikely]]
+            return std::nullopt;
+        return DosStack::Disk;
+    case FunctionStack::Disk: break;
+    }
     return DosStack::Disk;
 }
 
@@ -353,23 +473,25 @@ void Dos::int21(Cpu& cpu) {
     }
 }
 
-// Reading, writing and seeking go straight to the file system, the rest
-// through the switch.
+// The function's entry in the table, if this version has it; what names no
+// function goes to unknownFunction.
 inline Dos::Reply Dos::dispatch(Cpu& cpu, uint16_t psp) {
-    if (files_->dispatchTransfer(cpu, psp)) return Reply::registers();
-    return otherFunction(cpu, psp);
+    const Function& f = functions_[cpu.regs.ah()];
+    if (versionNumber() < f.since) [[unlikely]]
+        return unknownFunction(cpu);
+    const Reply reply = f.serve(*this, cpu, psp);
+    if (reply.kind == Reply::Kind::Unknown) [[unlikely]]
+        return unknownFunction(cpu);
+    return reply;
 }
 
 // The caller's registers on its own stack, where INT 24h handlers and the
 // return from a child find them (PSP:2Eh points at them): AX, BX, CX, DX,
 // SI, DI, BP, DS and ES from the lowest address up, as PUSH ES, DS, BP, DI,
 // SI, DX, CX, BX, AX leave them. With room for all nine below SP in one
-// piece they go in one go, each read as one word: a wider read of registers
-// the processor has just written word by word would wait for those writes
-// (a store-forwarding stall). Cpu::pushWords with the nine words read the
-// same way costs about 13 instructions more a call, as GCC gathers them
-// first. Otherwise they go as the pushes do, so a stack that wraps faults
-// at the push that wraps.
+// piece they go in one go, each read as one word (see SavedRegisterBytes).
+// Otherwise they go as the pushes do, so a stack that wraps faults at the
+// push that wraps.
 [[gnu::always_inline]] inline void Dos::pushCallerRegisters(Cpu& cpu) {
     Registers& r = cpu.regs;
     if (r.sp >= SavedRegisterBytes) [[likely]] {
@@ -400,8 +522,7 @@ inline Dos::Reply Dos::dispatch(Cpu& cpu, uint16_t psp) {
     pushCallerRegisters(cpu);
     const FarPtr saved = cpu.regs.stackTop();
     if (const uint16_t psp = kernel.currentPsp; psp != 0) {
-        // SS and SP read again a word each: GCC keeps `saved` on the host
-        // stack in two words and would read them back as one.
+        // SS and SP read again a word each (see SavedRegisterBytes).
         FarField& field = board_.memory.at<Psp>(FarPtr(psp, 0)).savedStack;
         Memory::storeLe16(field.offset.b, Cpu::wordOf(cpu.regs.sp));
         Memory::storeLe16(field.segment.b, Cpu::wordOf(cpu.regs.ss));
@@ -418,6 +539,7 @@ inline Dos::Reply Dos::dispatch(Cpu& cpu, uint16_t psp) {
             cpu.regs.ax = reply.error;
             cpu.regs.setCarry(true);
             break;
+        case Reply::Kind::Unknown: break;   // dispatch() has answered it
         }
     } catch (const BreakRequested&) {
         return false;
@@ -428,85 +550,6 @@ inline Dos::Reply Dos::dispatch(Cpu& cpu, uint16_t psp) {
     cpu.regs.sp = uint16_t(cpu.regs.sp + SavedRegisterBytes);
     if (kernel.inDos > 0) --kernel.inDos;
     return true;
-}
-
-Dos::Reply Dos::otherFunction(Cpu& cpu, uint16_t psp) {
-    Registers& r = cpu.regs;
-    Memory& m = board_.memory;
-    switch (r.ah()) {
-    case 0x00: terminate(ExitType::Normal, 0);
-    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06:
-    case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C:
-        return consoleFunction(cpu);
-    case 0x0D: return Reply::registers();
-    case 0x1A: setDiskTransferAddress(FarPtr(r.ds, r.dx)); return Reply::registers();
-    case 0x25: cpu.setVector(r.al(), FarPtr(r.ds, r.dx)); return Reply::registers();
-    case 0x2F: {
-        const FarPtr dta = diskTransferAddress();
-        r.es = dta.segment;
-        r.bx = dta.offset;
-        return Reply::registers();
-    }
-    case 0x30:
-        r.setAl(version_.major);
-        r.setAh(version_.minor);
-        r.bx = 0xFF00;
-        r.cx = 0;
-        return Reply::registers();
-    case 0x31: keepResident(r.dx, r.al());
-    case 0x33: return breakFunction(cpu);
-    case 0x34: {
-        const FarPtr at = inDosAddress();
-        r.es = at.segment;
-        r.bx = at.offset;
-        return Reply::registers();
-    }
-    case 0x35: {
-        const FarPtr v = cpu.vector(r.al());
-        r.es = v.segment;
-        r.bx = v.offset;
-        return Reply::registers();
-    }
-    case 0x48: return allocateMemory(cpu);
-    case 0x49: return releaseMemory(cpu);
-    case 0x4A: return resizeMemory(cpu);
-    case 0x4B: return exec(cpu);
-    case 0x4C: terminate(ExitType::Normal, r.al());
-    case 0x4D:
-        r.ax = exitWord();
-        setExitWord(0);
-        return Reply::success();
-    case 0x50: setCurrentPsp(r.bx); return Reply::registers();  // DOS 2: through the ordinary path
-    case 0x51: r.bx = psp; return Reply::registers();
-    case 0x52:
-        r.es = KernelSegment;
-        r.bx = layout::ListOfLists;
-        (void)m;
-        return Reply::registers();
-    case 0x58: return allocationStrategy(cpu);
-    case 0x5D:
-        if (r.al() == 0x06 && version3()) {
-            // The swappable data area: all of it must be saved to call DOS
-            // from inside DOS, and all of it when DOS is idle, as the model
-            // keeps nothing beyond it there (DOS's stacks are the host's).
-            r.ds = KernelSegment;
-            r.si = layout::Flags;
-            r.cx = sizeof(SwappableArea);
-            r.dx = sizeof(SwappableArea);
-            return Reply::success();
-        }
-        return unknownFunction(cpu);
-    case 0x66:
-        if (version_.major > 3 || (version_.major == 3 && version_.minor >= 30)) return codePageFunction(cpu);
-        return unknownFunction(cpu);
-    default:
-        if (r.ah() == 0x62 && version3()) {
-            r.bx = psp;
-            return Reply::registers();
-        }
-        if (files_->dispatch(cpu, psp)) return Reply::registers();
-        return unknownFunction(cpu);
-    }
 }
 
 Dos::Reply Dos::unknownFunction(Cpu& cpu) {

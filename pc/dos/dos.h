@@ -38,6 +38,21 @@ struct DosVersion {
     uint8_t minor = 0;
 };
 
+// What an INT 21h function leaves in CF and AX: its registers as they are,
+// CF clear, or CF set with an error code in AX; or that AH (with AL) names
+// no function of this version. Turned into registers in one place, the
+// dispatcher, which is the one error exit of every function.
+struct DosReply {
+    enum class Kind : uint8_t { Registers, Success, Failure, Unknown } kind = Kind::Registers;
+    uint16_t error = 0;
+    static DosReply registers() { return {}; }
+    static DosReply success() { return {Kind::Success, 0}; }
+    static DosReply failure(DosError e) { return {Kind::Failure, uint16_t(e)}; }
+    static DosReply unknown() { return {Kind::Unknown, 0}; }
+    // A handle function's outcome: CF clear, or CF set with the error.
+    static DosReply of(DosError e) { return e == DosError::None ? success() : failure(e); }
+};
+
 // The host folders behind drives A:, B: and C:. An empty path is a drive
 // with no disk in it.
 struct DriveFolders {
@@ -135,16 +150,7 @@ public:
     MemoryArena& arena() { return arena_; }
 
 private:
-    // What a function leaves in CF and AX: its registers as they are, CF
-    // clear, or CF set with an error code in AX. Turned into registers in
-    // one place, the dispatcher.
-    struct Reply {
-        enum class Kind : uint8_t { Registers, Success, Failure } kind = Kind::Registers;
-        uint16_t error = 0;
-        static Reply registers() { return {}; }
-        static Reply success() { return {Kind::Success, 0}; }
-        static Reply failure(DosError e) { return {Kind::Failure, uint16_t(e)}; }
-    };
+    using Reply = DosReply;
     struct LoadedProgram;
     struct ExecRequest;
 
@@ -153,6 +159,24 @@ private:
     // (an interrupt handler calling DOS while DOS runs) would overwrite the
     // outer call's state. That is a machine fault here.
     enum class DosStack : uint8_t { Console, CriticalError, Disk };
+    // The stack a function asks for: the console functions (01h-0Ch) the
+    // console stack, or the critical-error stack inside INT 24h; the others
+    // the disk stack, but for the two an INT 24h handler may call (30h, 59h),
+    // which take none there.
+    enum class FunctionStack : uint8_t { Console, Disk, DiskOutsideCriticalError };
+    // One INT 21h function by AH: what serves it, the first version that
+    // has it (major * 100 + minor), its stack, and whether DOS 3 and later
+    // serve it before they touch their stacks or InDOS (then its reply is
+    // not looked at: those functions change registers only).
+    struct Function {
+        Reply (*serve)(Dos& dos, Cpu& cpu, uint16_t psp);
+        uint16_t since;
+        FunctionStack stack;
+        bool fast;
+    };
+    static const std::array<Function, 256> functions_;
+    static std::array<Function, 256> functionTable();
+    uint16_t versionNumber() const { return uint16_t(version_.major * 100 + version_.minor); }
     struct StackUse {
         bool busy = false;
         uint8_t function = 0;  // AH of the call that uses it
@@ -162,7 +186,7 @@ private:
     class StackClaim;
     // The stack function `function` runs on, or none for the functions that
     // need none; `errorMode` is the error-mode byte (inside INT 24h or not).
-    static std::optional<DosStack> stackFor(uint8_t function, uint8_t errorMode);
+    std::optional<DosStack> stackFor(uint8_t function, uint8_t errorMode) const;
     enum class BreakCheck : uint8_t { Off, On };
 
     bool version3() const { return version_.major >= 3; }
@@ -190,7 +214,6 @@ private:
     bool fastFunction(Cpu& cpu);
     // `psp` is the current PSP as the function starts.
     Reply dispatch(Cpu& cpu, uint16_t psp);
-    Reply otherFunction(Cpu& cpu, uint16_t psp);  // all but 3Fh, 40h and 42h
     Reply unknownFunction(Cpu& cpu);
     Reply breakFunction(Cpu& cpu);
 

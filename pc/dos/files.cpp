@@ -35,12 +35,14 @@ OnExit(Function) -> OnExit<Function>;
 // waiting for them: the eight lines of a whole sector at once, the first
 // of the short last one. In line by force: GCC finds that a function of
 // nothing but prefetches has no effect and drops the call.
-[[gnu::always_inline]] inline void prefetchSector(const std::vector<uint8_t>& data, uint32_t sector) {
+static_assert(HostFile::ChunkBytes % Sector == 0, "a sector lies within one chunk of its file");
+
+[[gnu::always_inline]] inline void prefetchSector(const HostFile& file, uint32_t sector) {
     constexpr size_t Line = 64;
     const size_t from = size_t(sector) * Sector;
-    if (from >= data.size()) return;
-    const uint8_t* const bytes = data.data() + from;
-    if (data.size() - from < Sector) {
+    if (from >= file.sizeBytes()) return;
+    const uint8_t* const bytes = file.bytesAt(uint32_t(from));
+    if (file.sizeBytes() - from < Sector) {
         __builtin_prefetch(bytes);
         return;
     }
@@ -304,7 +306,7 @@ DosError DosFiles::create(uint16_t psp, std::string_view text, uint16_t attribut
 // when it must hold the sector's bytes.
 DosError DosFiles::fillBuffer(const OpenFile& open, uint32_t sector, bool readFromDisk, FarPtr& buffer) {
     const uint32_t id = open.file->id();
-    if (readFromDisk) prefetchSector(open.file->bytes(), sector);
+    if (readFromDisk) prefetchSector(*open.file, sector);
     buffer = buffers_.reserve();
     // The buffers lie in one piece in DOS's own segment, below 1 MiB: no
     // check is needed.
@@ -324,10 +326,10 @@ DosError DosFiles::fillBuffer(const OpenFile& open, uint32_t sector, bool readFr
         if (outcome == DiskOutcome::Done) {
             // Past the end of the file a buffer holds zeros, so a file that
             // grows into a buffered sector finds its new bytes zero.
-            const std::vector<uint8_t>& data = open.file->bytes();
+            const HostFile& file = *open.file;
             const size_t from = size_t(sector) * Sector;
-            const size_t have = from < data.size() ? std::min<size_t>(Sector, data.size() - from) : 0;
-            std::copy_n(data.begin() + std::ptrdiff_t(std::min(from, data.size())), have, bytes.begin());
+            const size_t have = from < file.sizeBytes() ? std::min<size_t>(Sector, file.sizeBytes() - from) : 0;
+            if (have != 0) std::memcpy(bytes.data(), file.bytesAt(uint32_t(from)), have);
             if (have < Sector) std::fill(bytes.begin() + std::ptrdiff_t(have), bytes.end(), 0);
             buffers_.label(buffer, id, sector);
             labelled = true;
@@ -570,16 +572,9 @@ int DosFiles::loadFile(std::string_view dosPath, std::string& bytes, std::string
 
 // ---- INT 21h -------------------------------------------------------------------
 
-// What every handle function leaves: CF, and the error code in AX.
-static bool reply(Registers& r, DosError error) {
-    if (error != DosError::None) r.ax = uint16_t(error);
-    r.setCarry(error != DosError::None);
-    return true;
-}
-
 // 3Fh and 40h: CX bytes at DS:DX through handle BX, AX the count moved.
 // One function each, so a read does not carry the write's frame.
-[[gnu::always_inline]] inline bool DosFiles::readOrWrite(Cpu& cpu, uint16_t psp, Transfer access) {
+[[gnu::always_inline]] inline DosReply DosFiles::readOrWrite(Cpu& cpu, uint16_t psp, Transfer access) {
     Registers& r = cpu.regs;
     uint16_t done = 0;
     // A word each: GCC would read DS with IP, which the processor has just
@@ -588,12 +583,12 @@ static bool reply(Registers& r, DosError error) {
     const DosError error = access == Transfer::Read ? read(psp, r.bx, dsdx, r.cx, done)
                                                     : write(psp, r.bx, dsdx, r.cx, done);
     if (error == DosError::None) r.ax = done;
-    return reply(r, error);
+    return DosReply::of(error);
 }
-bool DosFiles::readFunction(Cpu& cpu, uint16_t psp) { return readOrWrite(cpu, psp, Transfer::Read); }
-bool DosFiles::writeFunction(Cpu& cpu, uint16_t psp) { return readOrWrite(cpu, psp, Transfer::Write); }
+DosReply DosFiles::readFunction(Cpu& cpu, uint16_t psp) { return readOrWrite(cpu, psp, Transfer::Read); }
+DosReply DosFiles::writeFunction(Cpu& cpu, uint16_t psp) { return readOrWrite(cpu, psp, Transfer::Write); }
 
-bool DosFiles::seekFunction(Cpu& cpu, uint16_t psp) {
+DosReply DosFiles::seekFunction(Cpu& cpu, uint16_t psp) {
     Registers& r = cpu.regs;
     uint32_t position = 0;
     const DosError error = seek(psp, r.bx, r.al(), int32_t(uint32_t(r.cx) << 16 | r.dx), position);
@@ -601,10 +596,10 @@ bool DosFiles::seekFunction(Cpu& cpu, uint16_t psp) {
         r.ax = uint16_t(position);
         r.dx = uint16_t(position >> 16);
     }
-    return reply(r, error);
+    return DosReply::of(error);
 }
 
-bool DosFiles::otherFunction(Cpu& cpu, uint16_t psp) {
+DosReply DosFiles::otherFunction(Cpu& cpu, uint16_t psp) {
     Registers& r = cpu.regs;
     const FarPtr dsdx(r.ds, r.dx);
     DosError error = DosError::None;
@@ -612,10 +607,10 @@ bool DosFiles::otherFunction(Cpu& cpu, uint16_t psp) {
     case 0x0E:
         if (r.dl() < DriveCount) currentDrive_ = r.dl();
         r.setAl(LastDriveCount);
-        return true;
+        return DosReply::registers();
     case 0x19:
         r.setAl(uint8_t(currentDrive_));
-        return true;
+        return DosReply::registers();
     case 0x39: error = makeDirectory(readPathText(dsdx)); break;
     case 0x3A: error = removeDirectory(readPathText(dsdx)); break;
     case 0x3B: error = changeDirectory(readPathText(dsdx)); break;
@@ -664,13 +659,13 @@ bool DosFiles::otherFunction(Cpu& cpu, uint16_t psp) {
         DiskSpace space;
         if (freeSpace(r.dl(), space) != DosError::None) {
             r.ax = 0xFFFF;  // how 36h says invalid drive: no carry
-            return true;
+            return DosReply::registers();
         }
         r.ax = space.sectorsPerCluster;
         r.bx = space.freeClusters;
         r.cx = space.bytesPerSector;
         r.dx = space.totalClusters;
-        return true;
+        return DosReply::registers();
     }
     case 0x44: {
         uint8_t index = 0;
@@ -682,7 +677,7 @@ bool DosFiles::otherFunction(Cpu& cpu, uint16_t psp) {
             if (drive >= DriveCount) error = DosError::InvalidDrive;
             else r.ax = drive < 2 ? 0 : 1;
         } else {
-            return false;
+            return DosReply::unknown();
         }
         break;
     }
@@ -702,9 +697,9 @@ bool DosFiles::otherFunction(Cpu& cpu, uint16_t psp) {
     case 0x4E: error = findFirst(dos_.diskTransferAddress(), readPathText(dsdx), uint8_t(r.cx)); break;
     case 0x4F: error = findNext(dos_.diskTransferAddress()); break;
     case 0x56: error = rename(readPathText(dsdx), readPathText(FarPtr(r.es, r.di))); break;
-    default: return false;
+    default: return DosReply::unknown();
     }
-    return reply(r, error);
+    return DosReply::of(error);
 }
 
 }  // namespace pc

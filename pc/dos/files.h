@@ -72,19 +72,18 @@ public:
 
     // Serves the INT 21h functions of files, directories and drives (0Eh,
     // 19h, 36h, 39h-43h, 4400h and 4408h, 45h-47h, 4Eh, 4Fh, 56h, 57h) for
-    // the process with this PSP, the current one. Returns false for any
-    // other AH. CF and AX carry the outcome as DOS returns them. The disk
-    // transfer address is read only by the functions that use it.
-    bool dispatch(Cpu& cpu, uint16_t psp) { return dispatchTransfer(cpu, psp) || otherFunction(cpu, psp); }
-    // Only reading, writing and seeking (3Fh, 40h, 42h: a search through a
-    // file is pairs of 42h and 3Fh), each without the frame of the big
-    // switch; false for any other AH. DOS asks this before its own switch.
-    bool dispatchTransfer(Cpu& cpu, uint16_t psp) {
+    // the process with this PSP, the current one, and answers unknown for
+    // any other AH; DOS's table of functions sends it every AH that DOS
+    // does not serve itself. The disk transfer address is read only by the
+    // functions that use it. Reading, writing and seeking (3Fh, 40h, 42h: a
+    // search through a file is pairs of 42h and 3Fh) come first, each
+    // without the frame of the big switch.
+    DosReply dispatch(Cpu& cpu, uint16_t psp) {
         switch (cpu.regs.ah()) {
         case 0x3F: return readFunction(cpu, psp);
         case 0x40: return writeFunction(cpu, psp);
         case 0x42: return seekFunction(cpu, psp);
-        default: return false;
+        default: return otherFunction(cpu, psp);
         }
     }
 
@@ -128,11 +127,11 @@ private:
     };
 
     // dispatch() in parts: the handle transfers, the seek, and the rest.
-    bool readOrWrite(Cpu& cpu, uint16_t psp, Transfer access);
-    bool readFunction(Cpu& cpu, uint16_t psp);
-    bool writeFunction(Cpu& cpu, uint16_t psp);
-    bool seekFunction(Cpu& cpu, uint16_t psp);
-    bool otherFunction(Cpu& cpu, uint16_t psp);
+    DosReply readOrWrite(Cpu& cpu, uint16_t psp, Transfer access);
+    DosReply readFunction(Cpu& cpu, uint16_t psp);
+    DosReply writeFunction(Cpu& cpu, uint16_t psp);
+    DosReply seekFunction(Cpu& cpu, uint16_t psp);
+    DosReply otherFunction(Cpu& cpu, uint16_t psp);
 
     SftEntry& sft(uint8_t index) {
         return board_.memory.at<SftEntry>(

@@ -1,8 +1,10 @@
-// The host side of a file open in DOS: its whole contents held in host
-// memory from the first open, shared by every system file table entry that
-// names the same host file, and written through to the host file at each
-// DOS write. DOS's sector buffers are filled from these bytes, so a buffer
-// miss costs an INT 13h and a memory copy, never a host read.
+// The host side of a file open in DOS: its contents held in host memory in
+// 4 KB chunks, each read from the host file the first time DOS touches it
+// (a 4.5 MB index a session probes a few hundred times costs a few hundred
+// KB, not 4.5 MB), shared by every system file table entry that names the
+// same host file, and written through to the host file at each DOS write.
+// DOS's sector buffers are filled from these bytes, so a buffer miss costs
+// an INT 13h and a memory copy, and a host read only the first time.
 #pragma once
 
 #include <compare>
@@ -38,8 +40,13 @@ public:
     uint32_t id() const { return id_; }
     const HostIdentity& identity() const { return identity_; }
 
-    uint32_t sizeBytes() const { return uint32_t(bytes_.size()); }
-    const std::vector<uint8_t>& bytes() const { return bytes_; }
+    static constexpr uint32_t ChunkBytes = 4096;   // a whole number of sectors
+
+    uint32_t sizeBytes() const { return size_; }
+    // The byte at offset (below sizeBytes()) and the rest of its chunk, up
+    // to ChunkBytes - offset % ChunkBytes bytes; bytes past the end of the
+    // file are 0. A chunk the host cannot read holds zeros.
+    const uint8_t* bytesAt(uint32_t offset) const { return chunk(offset / ChunkBytes) + offset % ChunkBytes; }
 
     // Changes bytes in host memory; writeThrough() then puts them in the
     // host file. Writing past the end extends the file with zeros.
@@ -51,11 +58,16 @@ public:
 
 private:
     HostFile(int descriptor, uint32_t id) : descriptor_(descriptor), id_(id) {}
+    uint8_t* chunk(uint32_t index) const;
 
     int descriptor_;
     HostIdentity identity_;
     uint32_t id_;
-    std::vector<uint8_t> bytes_;
+    uint32_t size_ = 0;
+    // The bytes of the host file as it was opened that nothing has cut off
+    // since: a chunk read later takes these, and zeros after them.
+    uint32_t hostBytes_ = 0;
+    mutable std::vector<std::unique_ptr<uint8_t[]>> chunks_;   // null until first touched
 };
 
 }  // namespace pc

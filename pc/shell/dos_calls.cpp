@@ -274,7 +274,8 @@ DosAnswer DosCalls::exec(std::string_view path, std::string_view tail) {
 
 uint16_t DosCalls::exitWord() { return call(request(0x4D00)).ax; }
 
-uint16_t DosCalls::currentPsp() { return call(request(0x6200)).bx; }
+// 51h, which every version has; 62h, its documented twin, came with 3.0.
+uint16_t DosCalls::currentPsp() { return call(request(0x5100)).bx; }
 
 void DosCalls::terminate(uint8_t code) {
     call(request(uint16_t(0x4C00 | code)));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,13 @@ inline BuiltDictionary buildDictionary(const dictionary::SubstitutionTable& tabl
         uint8_t codes[CodeBufferBytes];
         encodeText(table, bytesOf(w), codes);
         const auto tail = tailOf(codes);
+        // Index entries hold 24-bit offsets into the tail and record files;
+        // one past them would wrap and point at another word's bytes.
+        if (tailSize > dictionary::MaxFileOffset || recordSize > dictionary::MaxFileOffset)
+            throw std::length_error("buildDictionary: " + std::to_string(words.size()) +
+                                    " words need tail or record offsets past 24 bits (the tail file has " +
+                                    std::to_string(tailSize) + " bytes, the record file " +
+                                    std::to_string(recordSize) + ")");
         const uint32_t tailOffset = tail.empty() ? 0 : tailSize;
         if (!tail.empty()) {
             tails.write(reinterpret_cast<const char*>(tail.data()), std::streamsize(tail.size()));

@@ -261,6 +261,48 @@ TEST_F(EditingTest, AChangeKeepsTheRecordAndRefusesTheEmptyWordAndTheEndMarker) 
     EXPECT_EQ(problems(), std::vector<std::string>{});
 }
 
+// A word changed into one that is already an entry: with the same record
+// the two would be one entry twice (for a short word, the same 11 bytes),
+// so the changed one goes; with a record of its own it stands beside it.
+TEST_F(EditingTest, AWordChangedIntoAnEntryWithTheSameRecordStandsOnce) {
+    struct Case {
+        std::string from, into;
+        std::string recordOf;   // the word whose record `from` is given first; empty: its own
+    };
+    const std::vector<Case> cases = {
+        {"casas", "casa", "casa"},                            // five codes or fewer: the same 11 bytes
+        {"informaidade", "informaamente", "informaamente"},   // with a tail
+        {"casas", "casa", ""},                                // records of their own
+        {"cadeiras", "CADEIRA", "cadeira"},                   // the same record, but another word
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.from + " into " + c.into + " with the record of " + (c.recordOf.empty() ? c.from : c.recordOf);
+        restoreFiles();
+        std::vector<std::string> expected = built.words;
+        auto at = [&](const std::string& word) { return size_t(std::find(expected.begin(), expected.end(), word) - expected.begin()); };
+        const size_t fromAt = at(c.from), intoAt = at(c.into);
+        ASSERT_LT(fromAt, expected.size()) << what;
+        ASSERT_LT(intoAt, expected.size()) << what;
+        if (!c.recordOf.empty()) {
+            std::string index = originalIndex;
+            index.replace(fromAt * IndexEntryBytes + 8, 3, index.substr(at(c.recordOf) * IndexEntryBytes + 8, 3));
+            pc->writeFile("dict/poreng.ndx", index);
+        }
+        const auto translations = image().translations(uint32_t(intoAt));
+        int16_t result = 99;
+        inProgram([&](textmode::Cpu& cpu, ProbeData& d) { result = changeWord(cpu, d, int32_t(fromAt), c.into); });
+        EXPECT_EQ(result, EditDone) << what;
+        expected.erase(expected.begin() + long(fromAt));
+        if (c.recordOf != c.into) expected = withWord(expected, c.into);
+        expectClean(expected, what);
+        if (c.recordOf != c.into) continue;
+        const tools::DictionaryImage after = image();
+        const auto found = tools::findWord(after, c.into);
+        ASSERT_TRUE(found.found) << what;
+        EXPECT_EQ(after.translations(found.position), translations) << what;
+    }
+}
+
 TEST_F(EditingTest, DeletingTheFirstAndEntriesWith200And400AfterThem) {
     std::vector<std::string> expected = built.words;
     for (const char* which : {"first", "200 to the end", "400 to the end", "201 to the end", "just before the marker"}) {

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/windows.h"
+#include "popups/dictionary_windows.h"
 #include "popups/window.h"
+#include "resident/popup_parts.h"
 #include "tests/support/kelva_harness.h"
 #include "textmode/keyboard.h"
 #include "tools/codepage.h"
@@ -23,6 +24,9 @@ using lexavo::testing::HarnessRun;
 using lexavo::testing::KelvaHarness;
 using lexavo::testing::KeyScript;
 using resident::KelvaData;
+using popups::browseWords;
+using popups::DictionaryWindowParts;
+using popups::lookUpWord;
 namespace key = textmode::keys;
 
 constexpr uint16_t Y = 0x1579, F4 = 0x3E00, F5 = 0x3F00, Digit1 = 0x0231, Minus = 0x0C2D;
@@ -49,12 +53,13 @@ struct ShippedEditing : ::testing::Test {
         EXPECT_TRUE(problems.empty()) << step << ": " << problems.size() << " problems, the first: "
                                       << (problems.empty() ? "" : problems[0].where + ": " + problems[0].what);
     }
-    HarnessRun inWindow(const std::function<void(Cpu&)>& body, KeyScript script) {
-        harness.addAction("window", [&](Cpu& cpu, KelvaData&) {
-            popups::setPopupColours(cpu);
-            popups::clearPopupWindow(cpu);
-            popups::drawWordPhraseWindow(cpu);
-            body(cpu);
+    HarnessRun inWindow(const std::function<void(Cpu&, DictionaryWindowParts&)>& body, KeyScript script) {
+        harness.addAction("window", [&](Cpu& cpu, KelvaData& data) {
+            popups::setPopupColours(cpu, data.geometry);
+            popups::clearPopupWindow(cpu, data.geometry);
+            popups::drawWordPhraseWindow(cpu, data.geometry);
+            DictionaryWindowParts parts = resident::dictionaryWindowParts(data);
+            body(cpu, parts);
         });
         return harness.run("window", std::move(script));
     }
@@ -68,11 +73,9 @@ TEST_F(ShippedEditing, AWordAddedAtTheVeryStartIsChangedAndDeleted) {
 
     std::string chosen;
     HarnessRun run = inWindow(
-        [&](Cpu& cpu) {
+        [&](Cpu& cpu, DictionaryWindowParts& parts) {
             const uint8_t word[] = "-a";
-            uint8_t out[CodeBufferBytes];
-            lookUpWord(cpu, word, out);
-            chosen = reinterpret_cast<const char*>(out);
+            chosen = reinterpret_cast<const char*>(lookUpWord(cpu, parts, word));
         },
         {Y, Digit1, key::Enter, T, E, S, T, key::Enter});
     ASSERT_TRUE(run.ok()) << run.problem;
@@ -86,10 +89,10 @@ TEST_F(ShippedEditing, AWordAddedAtTheVeryStartIsChangedAndDeleted) {
 
     auto browse = [&](const char* word, KeyScript script) {
         return inWindow(
-            [&](Cpu& cpu) {
+            [&](Cpu& cpu, DictionaryWindowParts& parts) {
                 uint8_t buffer[CodeBufferBytes] = {};
                 std::strcpy(reinterpret_cast<char*>(buffer), word);
-                chosen = reinterpret_cast<const char*>(browseWords(cpu, buffer));
+                chosen = reinterpret_cast<const char*>(browseWords(cpu, parts, buffer));
             },
             std::move(script));
     };

@@ -42,16 +42,20 @@ struct StoreTest : ::testing::Test {
         ASSERT_EQ(result.loadError, pc::DosError::None);
     }
 
-    // The index positions read (11-byte reads on the index handle) since the
-    // watch was last cleared.
-    std::vector<int32_t> indexReads(uint16_t indexHandle) const {
-        std::vector<int32_t> positions;
+    // The reads of the index since the watch was last cleared: the first
+    // position and the number of entries each asked for.
+    struct IndexRead {
+        int32_t position, entries;
+        bool operator==(const IndexRead&) const = default;
+    };
+    std::vector<IndexRead> indexReads(uint16_t indexHandle) const {
+        std::vector<IndexRead> reads;
         int32_t at = -1;
         for (const auto& r : pc.requests) {
             if (r.function == 0x42 && r.bx == indexHandle) at = int32_t(r.seekOffset / IndexEntryBytes);
-            if (r.function == 0x3F && r.bx == indexHandle && r.cx == IndexEntryBytes) positions.push_back(at);
+            if (r.function == 0x3F && r.bx == indexHandle) reads.push_back({at, int32_t(r.cx / IndexEntryBytes)});
         }
-        return positions;
+        return reads;
     }
 };
 
@@ -193,15 +197,77 @@ TEST_F(StoreTest, FindWordBisectsTheIndexToTheFirstOfEqualKeys) {
             EXPECT_EQ(position, expected) << '"' << word << '"';
             EXPECT_EQ(found, equal ? 1 : 0) << '"' << word << '"';
 
-            const std::vector<int32_t> reads = indexReads(indexHandle);
-            EXPECT_LE(int32_t(reads.size()), probeLimit) << '"' << word << "\" took " << reads.size() << " probes";
-            EXPECT_GE(int32_t(reads.size()), probeLimit - 1) << '"' << word << '"';
+            // The reads a plain bisection makes: one entry per probe while
+            // more than a stretch of entries is open, then those entries in
+            // one read, which the rest of the probes and the final test use.
+            std::vector<IndexRead> expectedReads;
+            int32_t low = 0, high = count - 1;
+            while (high - low >= int32_t(StretchEntries)) {
+                const int32_t middle = low + (high - low) / 2;
+                expectedReads.push_back({middle, 1});
+                if (lowerBound(built.words, word) > middle) low = middle + 1;
+                else high = middle;
+            }
+            expectedReads.push_back({low, high - low + 1});
+            const std::vector<IndexRead> reads = indexReads(indexHandle);
+            EXPECT_EQ(reads, expectedReads) << '"' << word << '"';
+            EXPECT_LE(int32_t(reads.size()), probeLimit) << '"' << word << "\" took " << reads.size() << " reads";
             for (size_t i = 0; i + 1 < reads.size(); ++i)
-                EXPECT_NE(reads[i], count - 1) << '"' << word << "\" compared the end marker while halving";
+                EXPECT_NE(reads[i].position, count - 1) << '"' << word << "\" compared the end marker while halving";
             ASSERT_FALSE(reads.empty());
-            EXPECT_EQ(reads.back(), position) << "the final test reads the result's own entry";
+            EXPECT_LE(reads.back().position, position);
+            EXPECT_GT(reads.back().position + reads.back().entries, position) << "the last read holds the result's own entry";
         }
         closeDictionary(cpu, d.store);
+    });
+}
+
+// The last probes and the final test come from one read of the entries
+// still open. Around the sizes where that read first covers the whole
+// index, or stops one short of it, every stored word, a word just below it
+// and one just above it land where a plain lower bound puts them, in
+// dictionaries whose entries are a stretch apart and just off it.
+TEST_F(StoreTest, TheLastProbesFromOneReadLandWhereAPlainSearchDoes) {
+    const std::string sbs = lexavo::testing::testSubstitutionFile();
+    SubstitutionTable table;
+    loadSubstitutionTable(table, bytesOf(sbs));
+    const size_t stretch = StretchEntries;
+    const size_t sizes[] = {1, 2, stretch - 2, stretch - 1, stretch, stretch + 1, 2 * stretch - 1, 2 * stretch,
+                            2 * stretch + 1, 4 * stretch + 3};
+    std::vector<lexavo::testing::BuiltDictionary> built;
+    for (const size_t words : sizes) {
+        pc.writeFile("d" + std::to_string(words) + "/poreng.sbs", sbs);
+        built.push_back(lexavo::testing::buildDictionary(table, lexavo::testing::testWords(words),
+                                                         pc.driveC() / ("d" + std::to_string(words)) / "poreng"));
+    }
+    inProgram([&](textmode::Cpu& cpu, ProbeData& d) {
+        for (size_t k = 0; k < built.size(); ++k) {
+            lexavo::testing::setDictionaryPaths(d.paths, "c:\\d" + std::to_string(sizes[k]));
+            loadSubstitutionTable(cpu, d.paths, d.store);
+            openDictionary(cpu, d.paths, d.store);
+            const int32_t count = entryCount(cpu, d.store);
+            ASSERT_EQ(count, int32_t(sizes[k] + 1));
+            const std::vector<std::string>& words = built[k].words;
+            std::vector<std::string> queries;
+            for (const std::string& word : words) {
+                queries.push_back(word);
+                queries.push_back(word.substr(0, word.size() - 1));   // just below it, or the empty word
+                queries.push_back(word + "~");                         // just above it
+            }
+            queries.push_back("\xFF\xFF");   // past every word: the end marker's place
+            size_t wrong = 0;
+            for (const std::string& word : queries) {
+                uint16_t found = 9;
+                const int32_t position = findWord(cpu, d.store, count, bytesOf(word).data(), found);
+                const int32_t expected = lowerBound(words, word);
+                const bool equal = expected < count - 1 && compareWords(bytesOf(word), bytesOf(words[size_t(expected)])) == 0;
+                if ((position != expected || found != (equal ? 1 : 0)) && ++wrong <= 5)
+                    ADD_FAILURE() << sizes[k] << " words: \"" << word << "\" at " << position << " found " << found
+                                  << ", a plain search says " << expected << " found " << equal;
+            }
+            EXPECT_EQ(wrong, 0u) << sizes[k] << " words, of " << queries.size() << " searches";
+            closeDictionary(cpu, d.store);
+        }
     });
 }
 

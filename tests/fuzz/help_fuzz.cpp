@@ -30,7 +30,7 @@ struct Rig {
     void view(pc::Cpu& cpu) {
         res::KelvaData& d = res::dataArea(cpu);
         std::memset(static_cast<void*>(&d), 0, sizeof d);
-        pop::setPopupColours(cpu);
+        pop::setPopupColours(cpu, d.geometry);
         pc::Memory& memory = vm.machine().board.memory;
         for (uint16_t cell = 0; cell < 80 * 25; ++cell) memory.writeWord(pc::FarPtr(0xB800, uint16_t(cell * 2)), Filler);
         static constexpr char Path[] = "c:\\poreng.hlp";
@@ -39,7 +39,7 @@ struct Rig {
         d.help.file = uint16_t(lexavo::textmode::openFile(cpu, path, lexavo::textmode::OpenMode::ReadOnly));
         for (uint16_t page = 1; page <= lastPageToShow; ++page) {
             uint16_t last = 0;
-            pop::showHelpPage(cpu, page, last);
+            pop::showHelpPage(cpu, d.help, d.geometry, page, last);
             for (const pop::HelpField& field : d.help.fields) {
                 if (field.target == 0) continue;
                 if (field.row < 1 || field.row > pop::HelpPageLines) finding = "a field on a row outside the page";

@@ -1,6 +1,8 @@
 // kelva's hotkey-file reader on any file, inside the virtual PC as start-up
 // runs it: the program ends normally, prints its four hotkey lines, and every
-// slot it keeps is either one the file names or the default.
+// slot it keeps is either one the file names or the default; or, exactly
+// when a whole record's mask holds no shift key, it refuses the file with
+// status 1.
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -41,8 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream(rig.vm.driveC() / "poreng.kys", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), std::streamsize(size));
     rig.read = {};
+    bool refused = false;
+    for (size_t i = 0; i < inst::HotkeyCount && (i + 1) * sizeof(inst::HotkeyRecord) <= size && !refused; ++i) {
+        uint8_t mask[inst::NumberFieldBytes + 1] = {};
+        std::memcpy(mask, data + i * sizeof(inst::HotkeyRecord), inst::NumberFieldBytes);
+        refused = (inst::parseNumberField(mask) & inst::ShiftKeys) == 0;
+    }
     const pc::ProcessResult result = rig.vm.machine().runProgram("c:\\reader.com");
-    if (result.loadError != pc::DosError::None || result.code != 0) lexavo::fuzz::fail("the reader ended with a non-zero status on an existing file");
-    if (uint16_t(rig.read.spellCheckKey) != inst::SpaceBarScanCode) lexavo::fuzz::fail("the spell-check key is not the space bar");
+    if (result.loadError != pc::DosError::None || result.code != (refused ? 1 : 0))
+        lexavo::fuzz::fail(refused ? "the reader took a record without a shift key"
+                                   : "the reader ended with a non-zero status on an existing file");
+    if (!refused && uint16_t(rig.read.spellCheckKey) != inst::SpaceBarScanCode) lexavo::fuzz::fail("the spell-check key is not the space bar");
     return 0;
 }

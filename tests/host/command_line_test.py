@@ -52,6 +52,9 @@ write("garbage.sbs", b"this is a letter, not a table; its first line is long\n")
 write("ok.lxs", b"settle\n")
 write("nobase.frm", "# form<TAB>base\nações\n".encode())
 write("bad.lxs", b"frobnicate 3\n")
+write("long.lxs", b"#" * (1 << 20) + b"\n")
+write("mib.lxs", b"#" * ((1 << 20) - 1) + b"\n")
+write("shot.lxs", b"shot /dev/full\n")
 status, out, err = run(["mkdict", "--make-table", source, path("poreng.sbs")])
 assert status == 0, err
 status, out, err = run(["mkdict", "--quiet", source, path("poreng.sbs"), path("poreng")])
@@ -94,11 +97,26 @@ cases = [
     (["script", path("folder")], 2, S, "lexavo script: cannot read " + path("folder") + ": a folder, not a file"),
     (["script", path("missing.lxs")], 2, S, "lexavo script: cannot read " + path("missing.lxs") + ": No such file"),
     (["script", path("bad.lxs")], 2, S, path("bad.lxs") + ": line 1"),
+    # A script is read up to 1 MiB: a longer file, or a device without end, is refused unread.
+    (["script", "/dev/zero"], 2, S, "lexavo script: /dev/zero holds more than 1 MiB (1048576 bytes)"),
+    (["script", path("long.lxs")], 2, S, "lexavo script: " + path("long.lxs") + " holds more than 1 MiB"),
+    (["script", path("mib.lxs")], 0, O, ""),
+    # A picture that cannot be written fails its command.
+    (["script", path("shot.lxs")], 1, O, "line 1: FAILED: cannot write /dev/full"),
     (["script", "--drive", "c=" + path("nowhere"), path("ok.lxs")], 2, S,
      "lexavo script: the folder for C: (" + path("nowhere") + ") does not exist"),
     (["script", "--drive", "c=" + source, path("ok.lxs")], 2, S,
      "lexavo script: the folder for C: (" + source + ") is not a folder"),
     (["script", "--start", "nothing.exe", path("ok.lxs")], 3, O, "lexavo: cannot start C:\\nothing.exe"),
+    # After -- every word is the program's, options too.
+    (["attach", "--script", path("ok.lxs"), "--drive", "c=" + path("folder"), "--", "sh", "-c", "exit 5"], 5, S,
+     "lexavo attach: C:\\KELVA\\KELVA.EXE is missing"),
+    (["attach", "--script", path("ok.lxs"), "--drive", "c=" + path("folder"), "--", "ls", "-d", "/", "--", "-x"], 2, S,
+     "lexavo attach: C:\\KELVA\\KELVA.EXE is missing"),
+    (["attach", "--script", path("ok.lxs"), "--drive", "c=" + path("folder"), "--", "ls", "-d", "/"], 0, S,
+     "lexavo attach: C:\\KELVA\\KELVA.EXE is missing"),
+    (["attach", "--drive", "c=" + path("folder"), "--script", path("ok.lxs")], 2, S,
+     "lexavo attach: name the program to run after --"),
     (["mkdict", source], 2, S, "lexavo mkdict: TABLE.sbs is required"),
     (["mkdict", source, path("poreng.sbs")], 2, S, "lexavo mkdict: takes SOURCE TABLE.sbs OUTSTEM"),
     (["mkdict", "--codepage", "abc", source, path("poreng.sbs"), path("out/x")], 2, S, "lexavo mkdict: --codepage"),
@@ -154,6 +172,12 @@ for command in ("run", "script", "mkdict", "dictcheck", "dictdump", "dictd2src",
                 "unknownwords", "suggest"):
     check("--help", ("\n  " + command + " ") in usage, "does not list " + command)
 check("--help", "[--drive b=DIR]" in usage, "does not show --drive b=")
+check("--help", "[--verbose]" in usage and "lexavo attach [" in usage, "the synopsis lacks --verbose or attach")
+check("--help", "\n  attach " in usage, "does not list attach")
+for command in ("run", "script", "attach"):
+    _, command_usage, _ = run([command, "--help"])
+    check(command + " --help", "X=DIR:X=DIR" not in command_usage and "VERSION:VERSION" not in command_usage,
+          "an option's type printed twice")
 _, run_usage, _ = run(["run", "--help"])
 check("run --help", "b=DIR" in run_usage and "--drive" in run_usage, "does not show --drive b=")
 
@@ -176,6 +200,41 @@ said = done.stderr.decode().splitlines()
 check("unreachable DISPLAY", len(said) == 2 and said[0].startswith("lexavo: no window: DISPLAY=:1999 cannot be reached")
       and said[0].endswith("; running in the terminal") and said[1] == "lexavo: the terminal front end needs a terminal on standard input and output",
       "stderr %r" % said)
+
+# attach with neither a display nor a terminal: a usage error (2), not the
+# status of a program that cannot start (127).
+environment.pop("DISPLAY")
+done = subprocess.run([lexavo, "attach", "--drive", "c=" + path("folder"), "--", "true"], capture_output=True,
+                      timeout=60, env=environment, stdin=subprocess.DEVNULL)
+said = done.stderr.decode().splitlines()
+check("attach without a terminal", done.returncode == 2 and
+      "lexavo: the terminal front end needs a terminal on standard input and output" in said,
+      "status %d, stderr %r" % (done.returncode, said))
+
+# Without --drive c= lexavo starts the user's own PC: the first start
+# prepares drive C: in the data folder, from the build folder's disk and
+# languages, with an AUTOEXEC.BAT that keeps kelva's banner until a key.
+environment = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "LEXAVO_DATA_DIR")}
+environment["XDG_DATA_HOME"] = path("xdg")
+done = subprocess.run([lexavo], capture_output=True, timeout=60, env=environment, stdin=subprocess.DEVNULL)
+said = done.stderr.decode().splitlines()
+drive = os.path.join(path("xdg"), "lexavo", "c")
+check("user's drive", said[:1] == ["lexavo: preparing drive C: in " + drive + " (kelva, five languages, a sample letter)"],
+      "stderr %r" % said)
+autoexec = open(os.path.join(drive, "autoexec.bat"), "rb").read() if os.path.exists(os.path.join(drive, "autoexec.bat")) else b""
+check("user's drive", autoexec == b"@echo off\r\nchcp 860\r\nif exist c:\\kelva\\kelva.exe c:\\kelva\\kelva c:\\kelva\r\n"
+      b"pause\r\nwp c:\\textos\\carta.txt\r\n", "AUTOEXEC.BAT %r" % autoexec)
+for needed in ("kelva/kelva.exe", "kelva/poreng.ndx", "danish/daneng.ndx", "spanish/engspa.rec", "german/gereng.sbs",
+               "russian/ruseng.hlp", "textos/carta.txt"):
+    check("user's drive", os.path.isfile(os.path.join(drive, needed)), needed + " is missing")
+letter = open(os.path.join(drive, "textos", "carta.txt"), "rb").read() if os.path.exists(os.path.join(drive, "textos", "carta.txt")) else b""
+check("user's drive", letter.startswith(b"Lisboa, 3 de mar\x87o\r\n"), "the letter begins %r" % letter[:24])
+# A second start keeps the drive as the user left it.
+os.remove(os.path.join(drive, "textos", "carta.txt"))
+done = subprocess.run([lexavo], capture_output=True, timeout=60, env=environment, stdin=subprocess.DEVNULL)
+check("user's drive kept", b"preparing" not in done.stderr and not os.path.exists(os.path.join(drive, "textos", "carta.txt")),
+      "stderr %r" % done.stderr)
 
 # mkdict and dictcheck count the entries the same way.
 _, checked, _ = run(["dictcheck", path("poreng")])

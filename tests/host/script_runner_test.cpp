@@ -13,6 +13,7 @@
 #include "textmode/interrupts.h"
 #include "textmode/keyboard.h"
 #include "textmode/program.h"
+#include "tests/support/scratch_folder.h"
 
 namespace host {
 namespace {
@@ -20,8 +21,7 @@ namespace {
 struct ScratchDrive {
     std::filesystem::path folder;
     ScratchDrive() {
-        char pattern[] = "/tmp/lexavo-test-XXXXXX";
-        folder = mkdtemp(pattern);
+        folder = lexavo::testing::makeScratchFolder("script-runner");
     }
     ~ScratchDrive() { std::filesystem::remove_all(folder); }
 };
@@ -51,6 +51,29 @@ TEST(ScriptRunner, TypingWaitsForRoomInTheKeyboardBuffer) {
     EXPECT_EQ(runner.run(), 0) << out.str();
     EXPECT_EQ(received, text);
     EXPECT_TRUE(board.speaker.events().empty()) << "the BIOS beeped at a full buffer";
+}
+
+// A program that never reads a key: the keys that do not fit fail their
+// command after a bound, as settle does, instead of waiting for ever, and
+// the script goes on to its end.
+TEST(ScriptRunner, KeysThatFindNoRoomFailTheirCommand) {
+    std::string keys;
+    for (int i = 0; i < 20; ++i) keys += "key enter\n";
+    for (const std::string& command : {std::string("type the quick brown fox jumps over\n"), keys}) {
+        ScratchDrive drive;
+        std::ofstream(drive.folder / "deaf.exe") << pc::Dos::programFileText("deaf");
+        Session session({.drives = {.c = drive.folder}, .startCommand = "deaf"});
+        pc::Board& board = session.machine().board;
+        session.machine().dos.registerProgram({"deaf", [&](pc::Cpu& cpu) {
+            cpu.sti();
+            for (;;) board.idle();
+        }});
+        std::ostringstream out;
+        ScriptRunner runner(session, parseScript(command + "ticks 10\nscreen\n").commands, out);
+        EXPECT_EQ(runner.run(), 1) << command << "\n" << out.str();
+        EXPECT_NE(out.str().find(": FAILED: the machine read no key within 5,000 ticks"), std::string::npos)
+            << out.str();
+    }
 }
 
 // A program that types into itself as a resident program types into the

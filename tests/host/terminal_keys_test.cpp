@@ -59,6 +59,10 @@ TEST(TerminalKeys, LegacyBytesAndTheirHotkeySubstitutes) {
         {"Esc before a letter is Alt", "\x1b" "c", "+38 +2E -2E -38 "},
         {"Esc before ctrl+e is ctrl+alt+e", "\x1b\x05", "+38 +1D +12 -12 -1D -38 "},
         {"a lone Esc", "\x1b", "+01 -01 "},
+        {"Esc before a digit is Alt", "\x1b" "5", "+38 +06 -06 -38 "},
+        {"Esc before a capital is Esc, then the capital", "\x1b" "A", "+01 -01 +2A +1E -1E -2A "},
+        {"Esc before punctuation is Esc, then it", "\x1b:", "+01 -01 +2A +27 -27 -2A "},
+        {"Esc before Enter is Esc, then Enter", "\x1b\r", "+01 -01 +1C -1C "},
     };
     for (const Case& c : cases) {
         TerminalKeyDecoder decoder(charset);
@@ -115,6 +119,37 @@ TEST(TerminalKeys, SequencesSplitAcrossReadsWaitForTheirRest) {
     EXPECT_FALSE(decoder.pending());
     EXPECT_EQ(describe(decoder.decode("\xc3", false)), "");
     EXPECT_EQ(describe(decoder.decode("\xa7", false)), "+38 +4F -4F +51 -51 +4C -4C -38 ");
+}
+
+// SGR mouse reports: no key for the PC, the report for an attached program.
+TEST(TerminalKeys, MouseReportsAreNoKeys) {
+    const ScreenCharset charset(437);
+    struct MouseCase {
+        const char* name;
+        const char* bytes;
+        int button;
+        bool pressed;
+        int modifiers, row, column;
+    };
+    const MouseCase cases[] = {
+        {"left press at column 10, row 5", "\x1b[<0;10;5M", 1, true, 0, 4, 9},
+        {"its release", "\x1b[<0;10;5m", 1, false, 0, 4, 9},
+        {"right press with Ctrl", "\x1b[<18;1;1M", 3, true, 4, 0, 0},
+        {"the wheel down with Shift", "\x1b[<69;80;25M", 5, true, 1, 24, 79},
+        {"motion with the left button held", "\x1b[<32;3;4M", 0, false, 0, 3, 2},
+    };
+    for (const MouseCase& c : cases) {
+        TerminalKeyDecoder decoder(charset);
+        const TerminalInput input = decoder.decode(c.bytes, true);
+        EXPECT_EQ(describe(input), "") << c.name;
+        ASSERT_EQ(input.mouse.size(), 1u) << c.name;
+        const MouseReport& report = input.mouse[0];
+        EXPECT_EQ(report.button, c.button) << c.name;
+        EXPECT_EQ(report.pressed, c.pressed) << c.name;
+        EXPECT_EQ(report.modifiers, c.modifiers) << c.name;
+        EXPECT_EQ(report.row, c.row) << c.name;
+        EXPECT_EQ(report.column, c.column) << c.name;
+    }
 }
 
 }  // namespace

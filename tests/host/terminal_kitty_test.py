@@ -4,8 +4,10 @@ protocol, played by this test on a pseudo-terminal: the query is answered,
 the flags are pushed, bare Left Ctrl and Left Shift presses and releases
 reach the PC as make and break codes and shift flags, and on SIGTERM the
 flags are popped and the screen and terminal mode are given back."""
+import atexit
 import os
 import pty
+import shutil
 import signal
 import sys
 import tempfile
@@ -14,7 +16,8 @@ import termios
 from pty_output import PtyOutput
 
 lexavo = sys.argv[1]
-work = tempfile.mkdtemp()
+work = tempfile.mkdtemp(prefix="lexavo-kitty-%d-" % os.getpid())
+atexit.register(shutil.rmtree, work, True)
 os.mkdir(os.path.join(work, "c"))
 log_path = os.path.join(work, "keys.log")
 
@@ -40,7 +43,9 @@ if not read_for(3, b"\x1b[?u"):
 os.write(fd, b"\x1b[?0u\x1b[?62;22c")
 if not read_for(3, b"\x1b[>11u"):
     fail("the flags were not pushed after the terminal answered", terminal.bytes)
-if not read_for(3, b"a.txt"):
+# The first screen's hint covers the bottom rows, wp's status row among
+# them, for its first four seconds.
+if not read_for(8, b"a.txt"):
     fail("wp's screen did not appear", terminal.bytes)
 for sequence in (b"\x1b[57442;5u", b"\x1b[57441;6u", b"\x1b[57441;5:3u", b"\x1b[57442;1:3u"):
     os.write(fd, sequence)

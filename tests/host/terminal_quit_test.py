@@ -3,11 +3,15 @@
 that ignores the kitty query): the first screen's bottom row names the way
 out for a moment; a terminal shrunk below 80x25 is asked to grow, and the
 screen comes back when it does; Ctrl+] then q switches the PC off with exit
-status 0, and the terminal's modes (stty -g) are what they were before."""
+status 0, and the terminal's modes (stty -g) are what they were before.
+The first screen also names the translation hotkey and where the others
+are listed; Ctrl+] then s saves a picture of the screen into the pictures
+folder and says where; SIGTERM ends lexavo run by that signal, status 143."""
 import fcntl
 import os
 import pty
 import select
+import shutil
 import struct
 import sys
 import tempfile
@@ -15,8 +19,10 @@ import termios
 import time
 
 lexavo = sys.argv[1]
-work = tempfile.mkdtemp()
+work = tempfile.mkdtemp(prefix="lexavo-terminal-quit-%d-" % os.getpid())
 os.mkdir(os.path.join(work, "c"))
+pictures = os.path.join(work, "pictures")
+os.environ["XDG_PICTURES_DIR"] = pictures
 
 
 def fail(why, seen=b""):
@@ -64,8 +70,19 @@ def wait_for(text, seconds=10):
 
 if not wait_for(b"Ctrl+] then q switches the PC off"):
     fail("the first screen does not name the way out", seen)
+if not wait_for(b"hold Ctrl + Left Shift (here F11) to translate") or not wait_for(b"lists the other hotkeys"):
+    fail("the first screen does not name the translation hotkey and where the others are", seen)
 if not wait_for(b"C:\\>"):
     fail("no DOS prompt", seen)
+
+mark = len(seen)
+os.write(fd, b"\x1ds")
+if not wait_for(b"picture saved in " + pictures.encode()[:40]):
+    fail("Ctrl+] then s does not say where the picture went", seen)
+shots = [name for name in os.listdir(pictures) if name.startswith("lexavo-") and name.endswith(".png")]
+if len(shots) != 1 or open(os.path.join(pictures, shots[0]), "rb").read(4) != b"\x89PNG":
+    fail("Ctrl+] then s saved %r in the pictures folder, expected one PNG" % shots)
+print("ok: Ctrl+] then s saved", shots[0])
 
 mark = len(seen)
 set_size(fd, 60, 20)
@@ -99,6 +116,43 @@ if before != after:
     fail("the terminal modes changed: before %s, after %s" % (before, after))
 print("ok: Ctrl+] then q ended lexavo with status 0; stty -g the same before and after:", before)
 
+# SIGTERM switches the PC off, puts the terminal back, and ends lexavo by
+# the signal: status 143 in a shell.
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(lexavo, [lexavo, "run", "--tty", "--drive", "c=" + os.path.join(work, "c")])
+seen = b""
+if not wait_for(b"C:\\>"):
+    fail("no DOS prompt before SIGTERM", seen)
+os.kill(pid, 15)
+deadline = time.time() + 10
+status = None
+while time.time() < deadline and status is None:
+    read_for(0.1)
+    done, code = os.waitpid(pid, os.WNOHANG)
+    if done:
+        status = os.waitstatus_to_exitcode(code)
+if status != -15:
+    fail("SIGTERM ended lexavo run with %s, expected the signal itself (143 in a shell)" % status, seen)
+if b"\x1b[?1049l" not in seen:
+    fail("the main screen did not come back on SIGTERM", seen)
+print("ok: SIGTERM ends lexavo run by the signal, the terminal put back")
+
+# A DISPLAY with no X server behind it: the first screen says why there is
+# no window at once, while the PC runs (standard error is covered by it).
+pid, fd = pty.fork()
+if pid == 0:
+    os.environ["DISPLAY"] = ":1999"
+    os.environ.pop("WAYLAND_DISPLAY", None)
+    os.environ.pop("SDL_VIDEODRIVER", None)
+    os.execv(lexavo, [lexavo, "run", "--drive", "c=" + os.path.join(work, "c")])
+seen = b""
+if not wait_for(b"no window: DISPLAY=:1999 cannot be reached", 5) or not wait_for(b"C:\\>"):
+    fail("the first screen does not say why there is no window", seen)
+os.kill(pid, 15)
+os.waitpid(pid, 0)
+print("ok: an unreachable DISPLAY is named on the first screen")
+
 # A first program that cannot start is a machine fault in the terminal too.
 pid, fd = pty.fork()
 if pid == 0:
@@ -117,3 +171,4 @@ if status != 3:
 if b"CANNOT START C:\\NOTHING.EXE" not in seen.upper():
     fail("the reason is not told", seen)
 print("ok: a first program that cannot start ends with status 3")
+shutil.rmtree(work, ignore_errors=True)

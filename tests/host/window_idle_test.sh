@@ -7,18 +7,13 @@ set -u
 lexavo=$1
 work=$(mktemp -d)
 trap 'kill $app $xserver 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-display=:$((500 + RANDOM % 400))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xserver=$!
-export DISPLAY=$display
+source "$(dirname "$0")/xvfb_window.sh"
+start_xvfb 1024x768
 unset SDL_AUDIODRIVER
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 mkdir "$work/c"
 "$lexavo" run --drive c="$work/c" 2>"$work/stderr" &
 app=$!
-window=
-for _ in $(seq 100); do window=$(xdotool search --name '^Lexavo$' 2>/dev/null | head -1); [ -n "$window" ] && break; sleep 0.1; done
-[ -n "$window" ] || { echo "FAILED: no Lexavo window appeared"; cat "$work/stderr"; exit 1; }
+wait_for_window
 size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 [ "$size" = "640x400" ] || { echo "FAILED: the window is $size on a 1024x768 screen, expected 640x400"; exit 1; }
 echo "ok: window $size"

@@ -12,17 +12,13 @@ build=$2
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'kill $app $xserver 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
-xserver=$!
-export DISPLAY=$display SDL_AUDIODRIVER=dummy
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "$0")/xvfb_window.sh"
+start_xvfb 1400x900
+export SDL_AUDIODRIVER=dummy
 bash "$root/scripts/prepare_drive.sh" "$build" "$work/c"
 "$lexavo" run --codepage 860 --drive a="$build/disk" --drive c="$work/c" &
 app=$!
-window=
-for _ in $(seq 100); do window=$(xdotool search --name '^Lexavo$' 2>/dev/null | head -1); [ -n "$window" ] && break; sleep 0.1; done
-[ -n "$window" ] || { echo "FAILED: no Lexavo window appeared"; exit 1; }
+wait_for_window
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 sleep 2
 # Row 5 of the letter begins with "casa".

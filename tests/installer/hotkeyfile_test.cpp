@@ -139,6 +139,38 @@ TEST_F(HotkeyFileTest, AMissingFileEndsTheProgram) {
     EXPECT_EQ(pc.standardOutput, "\r\n\r\nError: hotkey file is missing!\r\n\r\n");
 }
 
+// A record whose mask holds no shift key would fire on any key (with scan
+// code 0 on every key): the file is refused as a missing one is, before
+// the record's line is printed.
+TEST_F(HotkeyFileTest, AFileThatNamesNoUsableKeyEndsTheProgram) {
+    HotkeyRecord records[HotkeyCount];
+    for (uint16_t i = 0; i < HotkeyCount; ++i) records[i] = defaultHotkeyRecord(i);
+    const std::string defaults = bytesOf(records, sizeof records);
+    HotkeyRecord bare;
+    formatHotkeyRecord(bare, 0, 18, "E.", DescriptionFill::Zeros);
+    HotkeyRecord lockOnly;
+    formatHotkeyRecord(lockOnly, 16, 0, "Scroll Lock.", DescriptionFill::Zeros);
+    const std::string firstLine = " To activate please press Control + Left Shift.          \r\n\r\n";
+    const std::string refused = "\r\n\r\nError: hotkey file names no usable key! Run install to define the hotkeys.\r\n\r\n";
+    const struct {
+        const char* what;
+        std::string file;
+        std::string output;
+    } cases[] = {
+        {"zero bytes", std::string(HotkeyFileBytes, '\0'), refused},
+        {"FFh bytes", std::string(HotkeyFileBytes, '\xFF'), refused},
+        {"a second record of a bare E", defaults.substr(0, 39) + bytesOf(&bare, 39) + defaults.substr(78), firstLine + refused},
+        {"a second record of a lock state only", defaults.substr(0, 39) + bytesOf(&lockOnly, 39) + defaults.substr(78),
+         firstLine + refused},
+    };
+    for (const auto& c : cases) {
+        pc.standardOutput.clear();
+        pc.writeFile("poreng.kys", c.file);
+        EXPECT_EQ(readFile(), 1) << c.what;
+        EXPECT_EQ(pc.standardOutput, c.output) << c.what;
+    }
+}
+
 TEST_F(HotkeyFileTest, RecordsMissingFromAShortFileTakeTheDefaults) {
     HotkeyRecord custom[HotkeyCount];
     for (uint16_t i = 0; i < HotkeyCount; ++i)

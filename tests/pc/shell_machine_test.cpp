@@ -643,6 +643,33 @@ TEST_F(ShellMachine, CtrlBreakEndsTheProgramAndAsksAboutTheBatchFile) {
     }
 }
 
+// Ctrl-C at the prompt and a critical error of the interpreter's own call
+// leave it at its prompt on every version: it asks DOS whose call broke
+// with 51h, which DOS 2.x has (62h came with 3.0), and 2.x serves 51h on
+// its console stack, so a critical-error handler may call it.
+TEST_F(ShellMachine, CtrlCAndCriticalErrorsAtThePromptOnEveryVersion) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> keys;
+        const char* shown;
+    } cases[] = {
+        {"Ctrl-C at the prompt", {"\x03", "ver\r"}, "DOS Version"},
+        {"Ctrl-C after some letters", {"di", "\x03", "ver\r"}, "DOS Version"},
+        {"Abort at a missing floppy", {"dir a:\r", "a", "ver\r"}, "DOS Version"},
+    };
+    for (const DosVersion version : {DosVersion{2, 11}, DosVersion{3, 30}, DosVersion{5, 0}})
+        for (const Case& k : cases) {
+            const std::string what = std::string(k.what) + " on DOS " + std::to_string(version.major) + "." +
+                                     std::to_string(version.minor);
+            start(false, version);
+            run("", k.keys);
+            const std::string text = screen();
+            EXPECT_TRUE(shows(k.shown)) << what << "\n" << text;
+            EXPECT_EQ(lastRow(), "C:\\>") << what << "\n" << text;
+            pc.reset();
+        }
+}
+
 TEST_F(ShellMachine, RenameAndCopyKeepTheFileStamp) {
     start();
     writeHostFile(c / "OLD.TXT", "text");

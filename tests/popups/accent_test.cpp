@@ -71,7 +71,7 @@ struct AccentPc : ::testing::Test {
             for (const auto& [r, c, byte] : cells)
                 pc.memory().writeByte(pc::FarPtr(segment, uint16_t(160 * r + 2 * c)), uint8_t(byte));
             textmode::setCursor(cpu, uint8_t(row), uint8_t(column));
-            cycleAccent(cpu);
+            cycleAccent(cpu, data.keyFeed);
             result = data.keyFeed;
         });
         const pc::ProcessResult run = pc.run("c:\\probe.com");

@@ -36,26 +36,19 @@ struct Seen {
     HelpField fields[HelpFieldSlots] = {};
 };
 
-struct HelpViewerTest : ::testing::Test {
-    lexavo::testing::VirtualPc pc{lexavo::testing::currentTestName()};
-    KelvaHarness harness{pc};
+struct HelpViewerTest : lexavo::testing::HarnessTest {
     uint16_t top = 0, left = 0;
 
     HelpViewerTest() {
         harness.addAction("help", [this](textmode::Cpu& cpu, KelvaData& data) {
-            data.geometry.top = top;
-            data.geometry.left = left;
-            setPopupColours(cpu);
-            viewHelpText(cpu, HelpText::Help);
+            lexavo::testing::placeWindow(cpu, data, top, left);
+            viewHelpText(cpu, data.help, data.geometry, data.paths, HelpText::Help);
         });
         harness.addAction("grammar", [this](textmode::Cpu& cpu, KelvaData& data) {
-            data.geometry.top = top;
-            data.geometry.left = left;
-            setPopupColours(cpu);
-            viewHelpText(cpu, HelpText::Grammar);
+            lexavo::testing::placeWindow(cpu, data, top, left);
+            viewHelpText(cpu, data.help, data.geometry, data.paths, HelpText::Grammar);
         });
     }
-    ScreenText screen() { return ScreenText(pc.memory(), 0xB800); }
     Seen seen() {
         Seen s;
         const ScreenText text = screen();
@@ -227,11 +220,11 @@ TEST_F(HelpViewerTest, AMissingFileShowsOneBlankPage) {
         lexavo::testing::VirtualPc fresh{lexavo::testing::currentTestName() + std::to_string(leave)};
         KelvaHarness h(fresh);
         std::vector<std::string> rows;
-        h.addAction("help", [](textmode::Cpu& cpu, KelvaData&) {
-            setPopupColours(cpu);
-            clearPopupWindow(cpu);
-            drawHelpFrame(cpu);
-            showHelpFile(cpu, 1, pathOf(resident::dataArea(cpu).paths, dictionary::DictionaryFile::Help));
+        h.addAction("help", [](textmode::Cpu& cpu, KelvaData& data) {
+            setPopupColours(cpu, data.geometry);
+            clearPopupWindow(cpu, data.geometry);
+            drawHelpFrame(cpu, data.geometry);
+            showHelpFile(cpu, data.help, data.geometry, 1, pathOf(data.paths, dictionary::DictionaryFile::Help));
         });
         const HarnessRun run = h.run("help", {look([&] { rows = ScreenText(fresh.memory(), 0xB800).rows(0, 0, 14, 40); }),
                                               PageDown, PageUp, Down, leave});

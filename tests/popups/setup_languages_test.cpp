@@ -14,6 +14,7 @@
 #include "dictionary/substitution.h"
 #include "popups/setup.h"
 #include "resident/data_area.h"
+#include "resident/popup_parts.h"
 #include "tests/support/kelva_harness.h"
 #include "textmode/dos.h"
 #include "textmode/keyboard.h"
@@ -81,7 +82,8 @@ TEST(SetupLanguages, EachSwitchChangesWhatALaterLookupFinds) {
     harness.addAction("switch five times", [&](textmode::Cpu& cpu, KelvaData& data) {
         for (const Pair& pair : pairs) beforeAnySwitch.push_back(firstTranslation(cpu, data, pair.word));
         for (const Pair& pair : pairs) {
-            setupWindow(cpu);
+            popups::SetupWindowParts parts = resident::setupWindowParts(data);
+            setupWindow(cpu, parts);
             languages.push_back(data.settings.language);
             afterSwitch.push_back(firstTranslation(cpu, data, pair.word));
         }

@@ -12,6 +12,7 @@
 #include "popups/setup.h"
 #include "popups/window.h"
 #include "resident/data_area.h"
+#include "resident/popup_parts.h"
 #include "tests/support/kelva_harness.h"
 #include "tests/support/screen_text.h"
 #include "textmode/keyboard.h"
@@ -82,16 +83,14 @@ std::string smallTable() {
     return file;
 }
 
-struct SetupTest : ::testing::Test {
-    lexavo::testing::VirtualPc pc{lexavo::testing::currentTestName()};
-    KelvaHarness harness{pc};
+struct SetupTest : lexavo::testing::HarnessTest {
     uint16_t openTop = 0, openLeft = 0;
 
     SetupTest() {
         harness.addAction("setup", [this](Cpu& cpu, KelvaData& data) {
-            data.geometry.top = openTop;
-            data.geometry.left = openLeft;
-            setupWindow(cpu);
+            lexavo::testing::placeWindow(cpu, data, openTop, openLeft);
+            popups::SetupWindowParts parts = resident::setupWindowParts(data);
+            setupWindow(cpu, parts);
         });
     }
 
@@ -112,7 +111,6 @@ struct SetupTest : ::testing::Test {
         for (const LanguageFiles& l : Languages) writeLanguage(l.directory, l.stem);
     }
 
-    ScreenText screen() { return ScreenText(pc.memory(), 0xB800); }
     std::string window() { return picture(screen().rows(openTop, openLeft, WindowRows, WindowColumns)); }
     void fillScreen() {
         for (uint16_t i = 0; i < 2000; ++i) pc.memory().writeWord(pc::FarPtr(0xB800, uint16_t(2 * i)), 0x072E);
@@ -169,7 +167,8 @@ TEST_F(SetupTest, OpensOverTheScreenAndEscGivesItBackUntouched) {
             d.geometry.top = c.top;
             d.geometry.left = c.left;
             d.keyFeed.nextWordSteps = 3;
-            setupWindow(cpu);
+            popups::SetupWindowParts parts = resident::setupWindowParts(d);
+            setupWindow(cpu, parts);
         });
         const HarnessRun run = h.run("setup", {look([&] {
                                                    shown = picture(s.rows(c.top, c.left, WindowRows, WindowColumns));
@@ -228,7 +227,10 @@ TEST_F(SetupTest, TheTogglesKeepTheModesApart) {
         SCOPED_TRACE(c.what);
         lexavo::testing::VirtualPc machine(lexavo::testing::currentTestName());
         KelvaHarness h(machine);
-        h.addAction("setup", [](Cpu& cpu, KelvaData&) { setupWindow(cpu); });
+        h.addAction("setup", [](Cpu& cpu, KelvaData& d) {
+            popups::SetupWindowParts parts = resident::setupWindowParts(d);
+            setupWindow(cpu, parts);
+        });
         const ScreenText s(machine.memory(), 0xB800);
         std::string shown;
         KeyScript script(c.keys.begin(), c.keys.end());
@@ -334,7 +336,10 @@ TEST_F(SetupTest, ALanguageWithIncompleteFilesIsNotUsedAndNothingIsWrittenToIt) 
         SCOPED_TRACE(std::string("German without its ") + missing);
         lexavo::testing::VirtualPc machine(lexavo::testing::currentTestName() + missing);
         KelvaHarness h(machine);
-        h.addAction("setup", [](Cpu& cpu, KelvaData&) { setupWindow(cpu); });
+        h.addAction("setup", [](Cpu& cpu, KelvaData& d) {
+            popups::SetupWindowParts parts = resident::setupWindowParts(d);
+            setupWindow(cpu, parts);
+        });
         const ScreenText s(machine.memory(), 0xB800);
         for (const LanguageFiles& l : {Languages[3], Languages[0]}) {
             machine.writeFile(std::string(l.directory) + "/" + l.stem + ".sbs", smallTable());

@@ -56,8 +56,8 @@ struct ShippedHelpTest : ::testing::TestWithParam<const char*> {
         harness.addAction("view", [this](textmode::Cpu& cpu, KelvaData& data) {
             uint8_t* path = pathOf(data.paths, dictionary::DictionaryFile::Help);
             std::memcpy(path, dosPath.c_str(), dosPath.size() + 1);
-            setPopupColours(cpu);
-            viewHelpText(cpu, HelpText::Help);
+            setPopupColours(cpu, data.geometry);
+            viewHelpText(cpu, data.help, data.geometry, data.paths, HelpText::Help);
         });
     }
     Page shown() {

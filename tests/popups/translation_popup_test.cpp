@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "popups/translation_popup.h"
+#include "resident/key_feeder.h"
+#include "resident/popup_parts.h"
 #include "tests/support/kelva_harness.h"
 #include "textmode/bios.h"
 #include "textmode/keyboard.h"
@@ -99,7 +101,8 @@ struct TranslationPopupTest : ::testing::Test {
             d.settings.documentTranslation = c.mode == Mode::DocumentTranslation;
             d.requests.spellCheckRequested = c.mode == Mode::SpellChecking;
             before = cells();
-            translationPopup(cpu);
+            popups::TranslationPopupParts parts = resident::translationPopupParts(d);
+            resident::takeTranslation(d.keyFeed, d.settings, translationPopup(cpu, parts));
         });
     }
 
@@ -131,6 +134,8 @@ TEST_F(TranslationPopupTest, HandsTheFeederTheChosenTextAndGivesTheScreenBack) {
          4, 0, 11, 40},
         {"F10 in the chooser: the word list again, from the word chosen before", Indent + "casa", 5, 14,
          Mode::Translation, {Enter, F10, Down, Up, Enter, Digit2}, "home", 1, 4, 0, 11, 40},
+        {"F10 in the chooser, then Esc on the word list: the restart typed as nothing", Indent + "casa", 5, 14,
+         Mode::Translation, {Enter, F10, Escape}, "", 0, 4, 0, 11, 40},
         {"a word ending in column 39, the cursor in row 11: the window below, on the right",
          std::string(36, ' ') + "casa", 11, 40, Mode::Translation, {Escape}, "", 0, 4, 0, 11, 40},
         {"a word ending in column 40, the cursor in row 12: the window above, on the left",

@@ -22,9 +22,7 @@ using resident::KelvaData;
 
 constexpr uint16_t Background = 0x072E;   // '.' on the foreground program's screen, attribute 07h
 
-struct WindowTest : ::testing::Test {
-    lexavo::testing::VirtualPc pc{lexavo::testing::currentTestName()};
-    KelvaHarness harness{pc};
+struct WindowTest : lexavo::testing::HarnessTest {
 
     void setVideoMode(uint8_t mode) { pc.memory().writeByte(pc::FarPtr(0x40, 0x49), mode); }
     uint16_t segment() { return pc.memory().readByte(pc::FarPtr(0x40, 0x49)) == 7 ? 0xB000 : 0xB800; }
@@ -33,12 +31,10 @@ struct WindowTest : ::testing::Test {
         for (uint16_t i = 0; i < 2000; ++i) pc.memory().writeWord(pc::FarPtr(segment(), uint16_t(2 * i)), cell);
     }
     // Runs body in the harness with the window at (top, left) and its colours set.
-    void inWindow(uint16_t top, uint16_t left, const std::function<void(Cpu&)>& body) {
+    void inWindow(uint16_t top, uint16_t left, const std::function<void(Cpu&, const PopupGeometry&)>& body) {
         harness.addAction("window", [&](Cpu& cpu, KelvaData& data) {
-            data.geometry.top = top;
-            data.geometry.left = left;
-            setPopupColours(cpu);
-            body(cpu);
+            lexavo::testing::placeWindow(cpu, data, top, left);
+            body(cpu, data.geometry);
         });
         const lexavo::testing::HarnessRun run = harness.run("window");
         ASSERT_TRUE(run.ok()) << run.problem;
@@ -84,7 +80,7 @@ std::vector<std::string> suggestedSpellingRows() {
 TEST_F(WindowTest, TranslationWindowsAtBothPlacesInBothColourSets) {
     struct Case {
         const char* name;
-        void (*draw)(Cpu&);
+        void (*draw)(Cpu&, const PopupGeometry&);
         std::vector<std::string> rows;
     };
     const Case windows[] = {
@@ -121,9 +117,9 @@ TEST_F(WindowTest, TranslationWindowsAtBothPlacesInBothColourSets) {
 
 TEST_F(WindowTest, BeforeAnyTranslationPopUpTheWindowStandsAtTheTopLeft) {
     fillScreen(Background);
-    harness.addAction("draw", [](Cpu& cpu, KelvaData&) {
-        setPopupColours(cpu);
-        drawWordPhraseWindow(cpu);
+    harness.addAction("draw", [](Cpu& cpu, KelvaData& data) {
+        setPopupColours(cpu, data.geometry);
+        drawWordPhraseWindow(cpu, data.geometry);
     });
     uint16_t fields[4] = {1, 1, 1, 1};
     harness.addAction("look", [&](Cpu&, KelvaData& data) {
@@ -144,7 +140,7 @@ TEST_F(WindowTest, EachClearBlanksOnlyItsOwnCells) {
     };
     struct Case {
         const char* name;
-        void (*clear)(Cpu&);
+        void (*clear)(Cpu&, const PopupGeometry&);
         std::vector<Rectangle> blanked;
     };
     const Case cases[] = {

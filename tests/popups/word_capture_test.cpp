@@ -88,7 +88,7 @@ struct WordCaptureTest : ::testing::Test {
             uint8_t word[35] = {}, punctuation[3] = {};
             textmode::setCursor(cpu, uint8_t(c.cursorRow), uint8_t(c.cursorColumn));
             int16_t start = -99;
-            out.result = captureWord(cpu, d, word, start, punctuation);
+            out.result = captureWord(cpu, d.keyFeed, d.settings, d.wordSets, d.geometry, word, start, punctuation);
             out.word = reinterpret_cast<const char*>(word);
             out.punctuation = reinterpret_cast<const char*>(punctuation);
             out.startColumn = start;

@@ -6,6 +6,7 @@
 // program's DOS state around a pop-up.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "resident/handlers.h"
 #include "resident/residency.h"
 #include "tests/resident/resident_session.h"
+#include "tests/support/scratch_folder.h"
 
 namespace lexavo::resident {
 namespace {
@@ -151,6 +153,34 @@ TEST(GoingResident, HooksFourVectorsKeepsItsParagraphsAndRefusesASecondCopy) {
     }
     EXPECT_TRUE(message);
     EXPECT_TRUE(status) << "the exit status after the message is 2";
+}
+
+// Starts that end without going resident (a second copy, a directory
+// without the dictionary, one without the hotkey file) give their memory
+// back bearing no signature: a program loaded there later is no resident
+// copy. On DOS 2.11 the next program's PSP is exactly the refused copy's,
+// and was taken for kelva with a stack run down to its end.
+TEST(GoingResident, AStartThatEndsLeavesNoSignatureBehind) {
+    for (const pc::DosVersion version : {pc::DosVersion{2, 11}, pc::DosVersion{3, 30}, pc::DosVersion{5, 0}}) {
+        const std::string what = "DOS " + std::to_string(version.major) + "." + std::to_string(version.minor);
+        ResidentSession pc({"c:\\kelva\\kelva c:\\kelva", "c:\\kelva\\kelva c:\\nowhere",
+                            "c:\\kelva\\kelva c:\\nokeys", "c:\\kelva\\kelva c:\\kelva", "c:\\wait"},
+                           version);
+        pc.write("nokeys/poreng.sbs", lexavo::testing::letterSubstitutionFile());
+        pc.write("wait.com", pc::Dos::programFileText("wait"));
+        pc.program("wait", [](pc::Cpu& cpu) {
+            cpu.regs.ax = 0x0000;
+            cpu.interrupt(0x16);
+        });
+        EXPECT_EQ(pc.run("settle\n"), 0) << what << "\n" << pc.output;
+        EXPECT_EQ(pc.residentCopies().size(), 1u) << what;
+        size_t signatures = 0;
+        const std::string signature(ResidentSignature, SignatureBytes);
+        for (uint32_t at = 0; at + SignatureBytes < 0xA0000; at += 16)
+            signatures += std::memcmp(pc.memory().view(pc::FarPtr(uint16_t(at >> 4), 0), SignatureBytes).data(),
+                                      signature.data(), SignatureBytes) == 0;
+        EXPECT_EQ(signatures, 1u) << what << ": the resident copy's alone";
+    }
 }
 
 // ---- keys kept back, and the BIOS's shift flags afterwards ------------------
@@ -498,8 +528,7 @@ TEST(PopupSwitch, TheForegroundProgramsHandlersTransferAddressPspAndBreakStateCo
 // foreground program's own handler is never called and is back in place
 // afterwards.
 TEST(PopupSwitch, ACriticalErrorInsideAPopupIsIgnoredAndTheForegroundHandlerComesBack) {
-    char pattern[] = "/tmp/lexavo-floppy-XXXXXX";
-    const std::filesystem::path floppy = mkdtemp(pattern);
+    const std::filesystem::path floppy = lexavo::testing::makeScratchFolder("floppy");
     for (const auto& file : std::filesystem::directory_iterator(LEXAVO_DISK_DIR))
         std::filesystem::copy_file(file.path(), floppy / file.path().filename());
     {

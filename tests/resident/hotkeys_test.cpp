@@ -88,6 +88,9 @@ const Case Cases[] = {
      InPopup},
 };
 
+// What the key feeder is doing when the key arrives.
+enum Feeding : uint8_t { Quiet, Erasing, Typing };
+
 KelvaData defaultData(Mode mode) {
     static KelvaData data;
     initializeDataArea(data);
@@ -129,7 +132,8 @@ TEST(MatchHotkeys, Table) {
 }
 
 // What each key event answers: a hotkey's key is absorbed, a key typed while
-// a request waits is held to be handed on later, and while held keys wait to
+// a request waits, or while the key feeder erases the word or types its
+// replacement, is held to be handed on later, and while held keys wait to
 // be handed on every later key joins them, the spell-check space too, which
 // then raises no request (the text left of the cursor is not yet all there).
 TEST(MatchHotkeys, HeldKeysAndTheHotkeysOwnKeys) {
@@ -138,24 +142,33 @@ TEST(MatchHotkeys, HeldKeysAndTheHotkeysOwnKeys) {
         Mode mode;
         Requests before;
         uint16_t heldCount;
+        Feeding feeding;
         uint8_t shiftFlags;
         uint16_t scan;
         uint16_t result;
         Requests after;
     } cases[] = {
-        {"a hotkey is absorbed", Mode::Translation, Idle, 0, AltKey, KeyC, KeyAbsorbed, {1, 0, 0, 0, 1, 0}},
-        {"a hotkey again while it waits is absorbed", Mode::Translation, {1, 0, 0, 0, 1, 0}, 2, AltKey, KeyC,
+        {"a hotkey is absorbed", Mode::Translation, Idle, 0, Quiet, AltKey, KeyC, KeyAbsorbed, {1, 0, 0, 0, 1, 0}},
+        {"a hotkey again while it waits is absorbed", Mode::Translation, {1, 0, 0, 0, 1, 0}, 2, Quiet, AltKey, KeyC,
          KeyAbsorbed, {1, 0, 0, 0, 1, 0}},
-        {"a letter while a request waits is held", Mode::Translation, Waiting, 0, 0, KeyX, KeyHeld, Waiting},
-        {"a release while a request waits is held", Mode::Translation, Waiting, 0, 0, KeyX | Release, KeyHeld,
+        {"a letter while a request waits is held", Mode::Translation, Waiting, 0, Quiet, 0, KeyX, KeyHeld, Waiting},
+        {"a release while a request waits is held", Mode::Translation, Waiting, 0, Quiet, 0, KeyX | Release, KeyHeld,
          Waiting},
-        {"a letter behind held keys is held", Mode::Translation, Idle, 3, 0, KeyX, KeyHeld, Idle},
-        {"the space behind held keys is held and checks nothing", Mode::Spell, Idle, 3, 0, Space, KeyHeld, Idle},
-        {"the space with nothing held asks for a check and goes on", Mode::Spell, Idle, 0, 0, Space, KeyPasses,
+        {"a letter behind held keys is held", Mode::Translation, Idle, 3, Quiet, 0, KeyX, KeyHeld, Idle},
+        {"the space behind held keys is held and checks nothing", Mode::Spell, Idle, 3, Quiet, 0, Space, KeyHeld, Idle},
+        {"the space with nothing held asks for a check and goes on", Mode::Spell, Idle, 0, Quiet, 0, Space, KeyPasses,
          {1, 0, 0, 0, 0, 1}},
-        {"a letter with nothing held and nothing waiting goes on", Mode::Translation, Idle, 0, 0, KeyX, KeyPasses,
+        {"a letter with nothing held and nothing waiting goes on", Mode::Translation, Idle, 0, Quiet, 0, KeyX, KeyPasses,
          Idle},
-        {"inside a pop-up keys go on to it, held keys or not", Mode::Translation, InPopup, 3, 0, KeyX, KeyPasses,
+        {"a letter while the feeder erases the word is held", Mode::Translation, Idle, 0, Erasing, 0, KeyX, KeyHeld,
+         Idle},
+        {"a letter while the feeder types the translation is held", Mode::Translation, Idle, 0, Typing, 0, KeyX,
+         KeyHeld, Idle},
+        {"the space while the feeder types is held and checks nothing", Mode::Spell, Idle, 0, Typing, 0, Space,
+         KeyHeld, Idle},
+        {"a hotkey while the feeder types is still a hotkey", Mode::Translation, Idle, 0, Typing, AltKey, KeyC,
+         KeyAbsorbed, {1, 0, 0, 0, 1, 0}},
+        {"inside a pop-up keys go on to it, held keys or not", Mode::Translation, InPopup, 3, Quiet, 0, KeyX, KeyPasses,
          InPopup},
     };
     for (const auto& c : cases) {
@@ -165,6 +178,9 @@ TEST(MatchHotkeys, HeldKeysAndTheHotkeysOwnKeys) {
         r.inPopup = c.before.inPopup;
         r.accentRequested = c.before.accent;
         data.heldKeys.count = c.heldCount;
+        data.keyFeed.erasing = c.feeding == Erasing;
+        data.keyFeed.deleteCount = c.feeding == Erasing ? 4 : 0;
+        data.keyFeed.typeCount = c.feeding == Typing ? 5 : 0;
         EXPECT_EQ(matchHotkeys(data, c.shiftFlags, c.scan), c.result) << c.what;
         EXPECT_EQ(requestsOf(data), c.after) << c.what << ": " << describe(requestsOf(data));
     }

@@ -25,6 +25,7 @@
 #include "pc/dos/structures.h"
 #include "pc/machine.h"
 #include "resident/data_area.h"
+#include "tests/support/scratch_folder.h"
 
 namespace lexavo::testing {
 
@@ -49,8 +50,7 @@ public:
     // driveA: a host folder behind A: (none: a drive with no disk).
     explicit ResidentSession(const std::vector<std::string>& autoexecLines, pc::DosVersion version = {},
                              const std::filesystem::path& driveA = {}) {
-        char pattern[] = "/tmp/lexavo-resident-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = lexavo::testing::makeScratchFolder("resident");
         std::filesystem::create_directories(folder_ / "kelva");
         write("kelva/kelva.exe", pc::Dos::programFileText("kelva"));
         write("kelva/poreng.sbs", letterSubstitutionFile());

@@ -23,3 +23,11 @@ bash "$root/scripts/prepare_drive.sh" "$build" "$work/c" "$@"
 for script in "${scripts[@]}"; do
   "$lexavo" script --codepage 860 --drive a="$build/disk" --drive c="$work/c" "${options[@]}" "$script"
 done
+if [ -e "$work/c/kelva/poreng.ndx" ]; then
+  if ! "$lexavo" dictcheck "$work/c/kelva/poreng" >"$work/check" 2>&1; then
+    echo "resident.sh: the dictionary is left broken:"; head -n 20 "$work/check"; exit 1
+  fi
+  if ! "$lexavo" dictdump "$work/c/kelva/poreng" >/dev/null 2>"$work/check"; then
+    echo "resident.sh: dictdump refuses the dictionary:"; cat "$work/check"; exit 1
+  fi
+fi

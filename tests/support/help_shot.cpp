@@ -40,9 +40,10 @@ int main(int argc, char** argv) {
     for (uint16_t i = 0; i < 2000; ++i)
         pc.memory().writeWord(pc::FarPtr(0xB800, uint16_t(2 * i)), uint16_t(0x1700 | (i % 80 < 60 ? 0xB0 : ' ')));
     lexavo::testing::KelvaHarness harness(pc);
-    harness.addAction("help", [grammar](pc::Cpu& cpu, lexavo::resident::KelvaData&) {
-        lexavo::popups::setPopupColours(cpu);
-        lexavo::popups::viewHelpText(cpu, grammar ? lexavo::popups::HelpText::Grammar : lexavo::popups::HelpText::Help);
+    harness.addAction("help", [grammar](pc::Cpu& cpu, lexavo::resident::KelvaData& data) {
+        lexavo::popups::setPopupColours(cpu, data.geometry);
+        lexavo::popups::viewHelpText(cpu, data.help, data.geometry, data.paths,
+                                     grammar ? lexavo::popups::HelpText::Grammar : lexavo::popups::HelpText::Help);
     });
     bool written = false;
     lexavo::testing::KeyScript script;

@@ -34,6 +34,8 @@
 // its program unfinished inside DOS, so that virtual PC takes no more runs.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,7 +43,9 @@
 #include <vector>
 
 #include "pc/board.h"
+#include "popups/window.h"
 #include "resident/data_area.h"
+#include "tests/support/screen_text.h"
 #include "tests/textmode/program_fixture.h"
 
 namespace lexavo::testing {
@@ -103,5 +107,22 @@ private:
     uint16_t segment_ = 0;
     bool stopped_ = false;
 };
+
+// The fixture of the tests that open kelva's windows: a fresh virtual PC
+// named after the test, the harness program on it, and its colour screen
+// read as text.
+struct HarnessTest : ::testing::Test {
+    VirtualPc pc{currentTestName()};
+    KelvaHarness harness{pc};
+    ScreenText screen() { return ScreenText(pc.memory(), 0xB800); }
+};
+
+// What an action does before it opens a window at (top, left): the pop-up
+// window placed there, in the colours of the video mode.
+inline void placeWindow(pc::Cpu& cpu, resident::KelvaData& data, uint16_t top, uint16_t left) {
+    data.geometry.top = top;
+    data.geometry.left = left;
+    popups::setPopupColours(cpu, data.geometry);
+}
 
 }  // namespace lexavo::testing

@@ -4,6 +4,7 @@
 // written to standard output, reads and seeks) before passing each call on.
 #pragma once
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "pc/cpu.h"
 #include "pc/machine.h"
 #include "pc/machine_check.h"
+#include "tests/support/scratch_folder.h"
 
 namespace lexavo::testing {
 
@@ -32,12 +34,11 @@ struct DosRequest {
 
 class VirtualPc {
 public:
-    // The folder carries the process id as well as the test's name, so two
-    // checkouts running the same test at once keep apart.
-    explicit VirtualPc(const std::string& name, pc::DosVersion version = {}) {
-        driveC_ = std::filesystem::temp_directory_path() / ("lexavo-" + name + "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(driveC_);
-        std::filesystem::create_directories(driveC_);
+    // A folder of its own (tests/support/scratch_folder.h): the name of a
+    // parameterised test ("Suite/Test.Case/0") names no folder inside it.
+    explicit VirtualPc(std::string name, pc::DosVersion version = {}) {
+        std::replace(name.begin(), name.end(), '/', '-');
+        driveC_ = lexavo::testing::makeScratchFolder(name);
         pc::MachineConfig config;
         config.dosVersion = version;
         config.drives.c = driveC_;

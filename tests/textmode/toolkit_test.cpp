@@ -167,6 +167,9 @@ TEST_F(ToolkitTest, LineEditorKeys) {
         {"Down", {Down}, 4, 0, EditDown, untouched, "word", 10},
         {"Backspace on the first cell", {Backspace, Enter}, 4, 0, EditEnter, untouched, "word", 10},
         {"F3 and Alt+X ignored", {F3, AltX, Enter}, 4, 0, EditEnter, untouched, "word", 10},
+        // Tab, Ctrl+A, Ctrl+Enter, Ctrl+[ and Ctrl+H give control characters, which type nothing.
+        {"control characters ignored", {0x0F09, 0x1E01, 0x1C0A, 0x1A1B, 0x2308, Enter}, 4, 0, EditEnter, untouched,
+         "word", 10},
         {"a b replaces the text", {0x1E61, 0x3062, Enter}, 4, 0, EditEnter, std::string("ab  \0", 5), "ab  ", 12},
         {"Backspace erases to a space", {0x1E61, 0x3062, Backspace, Enter}, 4, 0, EditEnter,
          std::string("a   \0", 5), "a   ", 11},

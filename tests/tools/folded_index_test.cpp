@@ -125,17 +125,19 @@ TEST(FoldedIndex, BisectionFindsEveryKeyAndNothingElse) {
     EXPECT_LE(mostReads, 2 * 20 + 2);
 }
 
-// Each way the file can disagree with the index or its own order.
+// Each way the file can disagree with the index or its own order, the
+// words shown in UTF-8. A candidate the index lacks (a word deleted
+// through kelva since) is none of them.
 TEST(FoldedIndex, DictcheckReportsWhereTheFileDisagrees) {
     struct Case {
         const char* name;
         std::string file;
-        const char* reported;
+        const char* reported;   // nullptr: nothing
     };
     const Case cases[] = {
-        {"a candidate the index lacks", cp860("não nâo\n"), "\"n\x83o\" is not in the index"},
-        {"a candidate that folds otherwise", cp860("não pão\n"), "does not fold as the first"},
-        {"keys out of order", cp860("pão\nnão\n"), "does not sort after"},
+        {"a candidate the index lacks", cp860("não nâo\n"), nullptr},
+        {"a candidate that folds otherwise", cp860("não pão\n"), "candidate \"pão\" does not fold as the first, to \"nao\""},
+        {"keys out of order", cp860("pão\nnão\n"), "key \"nao\" does not sort after \"pao\""},
         {"a key twice", cp860("não\nnão\n"), "does not sort after"},
         {"a record the search does not need", cp860("casa\n"), "needs no record"},
         {"six candidates", cp860("não não não não não não\n"), "one to five candidates"},
@@ -149,7 +151,12 @@ TEST(FoldedIndex, DictcheckReportsWhereTheFileDisagrees) {
         image.folded.assign(c.file.begin(), c.file.end());
         std::string seen;
         checkFoldedIndex(image, 860, [&](std::string where, std::string what) { seen += "\n  " + where + ": " + what; });
-        EXPECT_NE(seen.find(c.reported), std::string::npos) << c.name << "; reported:" << seen;
+        if (c.reported == nullptr) {
+            EXPECT_EQ(seen, "") << c.name;
+            EXPECT_TRUE(checkDictionary(image, portuguese()).empty()) << c.name;
+        } else {
+            EXPECT_NE(seen.find(c.reported), std::string::npos) << c.name << "; reported:" << seen;
+        }
     }
     // dictcheck runs the same check on STEM.fdx beside the index.
     DictionaryImage image = folded.small.image;

@@ -23,6 +23,11 @@ attach() {  # attach SCRIPT PROGRAM ARGS... : status in $status, output in $work
   (cd "$work" && "$lexavo" attach --drive c="$work/c" --codepage 860 --script "$script" -- "$@") >"$work/out" 2>&1
   status=$?
 }
+attach_plain() {  # the same without --codepage
+  local script=$1; shift
+  (cd "$work" && "$lexavo" attach --drive c="$work/c" --script "$script" -- "$@") >"$work/out" 2>&1
+  status=$?
+}
 
 # nano: the end of the line, text with letters of code page 860, save, leave.
 printf 'A casa é grande.\n' >"$work/casa.txt"
@@ -41,9 +46,27 @@ settle
 key Ctrl+X
 settle
 SCRIPT
-attach nano.lxs nano --ignorercfile casa.txt
+attach nano.lxs nano --ignorercfiles casa.txt
 check "nano ends with status 0" 0 "$status"
 check "nano saved the typed letters as UTF-8" "A casa é grande. Não, ação!" "$(cat "$work/casa.txt")"
+
+# Without --codepage the PC starts in the page of kelva's dictionary (860 for
+# poreng), so every Portuguese letter typed reaches nano.
+: >"$work/letras.txt"
+cat >"$work/letras.lxs" <<'SCRIPT'
+settle
+settle
+type Não há lições sem atenção
+key Ctrl+O
+settle
+key Enter
+settle
+key Ctrl+X
+settle
+SCRIPT
+attach_plain letras.lxs nano --ignorercfiles letras.txt
+check "nano with no --codepage saves every letter typed" "Não há lições sem atenção" "$(cat "$work/letras.txt")"
+[ "$status" = 0 ] || head -n 5 "$work/out"
 
 # vim: append a word, write and quit.
 if command -v vim >/dev/null; then
@@ -100,8 +123,29 @@ key 1
 settle
 $save_and_leave
 SCRIPT
-attach translate.lxs nano --ignorercfile casa.txt
+attach translate.lxs nano --ignorercfiles casa.txt
 check "nano: kelva's translation saved in place of the word" "A house é grande." "$(cat "$work/casa.txt")"
+
+# Keys typed 110 ms after choosing the translation, while kelva still erases
+# the word, wait until its replacement is typed and then follow it in order.
+printf 'A casa é grande.\n' >"$work/casa.txt"
+cat >"$work/typeahead.lxs" <<SCRIPT
+settle
+settle
+$(printf 'key right\n%.0s' 1 2 3 4 5 6)
+settle
+$hotkey
+expect Word/Phrase to Translate
+key enter
+settle
+key 1
+ticks 2
+type  bonita
+settle
+$save_and_leave
+SCRIPT
+attach typeahead.lxs nano --ignorercfiles casa.txt
+check "nano: keys typed just after choosing come after the translation" "A house bonita é grande." "$(cat "$work/casa.txt")"
 
 # The same in vim, in insert mode (its default settings let Backspace erase
 # what was there before).
@@ -127,6 +171,45 @@ if command -v vim >/dev/null; then
   check "vim: kelva's translation saved in place of the word" "A house é grande." "$(cat "$work/vimcasa.txt")"
 fi
 
+# vim with -u NONE: the options reach vim (it starts vi-compatible, with no
+# vimrc), and with -N as well kelva's translation, typed over the word with
+# Delete in insert mode, is saved.
+printf 'A casa é grande.\n' >"$work/vimnone.txt"
+cat >"$work/vimnone.lxs" <<'SCRIPT'
+settle
+settle
+type :set compatible?
+key enter
+settle
+expect-row 24   compatible
+type :q
+key enter
+settle
+SCRIPT
+cat >"$work/vimnonetranslate.lxs" <<SCRIPT
+settle
+settle
+key right
+key right
+type i
+settle
+$hotkey
+key enter
+settle
+key 1
+settle
+key esc
+type :wq
+key enter
+settle
+SCRIPT
+if command -v vim >/dev/null; then
+  attach vimnone.lxs vim -u NONE vimnone.txt
+  check "vim -u NONE starts with no vimrc, vi-compatible" 0 "$status"
+  attach vimnonetranslate.lxs vim -u NONE -N vimnone.txt
+  check "vim -u NONE -N: kelva's translation saved in place of the word" "A house é grande." "$(cat "$work/vimnone.txt")"
+fi
+
 # A pop-up over nano and Esc: the screen afterwards is the screen before,
 # cell for cell.
 printf 'A casa é grande.\n' >"$work/keep.txt"
@@ -144,7 +227,7 @@ screen
 key ctrl+x
 settle
 SCRIPT
-attach cancel.lxs nano --ignorercfile keep.txt
+attach cancel.lxs nano --ignorercfiles keep.txt
 awk '/^\+-/ { part++ } { print > ("'"$work"'/screen-" int((part + 1) / 2)) }' "$work/out"
 check "a cancelled pop-up leaves nano's screen as it was" "" "$(diff "$work/screen-1" "$work/screen-2")"
 check "and the file as it was" "A casa é grande." "$(cat "$work/keep.txt")"
@@ -174,7 +257,7 @@ key enter
 settle
 $save_and_leave
 SCRIPT
-attach spell.lxs nano --ignorercfile spell.txt
+attach spell.lxs nano --ignorercfiles spell.txt
 check "spell checking in nano: the chosen suggestion replaces the word" "A casa é grande. mesa " "$(cat "$work/spell.txt")"
 
 # Document translation across a paragraph in nano: switched on in the
@@ -201,9 +284,52 @@ ticks 100
 settle
 $save_and_leave
 SCRIPT
-attach document.lxs nano --ignorercfile doc.txt
+attach document.lxs nano --ignorercfiles doc.txt
 check "document translation in nano: every word translated, nothing else changed" "house bench
 dog book" "$(cat "$work/doc.txt")"
+
+# A character cut between two reads of the pseudo-terminal is drawn whole:
+# a program that writes one byte at a time, and less behind a relay that
+# passes its output on one byte at a time, show every line as written.
+for n in 1 2 3 4 5 6 7 8 9; do
+  printf 'linha %s: paixão, citação, lições à coração é último\n' "$n"
+done >"$work/accents.txt"
+cat >"$work/bytewise.py" <<'PY'
+import os, pty, sys, time
+def slowly(fd):
+    time.sleep(0.0007)
+    return os.read(fd, 1)
+if sys.argv[1] == "write":
+    for byte in open(sys.argv[2], "rb").read():
+        os.write(1, bytes([byte]))
+        time.sleep(0.0007)
+    time.sleep(30)
+else:
+    pty.spawn(sys.argv[2:], master_read=slowly)
+PY
+rows=""
+for n in 1 2 3 4 5 6 7 8 9; do
+  rows="${rows}expect-row $((n - 1)) linha $n: paixão, citação, lições à coração é último
+"
+done
+printf 'settle\nsettle\nsettle\n%s' "$rows" >"$work/bytewise.lxs"
+attach bytewise.lxs python3 "$work/bytewise.py" write "$work/accents.txt"
+check "output written one byte at a time: every character whole" 0 "$status"
+[ "$status" = 0 ] || head -n 40 "$work/out"
+if command -v less >/dev/null; then
+  printf 'settle\nsettle\nsettle\n%skey q\nsettle\n' "$rows" >"$work/less.lxs"
+  attach less.lxs python3 "$work/bytewise.py" relay less "$work/accents.txt"
+  check "less read one byte at a time: every line as in a plain terminal" 0 "$status"
+  [ "$status" = 0 ] || head -n 40 "$work/out"
+fi
+
+# Characters beyond code page 860 keep their columns: € and Cyrillic as ■,
+# a wide CJK character or emoji as ■ and a blank, a combining accent joined
+# to its letter where 860 has the result, else the letter alone.
+printf 'settle\nsettle\nexpect-row 0 1|■|■■■|■ ■ |■ |café|ñ|x|à|fim\n' >"$work/wide.lxs"
+attach wide.lxs sh -c 'printf "1|\342\202\254|\320\226\321\203\320\272|\344\270\255\346\226\207|\360\237\230\200|cafe\314\201|n\314\203|x\314\201|a\314\200|fim\n"; sleep 3'
+check "characters beyond the code page keep their columns, accents joined" 0 "$status"
+[ "$status" = 0 ] || head -n 5 "$work/out"
 
 # The program's exit status is attach's.
 printf 'settle\n' >"$work/idle.lxs"

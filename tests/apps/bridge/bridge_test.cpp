@@ -89,5 +89,39 @@ TEST(BridgeCharacters, WhatAPageLacksTakesAPlainerForm) {
     for (const Case& c : cases) EXPECT_EQ(plainerForm(c.character), c.plain) << uint32_t(c.character);
 }
 
+TEST(BridgeCharacters, ACombiningAccentJoinsItsLetter) {
+    struct Case {
+        char32_t letter, accent, joined;
+    };
+    const Case cases[] = {
+        {U'e', 0x0301, U'é'}, {U'a', 0x0303, U'ã'}, {U'C', 0x0327, U'Ç'}, {U'o', 0x0302, U'ô'},
+        {U'u', 0x0308, U'ü'}, {U'A', 0x0300, U'À'}, {U'x', 0x0301, 0},    {U'é', 0x0301, 0},
+        {U'e', 0x0332, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(withAccent(c.letter, c.accent), c.joined) << uint32_t(c.letter) << "+" << uint32_t(c.accent);
+}
+
+TEST(BridgeCharacters, AReadThatCutsACharacterKeepsItsStartBack) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"plain text", "casa", 0},
+        {"a whole ã", "irm\xC3\xA3", 0},
+        {"ã cut after its lead byte", "irm\xC3", 1},
+        {"€ cut after one byte", "\xE2", 1},
+        {"€ cut after two", "\xE2\x82", 2},
+        {"a whole €", "\xE2\x82\xAC", 0},
+        {"an emoji cut after three", "\xF0\x9F\x98", 3},
+        {"a stray continuation byte is not held", "a\x82", 0},
+        {"a byte that begins no sequence", "a\xFF", 0},
+        {"an escape sequence is not UTF-8's business", "\x1B[", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(unfinishedUtf8Tail(c.bytes), c.kept) << c.what;
+}
+
 }  // namespace
 }  // namespace apps

@@ -17,17 +17,18 @@
 //   first row, Down on the last, PgUp, PgDn) it is the plain word list.
 #include <cstring>
 
-#include "dictionary/dialogue.h"
 #include "dictionary/editing.h"
 #include "dictionary/spell_check.h"
 #include "dictionary/store.h"
-#include "dictionary/windows.h"
+#include "popups/dialogue.h"
+#include "popups/dictionary_windows.h"
 #include "popups/window.h"
 #include "textmode/bios.h"
 #include "textmode/keyboard.h"
 
-namespace lexavo::dictionary {
+namespace lexavo::popups {
 
+using namespace dictionary;
 using namespace dialogue;
 namespace key = textmode::keys;
 
@@ -46,31 +47,30 @@ struct WordList {
     uint8_t suggested = 0;   // rows taken by the folded index's candidates
 };
 
-uint8_t* slot(Cpu& cpu, uint16_t n) { return data(cpu).choices.text[n]; }
+uint8_t* slot(DictionaryWindowParts& d, uint16_t n) { return d.choices.text[n]; }
 
 void copyWord(uint8_t* word, const uint8_t* text) {
     std::strncpy(reinterpret_cast<char*>(word), reinterpret_cast<const char*>(text), MaxWordCodes);
     word[MaxWordCodes] = 0;
 }
 
-void putWordLine(Cpu& cpu, const uint8_t* word) {
-    popups::clearWordLine(cpu);
-    putWindowBytes(cpu, word, popups::WordLineRow, ListColumn);
+void putWordLine(Cpu& cpu, DictionaryWindowParts& d, const uint8_t* word) {
+    clearWordLine(cpu, d.geometry);
+    putWindowBytes(cpu, d.geometry, word, WordLineRow, ListColumn);
 }
 
-void putTitle(Cpu& cpu) {
-    popups::putWindowText(cpu, " CHOOSE Word/Phrase \xCD", 2, 10);
+void putTitle(Cpu& cpu, DictionaryWindowParts& d) {
+    putWindowText(cpu, d.geometry, " CHOOSE Word/Phrase \xCD", 2, 10);
 }
 
 // The search again, after the index changed: the list keeps its first row.
-void refresh(Cpu& cpu, WordList& list) {
-    resident::KelvaData& d = data(cpu);
+void refresh(Cpu& cpu, DictionaryWindowParts& d, WordList& list) {
     list.count = entryCount(cpu, d.dictionary);
     findWord(cpu, d.dictionary, list.count, list.word, list.found);
     if (list.first > list.count - 1) list.first = list.count > 0 ? list.count - 1 : 0;
 }
 
-bool isSuggested(const resident::KelvaData& d, const WordList& list, const uint8_t* text) {
+bool isSuggested(const DictionaryWindowParts& d, const WordList& list, const uint8_t* text) {
     for (uint8_t i = 0; i < list.suggested; ++i)
         if (std::strcmp(reinterpret_cast<const char*>(d.spellCheck.folded.candidates[i]), reinterpret_cast<const char*>(text)) == 0)
             return true;
@@ -80,13 +80,12 @@ bool isSuggested(const resident::KelvaData& d, const WordList& list, const uint8
 // Lists the folded index's candidates, then the entries from first on, into
 // the slots and the window; the end marker, the last entry, is never
 // listed.
-void listEntries(Cpu& cpu, WordList& list) {
-    resident::KelvaData& d = data(cpu);
+void listEntries(Cpu& cpu, DictionaryWindowParts& d, WordList& list) {
     std::memset(&d.choices, 0, sizeof d.choices);
     uint16_t row = 0;
     for (; row < list.suggested; ++row) {
         copyWord(d.choices.text[row], d.spellCheck.folded.candidates[row]);
-        putWindowBytes(cpu, d.choices.text[row], uint16_t(popups::ListFirstRow + row), ListColumn);
+        putWindowBytes(cpu, d.geometry, d.choices.text[row], uint16_t(ListFirstRow + row), ListColumn);
     }
     for (int32_t position = list.first; row < 5 && position + 1 < list.count; ++position) {
         readEntryKey(cpu, d.dictionary, position, d.dictionary.keyCodes);
@@ -96,15 +95,14 @@ void listEntries(Cpu& cpu, WordList& list) {
             std::memset(d.choices.text[row], 0, sizeof d.choices.text[0]);
             continue;
         }
-        putWindowBytes(cpu, d.choices.text[row], uint16_t(popups::ListFirstRow + row), ListColumn);
+        putWindowBytes(cpu, d.geometry, d.choices.text[row], uint16_t(ListFirstRow + row), ListColumn);
         ++row;
     }
 }
 
 }  // namespace
 
-const uint8_t* browseWords(Cpu& cpu, uint8_t* word) {
-    resident::KelvaData& d = data(cpu);
+const uint8_t* browseWords(Cpu& cpu, DictionaryWindowParts& d, uint8_t* word) {
     WordList list{word};
     list.count = entryCount(cpu, d.dictionary);
     list.first = findWord(cpu, d.dictionary, list.count, word, list.found);
@@ -116,47 +114,48 @@ const uint8_t* browseWords(Cpu& cpu, uint8_t* word) {
     for (;;) {
         const bool cue = d.settings.spellChecking && d.requests.spellCheckRequested;
         textmode::setCursor(cpu, textmode::HiddenCursorRow, textmode::HiddenCursorColumn);
-        putTitle(cpu);
-        putWordLine(cpu, word);
-        putRowNumbers(cpu);
-        popups::putWindowText(cpu, "F1-Help", popups::HintLastRow, 16);
+        putTitle(cpu, d);
+        putWordLine(cpu, d, word);
+        putRowNumbers(cpu, d.geometry);
+        putWindowText(cpu, d.geometry, "F1-Help", HintLastRow, 16);
         if (cue) {
             textmode::flushKeys(cpu);
-            popups::putWindowText(cpu, "Space-Exit", popups::HintLastRow, 1);
+            putWindowText(cpu, d.geometry, "Space-Exit", HintLastRow, 1);
         } else {
             if (d.settings.documentTranslation)
-                popups::putWindowText(cpu, "F4-Stop", popups::HintFirstRow, 30);
+                putWindowText(cpu, d.geometry, "F4-Stop", HintFirstRow, 30);
             else if (list.found)
-                popups::putWindowText(cpu, "F4-Change", popups::HintFirstRow, 30);
-            popups::putWindowText(cpu, "F2-Grammar", popups::HintFirstRow, 1);
-            popups::putWindowText(cpu, "ESC-Exit", popups::HintLastRow, 1);
+                putWindowText(cpu, d.geometry, "F4-Change", HintFirstRow, 30);
+            putWindowText(cpu, d.geometry, "F2-Grammar", HintFirstRow, 1);
+            putWindowText(cpu, d.geometry, "ESC-Exit", HintLastRow, 1);
         }
-        listEntries(cpu, list);
-        if (cue) putWordLine(cpu, slot(cpu, 0));
-        popups::putWindowText(cpu, "PgDn/PgUp-More", popups::HintLastRow, 25);
-        markListRow(cpu, list.row);
-        popups::putWindowText(cpu, list.wrongKey ? "Wrong number! Please try again." : " Please choose a number (1-5). ",
-                              popups::MessageLineRow, 4);
+        listEntries(cpu, d, list);
+        if (cue) putWordLine(cpu, d, slot(d, 0));
+        putWindowText(cpu, d.geometry, "PgDn/PgUp-More", HintLastRow, 25);
+        markListRow(cpu, d.geometry, list.row);
+        putWindowText(cpu, d.geometry,
+                              list.wrongKey ? "Wrong number! Please try again." : " Please choose a number (1-5). ",
+                              MessageLineRow, 4);
         list.wrongKey = false;
         if (!list.found && list.pass == 1) {
-            popups::clearMessageLine(cpu);
+            clearMessageLine(cpu, d.geometry);
             if (cue) {
-                popups::putWindowText(cpu, " Please choose a number (1-5). ", popups::MessageLineRow, 4);
+                putWindowText(cpu, d.geometry, " Please choose a number (1-5). ", MessageLineRow, 4);
             } else {
-                popups::putWindowText(cpu, " Press F3 to add translations! ", popups::MessageLineRow, 4);
-                popups::putWindowText(cpu, "F3-Add", popups::HintFirstRow, 16);
+                putWindowText(cpu, d.geometry, " Press F3 to add translations! ", MessageLineRow, 4);
+                putWindowText(cpu, d.geometry, "F3-Add", HintFirstRow, 16);
             }
         } else {
-            copyWord(word, slot(cpu, list.row));
-            putWordLine(cpu, word);
+            copyWord(word, slot(d, list.row));
+            putWordLine(cpu, d, word);
         }
 
         const uint16_t keyWord = textmode::readKey(cpu);
-        const bool listed = slot(cpu, list.row)[0] != 0;
-        if (const uint16_t n = digitOf(keyWord)) return slot(cpu, uint16_t(n - 1));
+        const bool listed = slot(d, list.row)[0] != 0;
+        if (const uint16_t n = digitOf(keyWord)) return slot(d, uint16_t(n - 1));
         switch (keyWord) {
         case key::Enter:
-            return slot(cpu, list.row);
+            return slot(d, list.row);
         case key::Escape:
             if (!d.settings.spellChecking) return EmptyText;
             break;
@@ -164,17 +163,17 @@ const uint8_t* browseWords(Cpu& cpu, uint8_t* word) {
             if (d.settings.spellChecking) return EmptyText;
             break;
         case key::F1:
-            showHelp(cpu, HelpText::Help);
+            showHelp(cpu, d, HelpText::Help);
             break;
         case key::F2:
-            if (!cue) showHelp(cpu, HelpText::Grammar);
+            if (!cue) showHelp(cpu, d, HelpText::Grammar);
             break;
         case keys::F3:
             if (!cue && trimmedLength(std::span<const uint8_t>(word, MaxWordCodes + 1)) != 0) {
                 list.count = entryCount(cpu, d.dictionary);
                 const int32_t place = findWord(cpu, d.dictionary, list.count, word, list.found);
-                if (!list.found) addTranslations(cpu, word, list.count, place, WordKind::New);
-                refresh(cpu, list);
+                if (!list.found) addTranslations(cpu, d, word, list.count, place, WordKind::New);
+                refresh(cpu, d, list);
                 if (list.pass == 1) list.first = findWord(cpu, d.dictionary, list.count, word, list.found);
             }
             break;
@@ -185,51 +184,49 @@ const uint8_t* browseWords(Cpu& cpu, uint8_t* word) {
                 return EmptyText;
             }
             if (d.settings.wordTranslation && list.found && listed && list.suggested == 0) {
-                changeWord(cpu, uint8_t(list.row + popups::ListFirstRow), list.first + list.row);
-                refresh(cpu, list);
+                changeWord(cpu, d, uint8_t(list.row + ListFirstRow), list.first + list.row);
+                refresh(cpu, d, list);
             }
             break;
         case keys::F5:
             if (d.settings.wordTranslation && listed && list.suggested == 0) {
-                deleteWord(cpu, list.first + list.row);
-                refresh(cpu, list);
+                deleteWord(cpu, d, list.first + list.row);
+                refresh(cpu, d, list);
             }
-            break;
-        case key::Up:
-            unmarkListRow(cpu, list.row);
-            if (list.row > 0) {
-                --list.row;
-            } else if (list.first > 0) {
-                --list.first;
-                list.suggested = 0;
-            }
-            break;
-        case key::Down:
-            unmarkListRow(cpu, list.row);
-            if (list.row < 4) {
-                ++list.row;
-            } else if (list.first < list.count - 1) {
-                ++list.first;
-                list.suggested = 0;
-            }
-            break;
-        case key::PageUp:
-            if (list.first >= 5) list.first -= 5;
-            list.suggested = 0;
-            break;
-        case key::PageDown:
-            if (list.first + 5 < list.count) list.first += 5;
-            list.suggested = 0;
             break;
         default:
-            list.wrongKey = true;
+            // Past the rows the list moves by an entry, or by a page.
+            switch (moveListCursor(cpu, d.geometry, keyWord, list.row)) {
+            case ListStep::NotMine: list.wrongKey = true; break;
+            case ListStep::Moved: break;
+            case ListStep::BeforeFirstRow:
+                if (list.first > 0) {
+                    --list.first;
+                    list.suggested = 0;
+                }
+                break;
+            case ListStep::AfterLastRow:
+                if (list.first < list.count - 1) {
+                    ++list.first;
+                    list.suggested = 0;
+                }
+                break;
+            case ListStep::PageUp:
+                if (list.first >= 5) list.first -= 5;
+                list.suggested = 0;
+                break;
+            case ListStep::PageDown:
+                if (list.first + 5 < list.count) list.first += 5;
+                list.suggested = 0;
+                break;
+            }
             break;
         }
-        copyWord(word, slot(cpu, list.row));
-        popups::clearListArea(cpu);
-        popups::clearHintLines(cpu);
+        copyWord(word, slot(d, list.row));
+        clearListArea(cpu, d.geometry);
+        clearHintLines(cpu, d.geometry);
         ++list.pass;
     }
 }
 
-}  // namespace lexavo::dictionary
+}  // namespace lexavo::popups

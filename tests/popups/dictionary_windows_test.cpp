@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/windows.h"
 #include "pc/dos/files.h"
+#include "popups/dictionary_windows.h"
 #include "popups/window.h"
+#include "resident/popup_parts.h"
 #include "tests/dictionary/dictionary_builder.h"
 #include "tests/popups/help_files.h"
 #include "tests/support/kelva_harness.h"
@@ -33,6 +34,10 @@ using lexavo::testing::look;
 using lexavo::testing::picture;
 using lexavo::testing::ScreenText;
 using resident::KelvaData;
+using popups::browseWords;
+using popups::DictionaryWindowParts;
+using popups::lookUpWord;
+using popups::RestartMarker;
 namespace key = textmode::keys;
 
 constexpr uint16_t Digit(int n) { return uint16_t((n + 1) << 8 | ('0' + n)); }
@@ -61,9 +66,7 @@ KeyScript operator+(KeyScript a, const KeyScript& b) {
     return a;
 }
 
-struct WindowsTest : ::testing::Test {
-    lexavo::testing::VirtualPc pc{lexavo::testing::currentTestName()};
-    KelvaHarness harness{pc};
+struct WindowsTest : lexavo::testing::HarnessTest {
     SubstitutionTable table{};
     lexavo::testing::BuiltDictionary built;
     const tools::CodePage codePage{860};
@@ -78,16 +81,15 @@ struct WindowsTest : ::testing::Test {
         built = lexavo::testing::buildDictionary(table, words, pc.driveC() / "dict" / "poreng");
     }
 
-    ScreenText screen() { return ScreenText(pc.memory(), 0xB800); }
     std::vector<std::string> window() { return screen().rows(0, 0, 14, 40); }
     std::string windowRow(int row) { return screen().text(row, 0, 40); }
 
     // The window drawn as the translation pop-up draws it, then body.
     HarnessRun inWindow(const std::function<void(Cpu&, KelvaData&)>& body, KeyScript script) {
         harness.addAction("window", [&](Cpu& cpu, KelvaData& data) {
-            popups::setPopupColours(cpu);
-            popups::clearPopupWindow(cpu);
-            popups::drawWordPhraseWindow(cpu);
+            popups::setPopupColours(cpu, data.geometry);
+            popups::clearPopupWindow(cpu, data.geometry);
+            popups::drawWordPhraseWindow(cpu, data.geometry);
             body(cpu, data);
         });
         return harness.run("window", std::move(script), "c:\\dict");
@@ -96,9 +98,10 @@ struct WindowsTest : ::testing::Test {
         return inWindow(
             [&](Cpu& cpu, KelvaData& data) {
                 if (settings) settings(data);
+                DictionaryWindowParts parts = resident::dictionaryWindowParts(data);
                 uint8_t buffer[CodeBufferBytes] = {};
                 std::memcpy(buffer, word.data(), std::min<size_t>(word.size(), MaxWordCodes));
-                result = reinterpret_cast<const char*>(browseWords(cpu, buffer));
+                result = reinterpret_cast<const char*>(browseWords(cpu, parts, buffer));
             },
             std::move(script));
     }
@@ -106,12 +109,10 @@ struct WindowsTest : ::testing::Test {
         return inWindow(
             [&](Cpu& cpu, KelvaData& data) {
                 if (settings) settings(data);
+                DictionaryWindowParts parts = resident::dictionaryWindowParts(data);
                 uint8_t in[64] = {};
                 std::memcpy(in, word.data(), std::min<size_t>(word.size(), 63));
-                uint8_t out[CodeBufferBytes];
-                std::memset(out, 0x55, sizeof out);
-                lookUpWord(cpu, in, out);
-                result = reinterpret_cast<const char*>(out);
+                result = reinterpret_cast<const char*>(lookUpWord(cpu, parts, in));
             },
             std::move(script));
     }
@@ -666,6 +667,8 @@ TEST_F(WindowsTest, F4ChangesTheHighlightedEntry) {
 
     ASSERT_TRUE(browse("lar", {F4, Y, key::Enter, key::Escape}).ok());
     EXPECT_EQ(words(), expected) << "an empty change keeps the word";
+    ASSERT_TRUE(browse("lar", KeyScript{F4, Y} + typed("gatx") + KeyScript{key::Escape, key::Escape}).ok());
+    EXPECT_EQ(words(), expected) << "Esc, the hint line's ESC-Exit, keeps the word";
     ASSERT_TRUE(browse("lar", {F4, N, key::Escape}).ok());
     EXPECT_EQ(words(), expected);
 }
@@ -703,6 +706,43 @@ TEST_F(WindowsTest, F3AddsTheMissingWordOnceAndTheListShowsIt) {
     expected.insert(expected.begin() + 5, "cavalo");
     EXPECT_EQ(words(), expected);
     EXPECT_EQ(problems(), std::vector<std::string>{});
+}
+
+// A word the user types that the table does not code as typed: a
+// character without a slot is stored as the fallback's "?", and the entry
+// goes where "?" sorts, not where the typed byte would; control keys type
+// nothing into the field.
+TEST_F(WindowsTest, AWordIsPlacedAsItIsStored) {
+    constexpr uint16_t Tab = 0x0F09, Exclamation = 0x0221;   // no slot for "!" or B0h in this table
+    struct Case {
+        const char* what;
+        std::string word;   // looked up (the word list's F3 or the missing word's dialogue)
+        KeyScript keys;
+        std::string erased, stored;
+    };
+    const std::vector<Case> cases = {
+        {"a missing word added with an empty count", "\xB0", {Y, key::Enter}, "", "?"},
+        {"added from the word list", "\xB0zz", {F3, Y, key::Enter, key::Escape}, "", "?zz"},
+        {"changed into a character without a slot", "casas", {F4, Y, Exclamation, key::Enter, key::Escape}, "casas", "?"},
+        {"changed with Tab typed", "zebra", {F4, Y, Tab, Letter('x'), key::Enter, key::Escape}, "zebra", "x"},
+    };
+    // "-" sorts between "!" and "?".
+    std::vector<std::string> words = SmallWords;
+    words.insert(words.begin(), "-ismo");
+    for (const Case& c : cases) {
+        build(words);
+        const HarnessRun run = c.word.size() == 1 ? lookUp(c.word, c.keys) : browse(c.word, c.keys);
+        ASSERT_TRUE(run.ok()) << c.what << ": " << run.problem;
+        std::vector<std::string> expected = words;
+        if (!c.erased.empty()) expected.erase(std::find(expected.begin(), expected.end(), c.erased));
+        expected.insert(std::lower_bound(expected.begin(), expected.end(), c.stored,
+                                         [](const std::string& a, const std::string& b) {
+                                             return compareWords(bytesOf(a), bytesOf(b)) < 0;
+                                         }),
+                        c.stored);
+        EXPECT_EQ(this->words(), expected) << c.what;
+        EXPECT_EQ(problems(), std::vector<std::string>{}) << c.what;
+    }
 }
 
 TEST_F(WindowsTest, AFullDiskAndAFailingWriteAreToldInTheWindowAndChangeNothing) {

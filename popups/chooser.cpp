@@ -11,17 +11,18 @@
 // added. On a row that lists nothing F4 changes nothing.
 #include <cstring>
 
-#include "dictionary/dialogue.h"
 #include "dictionary/editing.h"
 #include "dictionary/store.h"
-#include "dictionary/windows.h"
+#include "popups/dialogue.h"
+#include "popups/dictionary_windows.h"
 #include "popups/window.h"
 #include "textmode/bios.h"
 #include "textmode/dos.h"
 #include "textmode/keyboard.h"
 
-namespace lexavo::dictionary {
+namespace lexavo::popups {
 
+using namespace dictionary;
 using namespace dialogue;
 namespace key = textmode::keys;
 
@@ -30,24 +31,23 @@ namespace {
 constexpr uint8_t EmptyText[] = "";
 constexpr uint16_t PageCount = 10;
 
-int16_t recordHandle(resident::KelvaData& d) { return handleOf(d.dictionary.recordFile); }
+int16_t recordHandle(DictionaryWindowParts& d) { return handleOf(d.dictionary.recordFile); }
 
-int32_t recordPosition(Cpu& cpu, resident::KelvaData& d) {
+int32_t recordPosition(Cpu& cpu, DictionaryWindowParts& d) {
     return textmode::seekFile(cpu, recordHandle(d), 0, textmode::SeekOrigin::Current);
 }
 
-void putChooserTexts(Cpu& cpu, const uint8_t* word) {
-    popups::putWindowText(cpu, " CHOOSE Translation \xCD", 2, 10);
-    popups::clearWordLine(cpu);
-    putWindowBytes(cpu, word, popups::WordLineRow, ListColumn);
-    popups::putWindowText(cpu, "F4-Delete", popups::HintFirstRow, 30);
-    popups::putWindowText(cpu, "F3-Add", popups::HintFirstRow, 16);
+void putChooserTexts(Cpu& cpu, DictionaryWindowParts& d, const uint8_t* word) {
+    putWindowText(cpu, d.geometry, " CHOOSE Translation \xCD", 2, 10);
+    clearWordLine(cpu, d.geometry);
+    putWindowBytes(cpu, d.geometry, word, WordLineRow, ListColumn);
+    putWindowText(cpu, d.geometry, "F4-Delete", HintFirstRow, 30);
+    putWindowText(cpu, d.geometry, "F3-Add", HintFirstRow, 16);
 }
 
 // The word's record again without its translation numbered `number` (from
 // 0), and the entry at position pointed at it.
-int16_t deleteTranslation(Cpu& cpu, int32_t position, int16_t number) {
-    resident::KelvaData& d = data(cpu);
+int16_t deleteTranslation(Cpu& cpu, DictionaryWindowParts& d, int32_t position, int16_t number) {
     EditBuffers& edit = d.edit;
     if (readEntry(cpu, d.dictionary, position, edit.entryBuffer) != EditDone) return WriteFailed;
     const int32_t newRecord = fileLength(cpu, d.dictionary.recordFile);
@@ -65,8 +65,7 @@ int16_t deleteTranslation(Cpu& cpu, int32_t position, int16_t number) {
 
 }  // namespace
 
-void lookUpWord(Cpu& cpu, const uint8_t* word, uint8_t* out) {
-    resident::KelvaData& d = data(cpu);
+const uint8_t* lookUpWord(Cpu& cpu, DictionaryWindowParts& d, const uint8_t* word) {
     uint8_t* text = d.edit.wordText;
     std::memset(text, 0, CodeBufferBytes);
     std::strncpy(reinterpret_cast<char*>(text), reinterpret_cast<const char*>(word), MaxWordCodes);
@@ -74,14 +73,11 @@ void lookUpWord(Cpu& cpu, const uint8_t* word, uint8_t* out) {
     const int32_t count = entryCount(cpu, d.dictionary);
     uint16_t found = 0;
     const int32_t position = findWord(cpu, d.dictionary, count, text, found);
-    const uint8_t* result = found ? chooseTranslation(cpu, position, text)
-                                  : addTranslations(cpu, text, count, position, WordKind::New);
-    std::strncpy(reinterpret_cast<char*>(out), reinterpret_cast<const char*>(result), MaxWordCodes);
-    out[MaxWordCodes] = 0;
+    return found ? chooseTranslation(cpu, d, position, text)
+                 : addTranslations(cpu, d, text, count, position, WordKind::New);
 }
 
-const uint8_t* chooseTranslation(Cpu& cpu, int32_t position, const uint8_t* word) {
-    resident::KelvaData& d = data(cpu);
+const uint8_t* chooseTranslation(Cpu& cpu, DictionaryWindowParts& d, int32_t position, const uint8_t* word) {
     EditBuffers& edit = d.edit;
     int32_t pageStarts[PageCount + 1] = {};
     int32_t itemStarts[6] = {};
@@ -95,8 +91,8 @@ const uint8_t* chooseTranslation(Cpu& cpu, int32_t position, const uint8_t* word
         readEntry(cpu, d.dictionary, position, edit.entryBuffer);
         pageStarts[1] = int32_t(unpack24(edit.entryBuffer.recordOffset));
         textmode::setCursor(cpu, textmode::HiddenCursorRow, textmode::HiddenCursorColumn);
-        putChooserTexts(cpu, word);
-        putRowNumbers(cpu);
+        putChooserTexts(cpu, d, word);
+        putRowNumbers(cpu, d.geometry);
 
         textmode::seekFile(cpu, recordHandle(d), pageStarts[page], textmode::SeekOrigin::Start);
         uint16_t listed = 0;
@@ -105,7 +101,7 @@ const uint8_t* chooseTranslation(Cpu& cpu, int32_t position, const uint8_t* word
             if (readTranslation(cpu, d.dictionary, edit) == 0) break;
             decodeCodes(d.dictionary.table, std::span<const uint8_t>(edit.recordBytes, MaxWordCodes),
                         std::span<uint8_t>(d.choices.text[n], sizeof d.choices.text[0]));
-            putWindowBytes(cpu, d.choices.text[n], uint16_t(popups::ListFirstRow + n), ListColumn);
+            putWindowBytes(cpu, d.geometry, d.choices.text[n], uint16_t(ListFirstRow + n), ListColumn);
             ++listed;
         }
         bool more = false;
@@ -115,14 +111,15 @@ const uint8_t* chooseTranslation(Cpu& cpu, int32_t position, const uint8_t* word
             textmode::seekFile(cpu, recordHandle(d), itemStarts[5], textmode::SeekOrigin::Start);
         }
         if (page == 1 && more)
-            popups::putWindowText(cpu, "     PgDn-More", popups::HintLastRow, 25);
+            putWindowText(cpu, d.geometry, "     PgDn-More", HintLastRow, 25);
         else if (page > 1 && !more)
-            popups::putWindowText(cpu, "     PgUp-More", popups::HintLastRow, 25);
+            putWindowText(cpu, d.geometry, "     PgUp-More", HintLastRow, 25);
         else if (page > 1 && more)
-            popups::putWindowText(cpu, "PgDn/PgUp-More", popups::HintLastRow, 25);
-        markListRow(cpu, row);
-        popups::putWindowText(cpu, wrongKey ? "Wrong number! Please try again." : " Please choose a number (1-5). ",
-                              popups::MessageLineRow, 4);
+            putWindowText(cpu, d.geometry, "PgDn/PgUp-More", HintLastRow, 25);
+        markListRow(cpu, d.geometry, row);
+        putWindowText(cpu, d.geometry,
+                              wrongKey ? "Wrong number! Please try again." : " Please choose a number (1-5). ",
+                              MessageLineRow, 4);
         wrongKey = false;
 
         uint16_t keyWord = key::Enter;
@@ -138,52 +135,52 @@ const uint8_t* chooseTranslation(Cpu& cpu, int32_t position, const uint8_t* word
             return d.choices.text[row];
         case key::F1:
         case key::F2:
-            showHelp(cpu, keyWord == key::F1 ? HelpText::Help : HelpText::Grammar);
-            putChooserTexts(cpu, word);
+            showHelp(cpu, d, keyWord == key::F1 ? HelpText::Help : HelpText::Grammar);
+            putChooserTexts(cpu, d, word);
             break;
         case keys::F3:
             page = 1;
-            addTranslations(cpu, word, 0, position, WordKind::Existing);
-            popups::putWindowText(cpu, "F1-Help", popups::HintLastRow, 16);
-            popups::putWindowText(cpu, "F2-Grammar", popups::HintFirstRow, 1);
+            addTranslations(cpu, d, word, 0, position, WordKind::Existing);
+            putWindowText(cpu, d.geometry, "F1-Help", HintLastRow, 16);
+            putWindowText(cpu, d.geometry, "F2-Grammar", HintFirstRow, 1);
             break;
         case keys::F4: {
             const int16_t number = int16_t((page - 1) * 5 + row);
             const bool hasTranslation = row < listed;
             page = 1;
-            popups::clearMessageLine(cpu);
-            popups::putWindowText(cpu, " Are you sure? (y/n)  ", popups::MessageLineRow, 9);
+            clearMessageLine(cpu, d.geometry);
+            putWindowText(cpu, d.geometry, " Are you sure? (y/n)  ", MessageLineRow, 9);
             const uint16_t answer = textmode::readKey(cpu);
-            popups::clearMessageLine(cpu);
-            if (isYes(answer) && hasTranslation) reportEditResult(cpu, deleteTranslation(cpu, position, number));
+            clearMessageLine(cpu, d.geometry);
+            if (isYes(answer) && hasTranslation)
+                reportEditResult(cpu, d.geometry, deleteTranslation(cpu, d, position, number));
             break;
         }
         case key::F10:
             return reinterpret_cast<const uint8_t*>(RestartMarker);
-        case key::Up:
-            unmarkListRow(cpu, row);
-            if (row > 0) --row;
-            break;
-        case key::Down:
-            unmarkListRow(cpu, row);
-            if (row < 4) ++row;
-            break;
-        case key::PageUp:
-            if (page > 1) --page;
-            break;
-        case key::PageDown:
-            if (page < PageCount && more) {
-                pageStarts[page + 1] = itemStarts[5];
-                ++page;
+        default:
+            // The chooser moves by pages only: the highlight stops at the
+            // first and the last row.
+            switch (moveListCursor(cpu, d.geometry, keyWord, row)) {
+            case ListStep::NotMine: wrongKey = true; break;
+            case ListStep::Moved:
+            case ListStep::BeforeFirstRow:
+            case ListStep::AfterLastRow: break;
+            case ListStep::PageUp:
+                if (page > 1) --page;
+                break;
+            case ListStep::PageDown:
+                if (page < PageCount && more) {
+                    pageStarts[page + 1] = itemStarts[5];
+                    ++page;
+                }
+                break;
             }
             break;
-        default:
-            wrongKey = true;
-            break;
         }
-        popups::clearListArea(cpu);
-        popups::putWindowText(cpu, "              ", popups::HintLastRow, 25);
+        clearListArea(cpu, d.geometry);
+        putWindowText(cpu, d.geometry, "              ", HintLastRow, 25);
     }
 }
 
-}  // namespace lexavo::dictionary
+}  // namespace lexavo::popups

@@ -19,16 +19,17 @@
 //   then as it was.
 #include <cstring>
 
-#include "dictionary/dialogue.h"
 #include "dictionary/editing.h"
 #include "dictionary/store.h"
-#include "dictionary/windows.h"
+#include "popups/dialogue.h"
+#include "popups/dictionary_windows.h"
 #include "popups/window.h"
 #include "textmode/keyboard.h"
 #include "textmode/line_editor.h"
 
-namespace lexavo::dictionary {
+namespace lexavo::popups {
 
+using namespace dictionary;
 using namespace dialogue;
 namespace key = textmode::keys;
 
@@ -39,14 +40,14 @@ constexpr int16_t MostTranslations = 40;
 constexpr int16_t RefusedCount = -1;
 constexpr uint16_t CountColumn = 32, TranslationRow = 5;
 
-void putAskingTexts(Cpu& cpu) {
-    popups::clearListArea(cpu);
-    popups::putWindowText(cpu, "\xCD\xCD ADD Translations \xCD\xCD", 2, 8);
-    popups::putWindowText(cpu, " Are you sure? (y/n)  ", popups::MessageLineRow, 9);
-    popups::clearHintLines(cpu);
-    popups::putWindowText(cpu, "ESC-Exit", popups::HintLastRow, 1);
-    popups::putWindowText(cpu, "F1-Help", popups::HintLastRow, 16);
-    popups::putWindowText(cpu, "F2-Grammar", popups::HintFirstRow, 1);
+void putAskingTexts(Cpu& cpu, DictionaryWindowParts& d) {
+    clearListArea(cpu, d.geometry);
+    putWindowText(cpu, d.geometry, "\xCD\xCD ADD Translations \xCD\xCD", 2, 8);
+    putWindowText(cpu, d.geometry, " Are you sure? (y/n)  ", MessageLineRow, 9);
+    clearHintLines(cpu, d.geometry);
+    putWindowText(cpu, d.geometry, "ESC-Exit", HintLastRow, 1);
+    putWindowText(cpu, d.geometry, "F1-Help", HintLastRow, 16);
+    putWindowText(cpu, d.geometry, "F2-Grammar", HintFirstRow, 1);
 }
 
 // The decimal number of the count field: 0 when it holds none, RefusedCount
@@ -66,65 +67,65 @@ bool holdsRecordEnd(const uint8_t* codes) {
     return false;
 }
 
-void refuseTranslation(Cpu& cpu) {
-    popups::clearMessageLine(cpu);
-    popups::putWindowText(cpu, " This translation cannot be stored. ", popups::MessageLineRow, 2);
+void refuseTranslation(Cpu& cpu, DictionaryWindowParts& d) {
+    clearMessageLine(cpu, d.geometry);
+    putWindowText(cpu, d.geometry, " This translation cannot be stored. ", MessageLineRow, 2);
     textmode::readKey(cpu);
-    popups::clearMessageLine(cpu);
-    popups::putWindowText(cpu, " Translation number :   ", popups::MessageLineRow, 8);
+    clearMessageLine(cpu, d.geometry);
+    putWindowText(cpu, d.geometry, " Translation number :   ", MessageLineRow, 8);
 }
 
 }  // namespace
 
-const uint8_t* addTranslations(Cpu& cpu, const uint8_t* word, int32_t count, int32_t position, WordKind kind) {
-    resident::KelvaData& d = data(cpu);
+const uint8_t* addTranslations(Cpu& cpu, DictionaryWindowParts& d, const uint8_t* word, int32_t count, int32_t position,
+                               WordKind kind) {
     EditBuffers& edit = d.edit;
-    const resident::PopupGeometry& g = d.geometry;
+    const PopupGeometry& g = d.geometry;
     const uint16_t textAttr = g.textAttr;
     encodeText(d.dictionary.table, std::span<const uint8_t>(word, MaxWordCodes + 1),
                std::span<uint8_t>(edit.wordCodes, MaxWordCodes + 1));
-    popups::clearMessageLine(cpu);
+    clearMessageLine(cpu, d.geometry);
 
     uint16_t answer = 0;
     for (;;) {
-        putAskingTexts(cpu);
+        putAskingTexts(cpu, d);
         answer = textmode::readKey(cpu);
-        popups::clearMessageLine(cpu);
+        clearMessageLine(cpu, d.geometry);
         if (answer != key::F1 && answer != key::F2) break;
-        showHelp(cpu, answer == key::F1 ? HelpText::Help : HelpText::Grammar);
-        putWindowBytes(cpu, word, popups::WordLineRow, ListColumn);
+        showHelp(cpu, d, answer == key::F1 ? HelpText::Help : HelpText::Grammar);
+        putWindowBytes(cpu, d.geometry, word, WordLineRow, ListColumn);
     }
-    popups::clearHintLines(cpu);
-    popups::putWindowText(cpu, "ESC-Exit", popups::HintLastRow, 1);
+    clearHintLines(cpu, d.geometry);
+    putWindowText(cpu, d.geometry, "ESC-Exit", HintLastRow, 1);
     if (!isYes(answer)) return EmptyText;
     if (kind == WordKind::New && storedLength(edit.wordCodes) == 0) return EmptyText;
 
     const int32_t newRecord = fileLength(cpu, d.dictionary.recordFile);
-    popups::putWindowText(cpu, " How many translations?", popups::MessageLineRow, 8);
+    putWindowText(cpu, d.geometry, " How many translations?", MessageLineRow, 8);
     std::memcpy(edit.countField, "    ", sizeof edit.countField);
-    textmode::editLine(cpu, edit.countField, textAttr, uint16_t(g.top + popups::MessageLineRow),
+    textmode::editLine(cpu, edit.countField, textAttr, uint16_t(g.top + MessageLineRow),
                        uint16_t(g.left + CountColumn), 4, 0);
-    popups::putWindowText(cpu, "    ", popups::MessageLineRow, CountColumn);
+    putWindowText(cpu, d.geometry, "    ", MessageLineRow, CountColumn);
     const int16_t wanted = countOf(edit.countField);
     if (wanted == RefusedCount || newRecord < 0) return EmptyText;
-    popups::putWindowText(cpu, " Translation number :   ", popups::MessageLineRow, 8);
+    putWindowText(cpu, d.geometry, " Translation number :   ", MessageLineRow, 8);
 
     if (kind == WordKind::Existing) {
         if (const int16_t r = readEntry(cpu, d.dictionary, position, edit.entryBuffer); r != EditDone) {
-            reportEditResult(cpu, r);
+            reportEditResult(cpu, d.geometry, r);
             return EmptyText;
         }
         if (const int16_t copied =
                 copyRecord(cpu, d.paths, d.dictionary, edit, unpack24(edit.entryBuffer.recordOffset), -1);
             copied < 0) {
-            reportEditResult(cpu, copied);
+            reportEditResult(cpu, d.geometry, copied);
             return EmptyText;
         }
     } else {
         std::memset(&edit.entryBuffer, 0, sizeof edit.entryBuffer);
     }
     if (const int16_t r = beginAppend(cpu, d.paths, d.dictionary, DictionaryFile::Records, 1); r != EditDone) {
-        reportEditResult(cpu, r);
+        reportEditResult(cpu, d.geometry, r);
         return EmptyText;
     }
     pack24(uint32_t(newRecord), edit.entryBuffer.recordOffset);
@@ -134,8 +135,8 @@ const uint8_t* addTranslations(Cpu& cpu, const uint8_t* word, int32_t count, int
     int16_t asked = 0;
     int16_t result = EditDone;
     while (asked < wanted) {
-        putWindowNumber(cpu, number, popups::MessageLineRow, 30);
-        popups::clearListArea(cpu);
+        putWindowNumber(cpu, d.geometry, number, MessageLineRow, 30);
+        clearListArea(cpu, d.geometry);
         const int16_t field = textmode::editLine(cpu, edit.fieldText, textAttr, uint16_t(g.top + TranslationRow),
                                                  uint16_t(g.left + ListColumn), MaxWordCodes, 0);
         if (field == textmode::EditEscape) break;
@@ -144,7 +145,7 @@ const uint8_t* addTranslations(Cpu& cpu, const uint8_t* word, int32_t count, int
         const uint16_t codes = encodeText(d.dictionary.table, std::span<const uint8_t>(edit.fieldText, length),
                                           std::span<uint8_t>(edit.fieldCodes, MaxWordCodes + 1));
         if (holdsRecordEnd(edit.fieldCodes)) {
-            refuseTranslation(cpu);
+            refuseTranslation(cpu, d);
             continue;
         }
         ++number;
@@ -158,7 +159,7 @@ const uint8_t* addTranslations(Cpu& cpu, const uint8_t* word, int32_t count, int
     if (const int16_t r = endAppend(cpu, d.paths, d.dictionary, DictionaryFile::Records); result == EditDone)
         result = r;
     if (result != EditDone) {
-        reportEditResult(cpu, result);
+        reportEditResult(cpu, d.geometry, result);
         return EmptyText;
     }
 
@@ -166,22 +167,30 @@ const uint8_t* addTranslations(Cpu& cpu, const uint8_t* word, int32_t count, int
         result = writeEntry(cpu, d.dictionary, position, edit.entryBuffer);
         if (const int16_t r = reopenFile(cpu, d.paths, d.dictionary, DictionaryFile::Index); result == EditDone)
             result = r;
-        reportEditResult(cpu, result);
+        reportEditResult(cpu, d.geometry, result);
         return EmptyText;
     }
     result = writeWordOfEntry(cpu, d.paths, d.dictionary, edit);
     if (result == EditDone) {
-        popups::putWindowText(cpu, " Sorting the dictionary.  ", popups::MessageLineRow, 6);
-        popups::clearHintLines(cpu);
-        // The place the search gives the word now: the caller's count and
-        // position are only right while the index has not changed since.
+        putWindowText(cpu, d.geometry, " Sorting the dictionary.  ", MessageLineRow, 6);
+        clearHintLines(cpu, d.geometry);
+        // The place the search gives the word as stored now: the caller's
+        // count and position are only right while the index has not changed
+        // since, and for a word the table codes as typed (a character
+        // without a slot is stored as the fallback's text, which sorts
+        // elsewhere).
+        uint8_t* stored = d.dictionary.keyText;
+        decodeCodes(d.dictionary.table, std::span<const uint8_t>(edit.wordCodes, MaxWordCodes + 1),
+                    std::span<uint8_t>(stored, CodeBufferBytes));
         uint16_t found = 0;
         const int32_t entries = entryCount(cpu, d.dictionary);
-        const int32_t place = entries == count ? position : findWord(cpu, d.dictionary, entries, word, found);
+        const bool asTyped = std::strcmp(reinterpret_cast<const char*>(stored), reinterpret_cast<const char*>(word)) == 0;
+        const int32_t place =
+            entries == count && asTyped ? position : findWord(cpu, d.dictionary, entries, stored, found);
         result = insertNewEntry(cpu, d.paths, d.dictionary, edit, place);
     }
-    reportEditResult(cpu, result);
+    reportEditResult(cpu, d.geometry, result);
     return EmptyText;
 }
 
-}  // namespace lexavo::dictionary
+}  // namespace lexavo::popups

@@ -9,6 +9,7 @@
 #include "dictionary/spelling.h"
 #include "tools/dictcheck.h"
 #include "tools/folded_index.h"
+#include "tools/typo_index.h"
 #include "tools/mkdict.h"
 
 namespace lexavo::tools {
@@ -99,6 +100,23 @@ void suggestPortuguese(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(suggestionsFor(image, 860, "informacao").size());
 }
 BENCHMARK(suggestPortuguese);
+
+// Words with a typing slip, through the typo index as well: the time of one
+// word's list, the typo index read in place.
+void suggestSlipsPortuguese(benchmark::State& state) {
+    DictionaryImage image = builtPortuguese();
+    const WordFrequencies frequencies = readFrequencies(portugueseData / "poreng.frq", CodePage(860));
+    FoldedIndexFigures figures;
+    image.folded = buildFoldedIndex(image, 860, frequencies, figures);
+    TypoIndexFigures typoFigures;
+    image.typos = buildTypoIndex(image, 860, frequencies, typoFigures);
+    const std::string words[] = {"issso", "ccomo", "csaa", "palavar", "qeu", "mesq", "fease", "tmepo", "porqeu",
+                                 "cidadde", "infromacao", "tabalho", "pesssoa", "goverrno", "mundp", "vdia"};
+    size_t done = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(suggestionsFor(image, 860, words[done++ % 16]).size());
+    state.counters["words"] = benchmark::Counter(double(done), benchmark::Counter::kIsRate);
+}
+BENCHMARK(suggestSlipsPortuguese);
 
 }  // namespace
 }  // namespace lexavo::tools

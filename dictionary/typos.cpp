@@ -45,23 +45,25 @@ struct Probe {
         const uint32_t hash = typoKeyHash(key);
         const uint32_t buckets = files.typoSize / TypoBucketBytes;
         const uint32_t bucket = hash % buckets;
-        if (files.read(files.typos, bucket * TypoBucketBytes, typos.bucket, TypoBucketBytes) != TypoBucketBytes)
+        const uint8_t* sector = files.typoBytes != nullptr ? files.typoBytes + bucket * TypoBucketBytes : typos.bucket;
+        if (files.typoBytes == nullptr &&
+            files.read(files.typos, bucket * TypoBucketBytes, typos.bucket, TypoBucketBytes) != TypoBucketBytes)
             return false;
-        uint16_t count = uint16_t(typos.bucket[0] | typos.bucket[1] << 8);
+        uint16_t count = uint16_t(sector[0] | sector[1] << 8);
         if (count > TypoBucketEntries) count = TypoBucketEntries;
         const uint16_t wanted = uint16_t(hash >> 16);
         // The first entry not below wanted.
         uint16_t low = 0, high = count;
         while (low < high) {
             const uint16_t middle = uint16_t((low + high) / 2);
-            const uint8_t* entry = typos.bucket + TypoEntryBytes * (middle + 1);
+            const uint8_t* entry = sector + TypoEntryBytes * (middle + 1);
             if (uint16_t(entry[0] | entry[1] << 8) < wanted)
                 low = uint16_t(middle + 1);
             else
                 high = middle;
         }
         if (low == count) return false;
-        const uint8_t* entry = typos.bucket + TypoEntryBytes * (low + 1);
+        const uint8_t* entry = sector + TypoEntryBytes * (low + 1);
         if (uint16_t(entry[0] | entry[1] << 8) != wanted) return false;
         rank = entry[2];
         flags = entry[3];

@@ -72,13 +72,16 @@ struct TypoBuffers {
 static_assert(alignof(TypoBuffers) == 1);
 
 // The two files, both read through read (ReadFoldedAt of folded.h) with
-// their own context; a size of 0 stands for a missing file.
+// their own context; a size of 0 stands for a missing file. A reader that
+// holds the typo index in memory may give it as typoBytes, which is then
+// read in place (kelva reads it through DOS and leaves it null).
 struct SuggestionFiles {
     ReadFoldedAt read;
     void* folded;
     uint32_t foldedSize;
     void* typos;
     uint32_t typoSize;
+    const uint8_t* typoBytes = nullptr;
 };
 
 // The list for word (code page bytes, as typed): the folded index's

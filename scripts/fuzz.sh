@@ -13,7 +13,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-harnesses=(substitution dictcheck mkdict hotkeys script help)
+harnesses=(substitution dictcheck mkdict hotkeys script help suggest)
 
 usage() { echo "usage: scripts/fuzz.sh NAME [SECONDS] | --all SECONDS   (NAME: ${harnesses[*]})" >&2; exit 2; }
 [ $# -ge 1 ] || usage

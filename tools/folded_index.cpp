@@ -224,8 +224,10 @@ std::vector<std::string> suggestionsFor(const DictionaryImage& image, uint16_t c
     } known{letters, buffers, find};
     FileInMemory folded{image.folded};
     FileInMemory typos{image.typos};
-    const dict::SuggestionFiles files{readFromImage, &folded, uint32_t(image.folded.size()), &typos,
-                                      uint32_t(image.typos.size())};
+    // The typo index whole, when it is whole buckets (else none).
+    const uint32_t typoSize = uint32_t(image.typos.size() - image.typos.size() % dict::TypoBucketBytes);
+    const dict::SuggestionFiles files{readFromImage, &folded, uint32_t(image.folded.size()), &typos, typoSize,
+                                      image.typos.data()};
     dict::FoldedLookup lookup{};
     lookup.variety = variety;
     dict::TypoBuffers typoBuffers{};

@@ -169,8 +169,8 @@ settle
 key space
 settle
 expect Suggested Spelling
-expect 1-mesquinha
-key enter
+expect 2-mesquinha
+key 2
 settle
 $save_and_leave
 SCRIPT
@@ -183,7 +183,7 @@ check "spell checking in nano: the chosen suggestion replaces the word" "A casa 
 # nano's cursor goes no further, so the walk finds no word, takes its
 # arrows back and ends by itself: no prompt, and a stray key would show in
 # the file.
-printf 'casa mesa\ncão livro\n' >"$work/doc.txt"
+printf 'casa mesa\ncão ponte\n' >"$work/doc.txt"
 cat >"$work/document.lxs" <<SCRIPT
 settle
 settle
@@ -202,8 +202,8 @@ settle
 $save_and_leave
 SCRIPT
 attach document.lxs nano --ignorercfile doc.txt
-check "document translation in nano: every word translated, nothing else changed" "house bench
-dog book" "$(cat "$work/doc.txt")"
+check "document translation in nano: every word translated, nothing else changed" "house table
+dog bridge" "$(cat "$work/doc.txt")"
 
 # The program's exit status is attach's.
 printf 'settle\n' >"$work/idle.lxs"

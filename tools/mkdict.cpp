@@ -179,10 +179,14 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
     }
 
     // Stable, so a headword stays before the forms equal to it; those forms
-    // would never be found by the search, so they are dropped.
+    // would never be found by the search, so they are dropped. Of forms
+    // equal in the index order, one with translations goes first and is the
+    // one kept: a name without translations (Chaves) would otherwise hide
+    // the plural of a word (chaves, of chave).
     std::stable_sort(pending.begin(), pending.end(), [](const PendingEntry& a, const PendingEntry& b) {
         if (const int order = dict::compareWords(bytesOf(a.text), bytesOf(b.text)); order != 0) return order < 0;
-        return !a.isForm && b.isForm;
+        if (a.isForm != b.isForm) return !a.isForm;
+        return a.isForm && a.recordOffset != 0 && b.recordOffset == 0;
     });
     std::unordered_map<std::string, uint32_t> tailOffsets;
     const PendingEntry* previous = nullptr;

@@ -223,8 +223,11 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
     }
 
     // In the index order, a headword before the forms equal to it (those
-    // forms would never be found by the search, so they are dropped); stable,
-    // so equal entries keep the order they came in. What is sorted is a
+    // forms would never be found by the search, so they are dropped); of
+    // forms equal in that order, one with translations goes first and is the
+    // one kept: a name without translations (Chaves) would otherwise hide the
+    // plural of a word (chaves, of chave). Stable, so other equal entries
+    // keep the order they came in. What is sorted is a
     // small item per entry whose first 16 characters in that order settle
     // almost every comparison, not the entries themselves.
     std::vector<SortItem> sorted;
@@ -236,7 +239,8 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
         const PendingEntry& left = pending[a.index];
         const PendingEntry& right = pending[b.index];
         if (const int order = dict::compareWords(bytesOf(left.text), bytesOf(right.text)); order != 0) return order < 0;
-        return !left.isForm && right.isForm;
+        if (left.isForm != right.isForm) return !left.isForm;
+        return left.isForm && left.recordOffset != 0 && right.recordOffset == 0;
     });
     std::unordered_map<std::string, uint32_t> tailOffsets;
     const PendingEntry* previous = nullptr;

@@ -55,11 +55,17 @@ def european():
         expanded = affixes.expand(word, flags)
         made = {form for form, suffix, suffixMorphology, _ in expanded
                 if suffix is not None and ("FSEM" in suffixMorphology or "CAT=" in suffixMorphology)}
+        # A participle is an adjective too (desconhecida: desconhecer, and
+        # desconhecido): its masculine singular comes after the verb.
+        participles = {prefix: form for form, suffix, suffixMorphology, prefix in expanded
+                       if "G=m,N=s,T=ppa" in suffixMorphology}
         for form, suffix, suffixMorphology, prefix in expanded:
             if form in made:
                 words[form].append((singular(form, made), True))
             else:
                 words[form].append((affixes.prefixed(prefix, lemma) if prefix else lemma, False))
+                if "T=ppa" in suffixMorphology and prefix in participles and participles[prefix] != form:
+                    words[form].append((participles[prefix], False))
     return words
 
 

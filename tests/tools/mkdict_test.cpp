@@ -133,6 +133,8 @@ TEST(Mkdict, FormsOfSeveralWordsShowTheTranslationsOfEach) {
         std::vector<std::string> translations;
     };
     const std::vector<Case> cases = {
+        // A name without translations first: the equal casas is the one kept.
+        {{"Casas", {"Casas"}, 8}, {"house", "home", "marry"}},
         {{"casas", {"casa", "casar"}, 1}, {"house", "home", "marry"}},
         {{"fomos", {"ir", "ser"}, 2}, {"go", "be"}},
         {{"foram", {"ir", "ser"}, 3}, {"go", "be"}},            // the same record again

@@ -139,5 +139,23 @@ TEST(UnknownWords, ReportsEachOccurrenceTheSearchMisses) {
     EXPECT_EQ(count.unknown, unknown.size());
 }
 
+// Known words that reach no translation: a form whose base has no line
+// (nadas), and a hyphenated word with such a part; a capital, a form with a
+// base and the parts of água-pão all reach one, unknown words are counted
+// but not listed.
+TEST(UnknownWords, UntranslatedListsKnownWordsWithoutATranslation) {
+    const std::vector<FormEntry> forms = {{"casas", {"casa"}, 1}, {"nadas", {"nada"}, 2}};
+    const testing::SmallDictionary small = testing::buildSmall(testing::portugueseEntries(), forms);
+    const CodePage page(860);
+    std::vector<std::string> untranslated;
+    const UnknownWordsCount count =
+        untranslatedWords(small.image, page, "CASA casas nadas água-pão água-nadas zzz",
+                          [&](std::string_view word) { untranslated.emplace_back(word); });
+    EXPECT_EQ(untranslated, (std::vector<std::string>{"nadas", "água-nadas"}));
+    EXPECT_EQ(count.words, 6u);
+    EXPECT_EQ(count.unknown, 1u);
+    EXPECT_EQ(count.untranslated, 2u);
+}
+
 }  // namespace
 }  // namespace lexavo::tools

@@ -266,7 +266,7 @@ check "spell checking in nano: the chosen suggestion replaces the word" "A casa 
 # nano's cursor goes no further, so the walk finds no word, takes its
 # arrows back and ends by itself: no prompt, and a stray key would show in
 # the file.
-printf 'casa mesa\ncão livro\n' >"$work/doc.txt"
+printf 'casa mesa\ncão ponte\n' >"$work/doc.txt"
 cat >"$work/document.lxs" <<SCRIPT
 settle
 settle
@@ -285,8 +285,8 @@ settle
 $save_and_leave
 SCRIPT
 attach document.lxs nano --ignorercfiles doc.txt
-check "document translation in nano: every word translated, nothing else changed" "house bench
-dog book" "$(cat "$work/doc.txt")"
+check "document translation in nano: every word translated, nothing else changed" "house table
+dog bridge" "$(cat "$work/doc.txt")"
 
 # A character cut between two reads of the pseudo-terminal is drawn whole:
 # a program that writes one byte at a time, and less behind a relay that

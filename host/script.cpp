@@ -40,7 +40,7 @@ constexpr Keyword Keywords[] = {
     {"up", CommandKind::Up},         {"ticks", CommandKind::Ticks},       {"settle", CommandKind::Settle},
     {"screen", CommandKind::Screen}, {"expect", CommandKind::Expect},     {"expect-row", CommandKind::ExpectRow},
     {"cursor", CommandKind::Cursor}, {"attr", CommandKind::Attr},         {"dump", CommandKind::Dump},
-    {"expect-file", CommandKind::ExpectFile}, {"shot", CommandKind::Shot},
+    {"expect-file", CommandKind::ExpectFile}, {"shot", CommandKind::Shot},   {"wait", CommandKind::Wait},
 };
 
 }  // namespace
@@ -135,6 +135,7 @@ ParsedScript parseScript(std::string_view source) {
         switch (command.kind) {
         case CommandKind::Type:
         case CommandKind::Expect:
+        case CommandKind::Wait:
             command.text = std::string(rest);
             if (command.text.empty()) fail(std::string(word) + " needs a text");
             break;

@@ -17,6 +17,7 @@ enum class CommandKind : uint8_t {
     Up,          // up KEY
     Ticks,       // ticks N
     Settle,      // settle
+    Wait,        // wait TEXT
     Screen,      // screen
     Expect,      // expect TEXT
     ExpectRow,   // expect-row N TEXT

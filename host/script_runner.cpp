@@ -135,6 +135,18 @@ bool ScriptRunner::busy(pc::Board& board) {
         }
         return true;  // the timer's ticks bring the next call
     }
+    if (awaiting_) {
+        if (onScreen(current_->text)) {
+            awaiting_ = false;
+            return false;
+        }
+        if (board.now() - awaitStart_ >= SettleLimitTicks * TickClocks) {
+            awaiting_ = false;
+            fail(*current_, "'" + current_->text + "' did not show within 5,000 ticks");
+            return false;
+        }
+        return true;
+    }
     return false;
 }
 
@@ -180,6 +192,11 @@ std::vector<std::string> ScriptRunner::screenRows() const {
         rows.push_back(trimRight(charset_.toUtf8(bytes)));
     }
     return rows;
+}
+
+bool ScriptRunner::onScreen(const std::string& text) const {
+    const std::vector<std::string> rows = screenRows();
+    return std::any_of(rows.begin(), rows.end(), [&](const std::string& row) { return row.find(text) != std::string::npos; });
 }
 
 void ScriptRunner::printScreen() {
@@ -239,12 +256,13 @@ void ScriptRunner::start(const Command& command, pc::Board& board) {
     case CommandKind::Screen:
         printScreen();
         return;
-    case CommandKind::Expect: {
-        for (const std::string& row : screenRows())
-            if (row.find(command.text) != std::string::npos) return;
-        fail(command, "'" + command.text + "' is not on the screen");
+    case CommandKind::Wait:
+        awaiting_ = true;
+        awaitStart_ = board.now();
         return;
-    }
+    case CommandKind::Expect:
+        if (!onScreen(command.text)) fail(command, "'" + command.text + "' is not on the screen");
+        return;
     case CommandKind::ExpectRow: {
         const std::string row = screenRows()[size_t(command.first)];
         if (row != trimRight(command.text))

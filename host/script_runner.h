@@ -53,6 +53,7 @@ private:
     void fail(const Command& command, const std::string& why);
     void printScreen();
     std::vector<std::string> screenRows() const;
+    bool onScreen(const std::string& text) const;
     void wakeAt(pc::Board& board, pc::Clocks when);
     // Whether the active page's cells or the cursor differ from the last
     // look: a program (or a resident one typing into it) is still at work.
@@ -74,6 +75,8 @@ private:
     pc::Clocks keyWaitStart_ = 0;
     pc::Clocks waitUntil_ = 0;
     bool settling_ = false;
+    bool awaiting_ = false;   // a wait for its text to show
+    pc::Clocks awaitStart_ = 0;
     pc::Clocks settleStart_ = 0, quietSince_ = 0;
     std::vector<uint8_t> lastCells_;
     pc::CursorPosition lastCursor_{};

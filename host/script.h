@@ -18,6 +18,7 @@ enum class CommandKind : uint8_t {
     Ticks,       // ticks N
     Settle,      // settle
     Wait,        // wait TEXT
+    WaitRow,     // wait-row N TEXT
     Screen,      // screen
     Expect,      // expect TEXT
     ExpectRow,   // expect-row N TEXT

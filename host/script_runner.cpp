@@ -136,13 +136,16 @@ bool ScriptRunner::busy(pc::Board& board) {
         return true;  // the timer's ticks bring the next call
     }
     if (awaiting_) {
-        if (onScreen(current_->text)) {
+        if (current_->kind == CommandKind::WaitRow ? rowHolds(*current_) : onScreen(current_->text)) {
             awaiting_ = false;
             return false;
         }
         if (board.now() - awaitStart_ >= SettleLimitTicks * TickClocks) {
             awaiting_ = false;
-            fail(*current_, "'" + current_->text + "' did not show within 5,000 ticks");
+            fail(*current_, current_->kind == CommandKind::WaitRow
+                                ? "row " + std::to_string(current_->first) + " did not become '" +
+                                      trimRight(current_->text) + "' within 5,000 ticks"
+                                : "'" + current_->text + "' did not show within 5,000 ticks");
             return false;
         }
         return true;
@@ -192,6 +195,10 @@ std::vector<std::string> ScriptRunner::screenRows() const {
         rows.push_back(trimRight(charset_.toUtf8(bytes)));
     }
     return rows;
+}
+
+bool ScriptRunner::rowHolds(const Command& command) const {
+    return screenRows()[size_t(command.first)] == trimRight(command.text);
 }
 
 bool ScriptRunner::onScreen(const std::string& text) const {
@@ -257,6 +264,7 @@ void ScriptRunner::start(const Command& command, pc::Board& board) {
         printScreen();
         return;
     case CommandKind::Wait:
+    case CommandKind::WaitRow:
         awaiting_ = true;
         awaitStart_ = board.now();
         return;
@@ -265,7 +273,7 @@ void ScriptRunner::start(const Command& command, pc::Board& board) {
         return;
     case CommandKind::ExpectRow: {
         const std::string row = screenRows()[size_t(command.first)];
-        if (row != trimRight(command.text))
+        if (!rowHolds(command))
             fail(command, "row " + std::to_string(command.first) + " is '" + row + "', expected '" + trimRight(command.text) + "'");
         return;
     }

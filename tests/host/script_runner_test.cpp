@@ -122,7 +122,7 @@ TEST(ScriptRunner, SettleWaitsForKeysTypedByAProgramOnePerTick) {
     EXPECT_EQ(runner.run(), 0) << out.str();
 }
 
-// wait runs until its text shows, however long the program takes within
+// wait (and wait-row) runs until its text shows, however long the program takes within
 // the bound, and fails the command past it.
 TEST(ScriptRunner, WaitRunsUntilItsTextShows) {
     std::string typed;
@@ -136,6 +136,8 @@ TEST(ScriptRunner, WaitRunsUntilItsTextShows) {
         {"wait " + typed + "\nexpect " + typed + "\n", 0, ""},
         {"expect " + typed + "\n", 1, "is not on the screen"},
         {"wait " + typed + "!\n", 1, "' did not show within 5,000 ticks"},
+        {"wait-row 0 " + typed + "\nexpect-row 0 " + typed + "\n", 0, ""},
+        {"wait-row 0 " + typed.substr(1) + "\n", 1, "row 0 did not become '" + typed.substr(1) + "' within 5,000 ticks"},
     };
     for (const Case& c : cases) {
         ScratchDrive drive;

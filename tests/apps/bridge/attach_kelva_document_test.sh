@@ -1,34 +1,8 @@
 #!/usr/bin/env bash
-# kelva's spell checking while typing and its document translation, in nano
-# under `lexavo attach`; both are switched on in the setup window.
-#   attach_kelva_walks_test.sh LEXAVO DISKDIR
+# kelva's document translation in nano under `lexavo attach`, switched on
+# in the setup window.
+#   attach_kelva_document_test.sh LEXAVO DISKDIR
 . "$(dirname "$0")/attach_lib.sh"
-
-# An unknown word and Space open Suggested Spelling, Enter takes the first
-# suggestion, and kelva replaces the word.
-printf 'A casa é grande.\n' >"$work/spell.txt"
-cat >"$work/spell.lxs" <<SCRIPT
-$nano_ready
-$setup
-key 2
-settle
-key esc
-settle
-key end
-key space
-type mesq
-wait A casa é grande. mesq
-key space
-settle
-expect Suggested Spelling
-expect 1-mesa
-key enter
-settle
-wait A casa é grande. mesa
-$save_and_leave
-SCRIPT
-attach spell.lxs nano --ignorercfiles spell.txt
-check "spell checking in nano: the chosen suggestion replaces the word" "A casa é grande. mesa " "$(cat "$work/spell.txt")"
 
 # Document translation across a paragraph: it walks word by word; each
 # word's pop-up takes Enter and 1, but the last, whose one translation is

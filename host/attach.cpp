@@ -1,5 +1,6 @@
 #include "host/attach.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -39,6 +40,19 @@ private:
         return *it->second;
     }
     mutable std::map<int, std::unique_ptr<ScreenCharset>> pages_;
+};
+
+// The bridge's real time: the host's monotonic clock, and poll(2) for the
+// program's terminal.
+class HostBridgeClock : public apps::BridgeClock {
+public:
+    Milliseconds now() override {
+        return std::chrono::duration_cast<Milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    }
+    bool waitFor(int fd, short events, Milliseconds timeout) override {
+        pollfd ready{fd, events, 0};
+        return ::poll(&ready, fd < 0 ? 0 : 1, int(timeout.count())) > 0;
+    }
 };
 
 // The front end's mouse reports for the bridge. A report that waited
@@ -138,11 +152,12 @@ int runAttach(AttachOptions options, std::ostream& out, std::ostream& err) {
             session.machine().dos.setSystemCodePage(uint16_t(lexavo::tools::codePageOfStem(KelvaDictionaryStem)));
     } else err << "lexavo attach: C:\\KELVA\\KELVA.EXE is missing, so the program runs without kelva\n";
     HostCharacters characters;
+    HostBridgeClock clock;
     apps::BridgeOutcome outcome;
     RelayedMouse mouse;
     session.setMouseRelay(&mouse.relay());
     session.machine().dos.registerProgram(pc::ProgramSpec{BridgeProgram, [&](pc::Cpu& cpu) {
-        apps::runBridge(cpu, command, characters, outcome, &mouse);
+        apps::runBridge(cpu, command, characters, outcome, clock, &mouse);
     }});
     session.placeProgramFile(BridgeFile, BridgeProgram);
 

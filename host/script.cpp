@@ -40,7 +40,8 @@ constexpr Keyword Keywords[] = {
     {"up", CommandKind::Up},         {"ticks", CommandKind::Ticks},       {"settle", CommandKind::Settle},
     {"screen", CommandKind::Screen}, {"expect", CommandKind::Expect},     {"expect-row", CommandKind::ExpectRow},
     {"cursor", CommandKind::Cursor}, {"attr", CommandKind::Attr},         {"dump", CommandKind::Dump},
-    {"expect-file", CommandKind::ExpectFile}, {"shot", CommandKind::Shot},
+    {"expect-file", CommandKind::ExpectFile}, {"shot", CommandKind::Shot},   {"wait", CommandKind::Wait},
+    {"wait-row", CommandKind::WaitRow},
 };
 
 }  // namespace
@@ -135,6 +136,7 @@ ParsedScript parseScript(std::string_view source) {
         switch (command.kind) {
         case CommandKind::Type:
         case CommandKind::Expect:
+        case CommandKind::Wait:
             command.text = std::string(rest);
             if (command.text.empty()) fail(std::string(word) + " needs a text");
             break;
@@ -162,7 +164,9 @@ ParsedScript parseScript(std::string_view source) {
             if (!trimmed(rest).empty()) fail(std::string(word) + " takes nothing after it");
             break;
         case CommandKind::ExpectRow:
-            if (!takeNumber(rest, command.first) || command.first > 24) fail("expect-row needs a row from 0 to 24");
+        case CommandKind::WaitRow:
+            if (!takeNumber(rest, command.first) || command.first > 24)
+                fail(std::string(word) + " needs a row from 0 to 24");
             command.text = std::string(rest);
             break;
         case CommandKind::Cursor:

@@ -17,6 +17,8 @@ enum class CommandKind : uint8_t {
     Up,          // up KEY
     Ticks,       // ticks N
     Settle,      // settle
+    Wait,        // wait TEXT
+    WaitRow,     // wait-row N TEXT
     Screen,      // screen
     Expect,      // expect TEXT
     ExpectRow,   // expect-row N TEXT

@@ -135,6 +135,21 @@ bool ScriptRunner::busy(pc::Board& board) {
         }
         return true;  // the timer's ticks bring the next call
     }
+    if (awaiting_) {
+        if (current_->kind == CommandKind::WaitRow ? rowHolds(*current_) : onScreen(current_->text)) {
+            awaiting_ = false;
+            return false;
+        }
+        if (board.now() - awaitStart_ >= SettleLimitTicks * TickClocks) {
+            awaiting_ = false;
+            fail(*current_, current_->kind == CommandKind::WaitRow
+                                ? "row " + std::to_string(current_->first) + " did not become '" +
+                                      trimRight(current_->text) + "' within 5,000 ticks"
+                                : "'" + current_->text + "' did not show within 5,000 ticks");
+            return false;
+        }
+        return true;
+    }
     return false;
 }
 
@@ -180,6 +195,15 @@ std::vector<std::string> ScriptRunner::screenRows() const {
         rows.push_back(trimRight(charset_.toUtf8(bytes)));
     }
     return rows;
+}
+
+bool ScriptRunner::rowHolds(const Command& command) const {
+    return screenRows()[size_t(command.first)] == trimRight(command.text);
+}
+
+bool ScriptRunner::onScreen(const std::string& text) const {
+    const std::vector<std::string> rows = screenRows();
+    return std::any_of(rows.begin(), rows.end(), [&](const std::string& row) { return row.find(text) != std::string::npos; });
 }
 
 void ScriptRunner::printScreen() {
@@ -239,15 +263,17 @@ void ScriptRunner::start(const Command& command, pc::Board& board) {
     case CommandKind::Screen:
         printScreen();
         return;
-    case CommandKind::Expect: {
-        for (const std::string& row : screenRows())
-            if (row.find(command.text) != std::string::npos) return;
-        fail(command, "'" + command.text + "' is not on the screen");
+    case CommandKind::Wait:
+    case CommandKind::WaitRow:
+        awaiting_ = true;
+        awaitStart_ = board.now();
         return;
-    }
+    case CommandKind::Expect:
+        if (!onScreen(command.text)) fail(command, "'" + command.text + "' is not on the screen");
+        return;
     case CommandKind::ExpectRow: {
         const std::string row = screenRows()[size_t(command.first)];
-        if (row != trimRight(command.text))
+        if (!rowHolds(command))
             fail(command, "row " + std::to_string(command.first) + " is '" + row + "', expected '" + trimRight(command.text) + "'");
         return;
     }

@@ -53,6 +53,9 @@ private:
     void fail(const Command& command, const std::string& why);
     void printScreen();
     std::vector<std::string> screenRows() const;
+    bool onScreen(const std::string& text) const;
+    // Whether the command's row is its text, without trailing blanks.
+    bool rowHolds(const Command& command) const;
     void wakeAt(pc::Board& board, pc::Clocks when);
     // Whether the active page's cells or the cursor differ from the last
     // look: a program (or a resident one typing into it) is still at work.
@@ -74,6 +77,8 @@ private:
     pc::Clocks keyWaitStart_ = 0;
     pc::Clocks waitUntil_ = 0;
     bool settling_ = false;
+    bool awaiting_ = false;   // a wait (or wait-row) for its text to show
+    pc::Clocks awaitStart_ = 0;
     pc::Clocks settleStart_ = 0, quietSince_ = 0;
     std::vector<uint8_t> lastCells_;
     pc::CursorPosition lastCursor_{};

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -43,14 +42,11 @@ constexpr uint16_t ImageParagraphs = StackTopOffset / 16;
 // How long the bridge lets the PC idle between two looks at the terminal:
 // short enough that output shows at once, long enough to cost nothing.
 constexpr uint32_t IdleMicroseconds = 10000;
-// A program answers a key in real time. After handing it keys the bridge
-// waits for the answer (at most FirstAnswerMs for it to begin, then until
-// the output pauses for QuietMs, at most AnswerMs in all) before the PC goes
-// on, so whoever reads the screen next (kelva capturing the word before
-// the cursor) sees it as a program that answers at once would leave it.
-constexpr int FirstAnswerMs = 50, QuietMs = 5, AnswerMs = 150;
+// How long the bridge waits for a program's answer to keys (awaitAnswer):
+// for it to begin, for a pause that ends it, and in all.
+constexpr BridgeClock::Milliseconds FirstAnswer{50}, Quiet{5}, AnswerLimit{150};
 // How long a program stopped from outside has to end before SIGKILL.
-constexpr int StopGraceMs = 2000;
+constexpr BridgeClock::Milliseconds StopGrace{2000};
 
 // The text-mode palette in red, green and blue, by colour number.
 constexpr uint8_t Palette[16][3] = {
@@ -198,8 +194,8 @@ std::unique_ptr<VTerm, void (*)(VTerm*)> newTerminal() {
 
 class Bridge {
 public:
-    Bridge(tm::Cpu& cpu, const BridgeCharacters& characters, BridgeMouse* mouse)
-        : cpu_(cpu), characters_(characters), mouse_(mouse), vt_(newTerminal()) {
+    Bridge(tm::Cpu& cpu, const BridgeCharacters& characters, BridgeClock& clock, BridgeMouse* mouse)
+        : cpu_(cpu), characters_(characters), clock_(clock), mouse_(mouse), vt_(newTerminal()) {
         codePage_ = tm::displayCodePage(cpu);
         screen_ = vterm_obtain_screen(vt_.get());
         vterm_screen_set_callbacks(screen_, &Callbacks, this);
@@ -214,21 +210,21 @@ public:
     // A machine switched off while the program runs (the window closed, a
     // signal to lexavo) takes it down too: its terminal hangs up and its
     // process group gets SIGHUP and SIGTERM; what still runs after
-    // StopGraceMs (a program that ignores both) gets SIGKILL.
+    // StopGrace (a program that ignores both) gets SIGKILL.
     ~Bridge() {
         if (master_ >= 0) ::close(master_);
         if (child_ <= 0) return;
         ::kill(-child_, SIGHUP);
         ::kill(-child_, SIGTERM);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(StopGraceMs);
+        const auto end = clock_.now() + StopGrace;
         while (::waitpid(child_, nullptr, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() >= end) {
+            if (clock_.now() >= end) {
                 ::kill(-child_, SIGKILL);
                 while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
                 }
                 break;
             }
-            ::poll(nullptr, 0, 20);
+            clock_.waitFor(-1, 0, BridgeClock::Milliseconds(20));
         }
         // What the program left running in its group goes with it.
         ::kill(-child_, SIGKILL);
@@ -270,8 +266,7 @@ private:
             const ssize_t n = ::write(self->master_, bytes, length);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && errno == EAGAIN) {
-                pollfd out{self->master_, POLLOUT, 0};
-                ::poll(&out, 1, 100);
+                self->clock_.waitFor(self->master_, POLLOUT, BridgeClock::Milliseconds(100));
                 continue;
             }
             if (n <= 0) return;
@@ -298,12 +293,10 @@ private:
     // The outer terminal's mouse reports, in the encoding the program chose;
     // true when one went.
     bool sendMouse();
-    // Reads the program's answer to keys just sent; false once the terminal
-    // has closed.
-    bool awaitAnswer();
 
     tm::Cpu& cpu_;
     const BridgeCharacters& characters_;
+    BridgeClock& clock_;
     BridgeMouse* mouse_;
     std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
     std::string unfinished_;   // the start of a UTF-8 sequence the last read cut off
@@ -440,19 +433,6 @@ void Bridge::drawChanges() {
     }
 }
 
-bool Bridge::awaitAnswer() {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(AnswerMs);
-    int timeout = FirstAnswerMs;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        pollfd answer{master_, POLLIN, 0};
-        if (left <= 0 || ::poll(&answer, 1, int(std::min<long long>(timeout, left))) <= 0) return true;
-        if (!readOutput()) return false;
-        timeout = QuietMs;
-    }
-}
-
 bool Bridge::sendKeys() {
     bool sent = false;
     uint16_t keyWord = 0;
@@ -490,7 +470,7 @@ void Bridge::run(BridgeOutcome& outcome) {
         if (!open) break;
         const bool clicked = sendMouse();
         if (sendKeys() || clicked) {
-            open = awaitAnswer();
+            open = awaitAnswer(clock_, master_, [this] { return readOutput(); });
             drawChanges();
             if (!open) break;
         }
@@ -507,6 +487,17 @@ void Bridge::run(BridgeOutcome& outcome) {
 }
 
 }  // namespace
+
+bool awaitAnswer(BridgeClock& clock, int terminal, const std::function<bool()>& read) {
+    const BridgeClock::Milliseconds end = clock.now() + AnswerLimit;
+    BridgeClock::Milliseconds wait = FirstAnswer;
+    for (;;) {
+        const BridgeClock::Milliseconds left = end - clock.now();
+        if (left <= BridgeClock::Milliseconds(0) || !clock.waitFor(terminal, POLLIN, std::min(wait, left))) return true;
+        if (!read()) return false;
+        wait = Quiet;
+    }
+}
 
 size_t unfinishedUtf8Tail(std::string_view bytes) {
     // A lead byte among the last three, followed only by continuation
@@ -594,7 +585,7 @@ std::string terminalBytesForKey(uint16_t keyWord, uint8_t shiftFlags, char32_t c
 }
 
 void runBridge(tm::Cpu& cpu, const BridgeCommand& command, const BridgeCharacters& characters, BridgeOutcome& outcome,
-               BridgeMouse* mouse) {
+               BridgeClock& clock, BridgeMouse* mouse) {
     const tm::OwnStack stack(cpu, StackTopOffset);
     BridgeData& d = tm::dataArea<BridgeData>(cpu, DataOffset);
     d = BridgeData{};
@@ -605,7 +596,7 @@ void runBridge(tm::Cpu& cpu, const BridgeCommand& command, const BridgeCharacter
         std::memcpy(d.firstCommand, command.firstCommand.c_str(), command.firstCommand.size() + 1);
         tm::runCommandLine(cpu, d.run, d.firstCommand);
     }
-    Bridge bridge(cpu, characters, mouse);
+    Bridge bridge(cpu, characters, clock, mouse);
     if (!bridge.start(command.argv, outcome)) {
         tm::exitProgram(cpu, uint8_t(outcome.exitStatus));
         return;

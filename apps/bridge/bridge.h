@@ -17,7 +17,9 @@
 // ends with its exit status.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +55,22 @@ public:
     virtual bool next(BridgeMouseEvent& event) = 0;
 };
 
+// How the bridge waits in real time, where the host keeps its clock: for
+// the program's terminal to have bytes to read or room to write, or just
+// for a while. The host's wall clock (steady_clock and poll) is the one
+// real implementation; a test gives its own, whose time moves only when
+// it is waited on.
+class BridgeClock {
+public:
+    using Milliseconds = std::chrono::milliseconds;
+    virtual ~BridgeClock() = default;
+    // The time since a fixed start; it never goes back.
+    virtual Milliseconds now() = 0;
+    // Waits until `fd` is ready for `events` (POLLIN or POLLOUT) or `timeout`
+    // has passed; true when it is ready. With fd -1 it just waits.
+    virtual bool waitFor(int fd, short events, Milliseconds timeout) = 0;
+};
+
 struct BridgeCommand {
     std::vector<std::string> argv;   // the terminal program and its arguments
     std::string firstCommand;        // a PC command line run before it; empty for none
@@ -73,9 +91,18 @@ inline constexpr uint8_t MissingCharacterByte = 0xFE;
 
 // The bridge program's body, for the host to register under a name.
 void runBridge(lexavo::textmode::Cpu& cpu, const BridgeCommand& command, const BridgeCharacters& characters,
-               BridgeOutcome& outcome, BridgeMouse* mouse = nullptr);
+               BridgeOutcome& outcome, BridgeClock& clock, BridgeMouse* mouse = nullptr);
 
 // ---- the pieces, for tests ---------------------------------------------------
+
+// A program answers a key in real time. After handing it keys the bridge
+// waits for the answer on `terminal` (at most 50 ms for it to begin, then
+// until the output pauses for 5 ms, at most 150 ms in all), reading it with
+// `read` (false once the terminal has closed), before the PC goes on, so
+// whoever reads the screen next (kelva capturing the word before the
+// cursor) sees it as a program that answers at once would leave it. False
+// once the terminal has closed.
+bool awaitAnswer(BridgeClock& clock, int terminal, const std::function<bool()>& read);
 
 // A terminal colour as the text-mode attribute's colour number (0-15).
 // index: the 256-colour palette index, or -1 for an RGB colour given in

@@ -122,6 +122,37 @@ TEST(ScriptRunner, SettleWaitsForKeysTypedByAProgramOnePerTick) {
     EXPECT_EQ(runner.run(), 0) << out.str();
 }
 
+// wait (and wait-row) runs until its text shows, however long the program takes within
+// the bound, and fails the command past it.
+TEST(ScriptRunner, WaitRunsUntilItsTextShows) {
+    std::string typed;
+    for (int i = 0; i < feeder::Keys; ++i) typed += feeder::keyAt(i);
+    struct Case {
+        std::string script;
+        int status;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"wait " + typed + "\nexpect " + typed + "\n", 0, ""},
+        {"expect " + typed + "\n", 1, "is not on the screen"},
+        {"wait " + typed + "!\n", 1, "' did not show within 5,000 ticks"},
+        {"wait-row 0 " + typed + "\nexpect-row 0 " + typed + "\n", 0, ""},
+        {"wait-row 0 " + typed.substr(1) + "\n", 1, "row 0 did not become '" + typed.substr(1) + "' within 5,000 ticks"},
+    };
+    for (const Case& c : cases) {
+        ScratchDrive drive;
+        std::ofstream(drive.folder / "feeder.exe") << pc::Dos::programFileText("feeder");
+        Session session({.drives = {.c = drive.folder}, .startCommand = "feeder"});
+        session.machine().dos.registerProgram({"feeder", feeder::main});
+        std::ostringstream out;
+        ScriptRunner runner(session, parseScript(c.script).commands, out);
+        EXPECT_EQ(runner.run(), c.status) << c.script << out.str();
+        if (!c.failure.empty()) {
+            EXPECT_NE(out.str().find(c.failure), std::string::npos) << out.str();
+        }
+    }
+}
+
 // A program that ends with a vector still on its code: the script's end
 // check makes the run a machine fault, status 3.
 void forgetfulMain(lexavo::textmode::Cpu& cpu) {

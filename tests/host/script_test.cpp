@@ -54,6 +54,8 @@ TEST(Script, BoundsOfTheLanguage) {
         {"ticks 1573043\n", {"line 1: ticks takes at most 1573042 (one virtual day)"}},
         {"ticks 99999999999\n", {"line 1: ticks needs a number"}},
         {"key +\n", {"line 1: unknown key '+'"}},
+        {"wait\n", {"line 1: wait needs a text"}},
+        {"wait-row 25 x\n", {"line 1: wait-row needs a row from 0 to 24"}},
         {"key Shift++\n", {}},
         {"press \x1B[2J\n", {"line 1: unknown command 'press'"}},
         {"\x1B[31m\n", {"line 1: unknown command '\\x1B[31m'"}},

@@ -1,7 +1,10 @@
 // The terminal bridge's translations: key words into the bytes a terminal
 // sends, terminal colours into text-mode colours, characters a code page
-// lacks into a plainer form.
+// lacks into a plainer form; and its wait for a program's answer, on a
+// clock of the test's own.
 #include <gtest/gtest.h>
+
+#include <deque>
 
 #include "apps/bridge/bridge.h"
 
@@ -121,6 +124,62 @@ TEST(BridgeCharacters, AReadThatCutsACharacterKeepsItsStartBack) {
         {"an escape sequence is not UTF-8's business", "\x1B[", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(unfinishedUtf8Tail(c.bytes), c.kept) << c.what;
+}
+
+// A clock that moves only when the bridge waits on it, and a terminal whose
+// output arrives at the given times (ms after the keys went).
+class ScriptedTerminal : public BridgeClock {
+public:
+    explicit ScriptedTerminal(std::deque<int> arrivals) : arrivals_(std::move(arrivals)) {}
+    Milliseconds now() override { return now_; }
+    bool waitFor(int, short, Milliseconds timeout) override {
+        if (!arrivals_.empty() && Milliseconds(arrivals_.front()) <= now_ + timeout) {
+            now_ = std::max(now_, Milliseconds(arrivals_.front()));
+            return true;
+        }
+        now_ += timeout;
+        return false;
+    }
+    // Reads all that has arrived by now.
+    void read() {
+        while (!arrivals_.empty() && Milliseconds(arrivals_.front()) <= now_) arrivals_.pop_front(), ++reads_;
+    }
+    int reads() const { return reads_; }
+
+private:
+    std::deque<int> arrivals_;
+    Milliseconds now_{0};
+    int reads_ = 0;
+};
+
+TEST(BridgeAnswer, WaitsForTheAnswerToBeginAndPauseWithinItsBounds) {
+    struct Case {
+        const char* what;
+        std::deque<int> arrivals;
+        int endsAt;    // ms after the keys went
+        int reads;     // of the arrivals, those read
+    };
+    std::deque<int> steady;
+    for (int at = 2; at < 400; at += 3) steady.push_back(at);
+    const Case cases[] = {
+        {"no answer: 50 ms", {}, 50, 0},
+        {"an answer in two parts, then a pause of 5 ms", {10, 12}, 17, 2},
+        {"a part after a pause of 5 ms is the next answer's", {10, 16}, 15, 1},
+        {"an answer that begins after 50 ms is not waited for", {60}, 50, 0},
+        {"output that never pauses: 150 ms in all", steady, 150, 50},
+    };
+    for (const Case& c : cases) {
+        ScriptedTerminal terminal(c.arrivals);
+        EXPECT_TRUE(awaitAnswer(terminal, 3, [&] { terminal.read(); return true; })) << c.what;
+        EXPECT_EQ(terminal.now(), BridgeClock::Milliseconds(c.endsAt)) << c.what;
+        EXPECT_EQ(terminal.reads(), c.reads) << c.what;
+    }
+}
+
+TEST(BridgeAnswer, ATerminalThatClosesEndsTheWait) {
+    ScriptedTerminal terminal({10});
+    EXPECT_FALSE(awaitAnswer(terminal, 3, [] { return false; }));
+    EXPECT_EQ(terminal.now(), BridgeClock::Milliseconds(10));
 }
 
 }  // namespace

@@ -35,7 +35,6 @@ namespace key = textmode::keys;
 
 namespace {
 
-constexpr uint8_t EmptyText[] = "";
 constexpr int16_t MostTranslations = 40;
 constexpr int16_t RefusedCount = -1;
 constexpr uint16_t CountColumn = 32, TranslationRow = 5;

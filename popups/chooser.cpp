@@ -28,7 +28,6 @@ namespace key = textmode::keys;
 
 namespace {
 
-constexpr uint8_t EmptyText[] = "";
 constexpr uint16_t PageCount = 10;
 
 int16_t recordHandle(DictionaryWindowParts& d) { return handleOf(d.dictionary.recordFile); }

@@ -22,6 +22,8 @@ inline constexpr uint16_t F3 = 0x3D00, F4 = 0x3E00, F5 = 0x3F00;
 
 inline constexpr uint8_t DoubleLine = 205;   // the title's horizontal line
 inline constexpr uint16_t ListColumn = 3, ListWidth = 36;
+// What a window returns when nothing is to be typed.
+inline constexpr uint8_t EmptyText[] = "";
 
 // Bytes of the data area (a word, a slot) at (row, column) of the window.
 void putWindowBytes(Cpu& cpu, const PopupGeometry& g, const uint8_t* text, uint16_t row, uint16_t column);

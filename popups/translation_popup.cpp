@@ -20,7 +20,7 @@ namespace {
 
 namespace tm = textmode;
 
-constexpr uint8_t EmptyText[] = "";
+using dialogue::EmptyText;
 constexpr int16_t Cancelled = -1;
 constexpr int16_t SpellBeepCount = 15000;
 constexpr uint16_t WordColumn = 3, WordWidth = 34;

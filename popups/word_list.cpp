@@ -34,8 +34,6 @@ namespace key = textmode::keys;
 
 namespace {
 
-constexpr uint8_t EmptyText[] = "";
-
 struct WordList {
     uint8_t* word;
     int32_t count = 0;

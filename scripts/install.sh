@@ -8,17 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=build/package
-echo "install.sh: checking the Debian packages the build needs"
-bash scripts/setup.sh
-mkdir -p "$build"
-log=$build/build.log
-echo "install.sh: building lexavo, its dictionaries and its manual page in $build (log: $log)"
-if ! bash scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-    -DLEXAVO_BENCH=OFF -DLEXAVO_TESTS=OFF > "$log" 2>&1; then
-  tail -n 30 "$log" >&2
-  echo "install.sh: the build failed; the whole log is in $log" >&2
-  exit 1
-fi
+bash scripts/build_logged.sh install.sh "$build" "lexavo, its dictionaries and its manual page" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr -DLEXAVO_BENCH=OFF -DLEXAVO_TESTS=OFF
 echo "install.sh: making the package"
 (cd "$build" && cpack -G DEB >> build.log 2>&1)
 package=$root/$build/lexavo_3.0_amd64.deb

@@ -14,16 +14,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=build/run
-echo "run.sh: checking the Debian packages the build needs"
-bash scripts/setup.sh
-mkdir -p "$build"
-log=$build/build.log
-echo "run.sh: building lexavo and its dictionaries in $build (log: $log)"
-if ! LEXAVO_BUILD_TARGETS="lexavo lexavo-data" bash scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DLEXAVO_BENCH=OFF -DLEXAVO_TESTS=OFF > "$log" 2>&1; then
-  tail -n 30 "$log" >&2
-  echo "run.sh: the build failed; the whole log is in $log" >&2
-  exit 1
-fi
+LEXAVO_BUILD_TARGETS="lexavo lexavo-data" bash scripts/build_logged.sh run.sh "$build" "lexavo and its dictionaries" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXAVO_BENCH=OFF -DLEXAVO_TESTS=OFF
 echo "run.sh: opening the virtual PC (hold Ctrl + Left Shift on a word to translate it)"
 exec "$build/host/lexavo" run "$@"

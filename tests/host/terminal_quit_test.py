@@ -68,6 +68,35 @@ def wait_for(text, seconds=10):
     return False
 
 
+def start(arguments, environment=None):
+    """lexavo with arguments on a new pseudo-terminal, which read_for and
+    wait_for then read; environment's names set (or, given None, removed)
+    for it alone."""
+    global pid, fd, seen
+    pid, fd = pty.fork()
+    if pid == 0:
+        for name, value in (environment or {}).items():
+            if value is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = value
+        os.execv(lexavo, [lexavo] + arguments)
+    seen = b""
+
+
+def exit_status(seconds=10):
+    """The exit status of the lexavo started last (the negative signal if a
+    signal ended it), reading what it writes meanwhile; None if it is still
+    running after seconds."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        read_for(0.1)
+        done, code = os.waitpid(pid, os.WNOHANG)
+        if done:
+            return os.waitstatus_to_exitcode(code)
+    return None
+
+
 if not wait_for(b"Ctrl+] then q switches the PC off"):
     fail("the first screen does not name the way out", seen)
 if not wait_for(b"hold Ctrl + Left Shift (here F11) to translate") or not wait_for(b"lists the other hotkeys"):
@@ -118,20 +147,11 @@ print("ok: Ctrl+] then q ended lexavo with status 0; stty -g the same before and
 
 # SIGTERM switches the PC off, puts the terminal back, and ends lexavo by
 # the signal: status 143 in a shell.
-pid, fd = pty.fork()
-if pid == 0:
-    os.execv(lexavo, [lexavo, "run", "--tty", "--drive", "c=" + os.path.join(work, "c")])
-seen = b""
+start(["run", "--tty", "--drive", "c=" + os.path.join(work, "c")])
 if not wait_for(b"C:\\>"):
     fail("no DOS prompt before SIGTERM", seen)
 os.kill(pid, 15)
-deadline = time.time() + 10
-status = None
-while time.time() < deadline and status is None:
-    read_for(0.1)
-    done, code = os.waitpid(pid, os.WNOHANG)
-    if done:
-        status = os.waitstatus_to_exitcode(code)
+status = exit_status()
 if status != -15:
     fail("SIGTERM ended lexavo run with %s, expected the signal itself (143 in a shell)" % status, seen)
 if b"\x1b[?1049l" not in seen:
@@ -140,13 +160,8 @@ print("ok: SIGTERM ends lexavo run by the signal, the terminal put back")
 
 # A DISPLAY with no X server behind it: the first screen says why there is
 # no window at once, while the PC runs (standard error is covered by it).
-pid, fd = pty.fork()
-if pid == 0:
-    os.environ["DISPLAY"] = ":1999"
-    os.environ.pop("WAYLAND_DISPLAY", None)
-    os.environ.pop("SDL_VIDEODRIVER", None)
-    os.execv(lexavo, [lexavo, "run", "--drive", "c=" + os.path.join(work, "c")])
-seen = b""
+start(["run", "--drive", "c=" + os.path.join(work, "c")],
+      {"DISPLAY": ":1999", "WAYLAND_DISPLAY": None, "SDL_VIDEODRIVER": None})
 if not wait_for(b"no window: DISPLAY=:1999 cannot be reached", 5) or not wait_for(b"C:\\>"):
     fail("the first screen does not say why there is no window", seen)
 os.kill(pid, 15)
@@ -154,17 +169,8 @@ os.waitpid(pid, 0)
 print("ok: an unreachable DISPLAY is named on the first screen")
 
 # A first program that cannot start is a machine fault in the terminal too.
-pid, fd = pty.fork()
-if pid == 0:
-    os.execv(lexavo, [lexavo, "run", "--tty", "--drive", "c=" + os.path.join(work, "c"), "--start", "nothing.exe"])
-seen = b""
-deadline = time.time() + 10
-status = None
-while time.time() < deadline and status is None:
-    read_for(0.1)
-    done, code = os.waitpid(pid, os.WNOHANG)
-    if done:
-        status = os.waitstatus_to_exitcode(code)
+start(["run", "--tty", "--drive", "c=" + os.path.join(work, "c"), "--start", "nothing.exe"])
+status = exit_status()
 read_for(0.2)
 if status != 3:
     fail("a first program that cannot start gave status %s, expected 3" % status, seen)

@@ -20,20 +20,13 @@ namespace {
 
 namespace dict = lexavo::dictionary;
 
-const CodePage& portuguese() {
-    static const CodePage page(860);
-    return page;
-}
-
-std::string cp860(const std::string& utf8) { return portuguese().fromUtf8(utf8).value(); }
+using testing::cp860;
+using testing::entriesOf;
+using testing::portuguese;
 
 std::vector<SourceEntry> entries() {
-    std::vector<SourceEntry> list;
-    size_t line = 1;
-    for (const char* word : {"está", "esta", "estás", "não", "pão", "Évora", "évora", "casa", "Casa", "à toa",
-                             "cinqüenta", "açúcar", "acuda", "é", "e", "Ângela"})
-        list.push_back({word, {"x"}, line++});
-    return list;
+    return entriesOf({"está", "esta", "estás", "não", "pão", "Évora", "évora", "casa", "Casa", "à toa", "cinqüenta",
+                      "açúcar", "acuda", "é", "e", "Ângela"});
 }
 
 struct Folded {

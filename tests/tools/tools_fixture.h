@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,6 +46,21 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The Portuguese code page, and a text in UTF-8 written in it.
+inline const tools::CodePage& portuguese() {
+    static const tools::CodePage page(860);
+    return page;
+}
+inline std::string cp860(const std::string& utf8) { return portuguese().fromUtf8(utf8).value(); }
+
+// Entries for the words, each with the translation "x", on lines 1, 2, ...
+inline std::vector<tools::SourceEntry> entriesOf(std::initializer_list<const char*> words) {
+    std::vector<tools::SourceEntry> list;
+    size_t line = 1;
+    for (const char* word : words) list.push_back({word, {"x"}, line++});
+    return list;
+}
 
 // A dictionary built in memory from entries and forms with a table made
 // from them, as mkdict builds it.

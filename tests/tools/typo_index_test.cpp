@@ -18,22 +18,16 @@ namespace {
 
 namespace dict = lexavo::dictionary;
 
-const CodePage& portuguese() {
-    static const CodePage page(860);
-    return page;
-}
-
-std::string cp860(const std::string& utf8) { return portuguese().fromUtf8(utf8).value(); }
+using testing::cp860;
+using testing::entriesOf;
+using testing::portuguese;
 
 struct Typos {
     testing::SmallDictionary small;
     Typos() {
-        std::vector<SourceEntry> list;
-        size_t line = 1;
-        for (const char* word : {"você", "voz", "isso", "isto", "casa", "casas", "caso", "como", "cromo", "Lisboa",
-                                 "género", "gênero", "genro", "mesa", "mês", "palavra", "paladar", "ONU"})
-            list.push_back({word, {"x"}, line++});
-        small = testing::buildSmall(list);
+        small = testing::buildSmall(entriesOf({"você", "voz", "isso", "isto", "casa", "casas", "caso", "como", "cromo",
+                                               "Lisboa", "género", "gênero", "genro", "mesa", "mês", "palavra",
+                                               "paladar", "ONU"}));
         const WordFrequencies frequencies{{cp860("você"), 400}, {cp860("isso"), 300}, {cp860("casa"), 200},
                                           {cp860("como"), 900}, {cp860("género"), 5},  {cp860("gênero"), 50}};
         FoldedIndexFigures folded;

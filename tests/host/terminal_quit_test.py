@@ -10,13 +10,14 @@ folder and says where; SIGTERM ends lexavo run by that signal, status 143."""
 import fcntl
 import os
 import pty
-import select
 import shutil
 import struct
 import sys
 import tempfile
 import termios
 import time
+
+from pty_output import PtyOutput
 
 lexavo = sys.argv[1]
 work = tempfile.mkdtemp(prefix="lexavo-terminal-quit-%d-" % os.getpid())
@@ -43,36 +44,22 @@ if pid == 0:
     os.execvp("sh", ["sh", "-c", script])
 set_size(fd, 80, 25)
 
-seen = b""
+out = PtyOutput(fd)
 
 
 def read_for(seconds):
-    global seen
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        ready, _, _ = select.select([fd], [], [], 0.05)
-        if ready:
-            try:
-                seen += os.read(fd, 65536)
-            except OSError:
-                return
+    out.read_for(seconds)
 
 
 def wait_for(text, seconds=10):
-    start = len(seen)
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        if text in seen[start:] or text in seen:
-            return True
-        read_for(0.1)
-    return False
+    return out.read_for(seconds, until=text)
 
 
 def start(arguments, environment=None):
     """lexavo with arguments on a new pseudo-terminal, which read_for and
     wait_for then read; environment's names set (or, given None, removed)
     for it alone."""
-    global pid, fd, seen
+    global pid, fd, out
     pid, fd = pty.fork()
     if pid == 0:
         for name, value in (environment or {}).items():
@@ -81,7 +68,7 @@ def start(arguments, environment=None):
             else:
                 os.environ[name] = value
         os.execv(lexavo, [lexavo] + arguments)
-    seen = b""
+    out = PtyOutput(fd)
 
 
 def exit_status(seconds=10):
@@ -98,31 +85,31 @@ def exit_status(seconds=10):
 
 
 if not wait_for(b"Ctrl+] then q switches the PC off"):
-    fail("the first screen does not name the way out", seen)
+    fail("the first screen does not name the way out", out.bytes)
 if not wait_for(b"hold Ctrl + Left Shift (here F11) to translate") or not wait_for(b"lists the other hotkeys"):
-    fail("the first screen does not name the translation hotkey and where the others are", seen)
+    fail("the first screen does not name the translation hotkey and where the others are", out.bytes)
 if not wait_for(b"C:\\>"):
-    fail("no DOS prompt", seen)
+    fail("no DOS prompt", out.bytes)
 
-mark = len(seen)
+mark = len(out.bytes)
 os.write(fd, b"\x1ds")
 if not wait_for(b"picture saved in " + pictures.encode()[:40]):
-    fail("Ctrl+] then s does not say where the picture went", seen)
+    fail("Ctrl+] then s does not say where the picture went", out.bytes)
 shots = [name for name in os.listdir(pictures) if name.startswith("lexavo-") and name.endswith(".png")]
 if len(shots) != 1 or open(os.path.join(pictures, shots[0]), "rb").read(4) != b"\x89PNG":
     fail("Ctrl+] then s saved %r in the pictures folder, expected one PNG" % shots)
 print("ok: Ctrl+] then s saved", shots[0])
 
-mark = len(seen)
+mark = len(out.bytes)
 set_size(fd, 60, 20)
 read_for(1.0)
-if b"at least" not in seen[mark:] or b"this one has 60x20" not in seen[mark:]:
-    fail("a 60x20 terminal is not asked to grow", seen)
-mark = len(seen)
+if b"at least" not in out.bytes[mark:] or b"this one has 60x20" not in out.bytes[mark:]:
+    fail("a 60x20 terminal is not asked to grow", out.bytes)
+mark = len(out.bytes)
 set_size(fd, 80, 25)
 read_for(1.0)
-if b"C:\\>" not in seen[mark:]:
-    fail("the screen did not come back at 80x25", seen)
+if b"C:\\>" not in out.bytes[mark:]:
+    fail("the screen did not come back at 80x25", out.bytes)
 
 os.write(fd, b"\x1d")
 time.sleep(0.3)
@@ -133,14 +120,14 @@ while time.time() < deadline and not (os.path.exists(status_path) and os.path.ex
     read_for(0.1)
 time.sleep(0.2)
 if not os.path.exists(status_path):
-    fail("Ctrl+] then q did not end lexavo", seen)
+    fail("Ctrl+] then q did not end lexavo", out.bytes)
 status = open(status_path).read().strip()
 before = open(os.path.join(work, "before")).read().strip()
 after = open(os.path.join(work, "after")).read().strip()
 os.kill(pid, 9)
 os.waitpid(pid, 0)
 if status != "0":
-    fail("exit status " + status + " after the quit chord", seen)
+    fail("exit status " + status + " after the quit chord", out.bytes)
 if before != after:
     fail("the terminal modes changed: before %s, after %s" % (before, after))
 print("ok: Ctrl+] then q ended lexavo with status 0; stty -g the same before and after:", before)
@@ -149,13 +136,13 @@ print("ok: Ctrl+] then q ended lexavo with status 0; stty -g the same before and
 # the signal: status 143 in a shell.
 start(["run", "--tty", "--drive", "c=" + os.path.join(work, "c")])
 if not wait_for(b"C:\\>"):
-    fail("no DOS prompt before SIGTERM", seen)
+    fail("no DOS prompt before SIGTERM", out.bytes)
 os.kill(pid, 15)
 status = exit_status()
 if status != -15:
-    fail("SIGTERM ended lexavo run with %s, expected the signal itself (143 in a shell)" % status, seen)
-if b"\x1b[?1049l" not in seen:
-    fail("the main screen did not come back on SIGTERM", seen)
+    fail("SIGTERM ended lexavo run with %s, expected the signal itself (143 in a shell)" % status, out.bytes)
+if b"\x1b[?1049l" not in out.bytes:
+    fail("the main screen did not come back on SIGTERM", out.bytes)
 print("ok: SIGTERM ends lexavo run by the signal, the terminal put back")
 
 # A DISPLAY with no X server behind it: the first screen says why there is
@@ -163,7 +150,7 @@ print("ok: SIGTERM ends lexavo run by the signal, the terminal put back")
 start(["run", "--drive", "c=" + os.path.join(work, "c")],
       {"DISPLAY": ":1999", "WAYLAND_DISPLAY": None, "SDL_VIDEODRIVER": None})
 if not wait_for(b"no window: DISPLAY=:1999 cannot be reached", 5) or not wait_for(b"C:\\>"):
-    fail("the first screen does not say why there is no window", seen)
+    fail("the first screen does not say why there is no window", out.bytes)
 os.kill(pid, 15)
 os.waitpid(pid, 0)
 print("ok: an unreachable DISPLAY is named on the first screen")
@@ -173,8 +160,8 @@ start(["run", "--tty", "--drive", "c=" + os.path.join(work, "c"), "--start", "no
 status = exit_status()
 read_for(0.2)
 if status != 3:
-    fail("a first program that cannot start gave status %s, expected 3" % status, seen)
-if b"CANNOT START C:\\NOTHING.EXE" not in seen.upper():
-    fail("the reason is not told", seen)
+    fail("a first program that cannot start gave status %s, expected 3" % status, out.bytes)
+if b"CANNOT START C:\\NOTHING.EXE" not in out.bytes.upper():
+    fail("the reason is not told", out.bytes)
 print("ok: a first program that cannot start ends with status 3")
 shutil.rmtree(work, ignore_errors=True)

@@ -22,30 +22,14 @@
 #include "pc/bios/key_buffer.h"
 #include "pc/machine.h"
 #include "pc/shell/command.h"
+#include "tests/support/typed_keys.h"
 
 namespace lexavo::testing {
 
 namespace fs = std::filesystem;
 
-// Key words as the BIOS keyboard service gives them, US layout.
-inline uint16_t keyOf(char c) {
-    static const std::string rows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    static const uint8_t firstScan[] = {2, 16, 30, 44};
-    if (c == '\r') return 0x1C0D;
-    const char lower = char(std::tolower(uint8_t(c)));
-    for (size_t r = 0; r < 4; ++r)
-        if (const size_t at = rows[r].find(lower); at != std::string::npos)
-            return uint16_t((firstScan[r] + at) << 8 | uint8_t(c));
-    return uint8_t(c);
-}
 inline constexpr uint16_t F1Key = 0x3B00, F10Key = 0x4400, ShiftF1Key = 0x5400, AltF1Key = 0x6800,
                           AltCKey = 0x2E00;
-
-inline std::vector<uint16_t> keysOf(const std::string& text) {
-    std::vector<uint16_t> out;
-    for (const char c : text) out.push_back(keyOf(c));
-    return out;
-}
 
 class KeyTypist : public pc::HostLink {
 public:

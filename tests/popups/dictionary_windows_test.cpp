@@ -29,10 +29,12 @@ namespace {
 using lexavo::testing::bytesOf;
 using lexavo::testing::HarnessRun;
 using lexavo::testing::KelvaHarness;
+using lexavo::testing::keyOf;
 using lexavo::testing::KeyScript;
 using lexavo::testing::look;
 using lexavo::testing::picture;
 using lexavo::testing::ScreenText;
+using lexavo::testing::typed;
 using resident::KelvaData;
 using popups::browseWords;
 using popups::DictionaryWindowParts;
@@ -41,30 +43,7 @@ using popups::RestartMarker;
 namespace key = textmode::keys;
 
 constexpr uint16_t Digit(int n) { return uint16_t((n + 1) << 8 | ('0' + n)); }
-constexpr uint16_t Letter(char c) {
-    // The scan codes of the letters used in the scripts below.
-    const char* row1 = "qwertyuiop";
-    const char* row2 = "asdfghjkl";
-    const char* row3 = "zxcvbnm";
-    for (int i = 0; row1[i]; ++i)
-        if (row1[i] == c) return uint16_t((0x10 + i) << 8 | c);
-    for (int i = 0; row2[i]; ++i)
-        if (row2[i] == c) return uint16_t((0x1E + i) << 8 | c);
-    for (int i = 0; row3[i]; ++i)
-        if (row3[i] == c) return uint16_t((0x2C + i) << 8 | c);
-    return uint16_t(c == ' ' ? 0x3920 : c == '-' ? 0x0C2D : 0);
-}
 constexpr uint16_t F3 = 0x3D00, F4 = 0x3E00, F5 = 0x3F00, Y = 0x1579, N = 0x316E;
-
-KeyScript typed(const std::string& text) {
-    KeyScript keys;
-    for (char c : text) keys.emplace_back(Letter(c));
-    return keys;
-}
-KeyScript operator+(KeyScript a, const KeyScript& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 struct WindowsTest : lexavo::testing::HarnessTest {
     SubstitutionTable table{};
@@ -724,7 +703,7 @@ TEST_F(WindowsTest, AWordIsPlacedAsItIsStored) {
         {"a missing word added with an empty count", "\xB0", {Y, key::Enter}, "", "?"},
         {"added from the word list", "\xB0zz", {F3, Y, key::Enter, key::Escape}, "", "?zz"},
         {"changed into a character without a slot", "casas", {F4, Y, Exclamation, key::Enter, key::Escape}, "casas", "?"},
-        {"changed with Tab typed", "zebra", {F4, Y, Tab, Letter('x'), key::Enter, key::Escape}, "zebra", "x"},
+        {"changed with Tab typed", "zebra", {F4, Y, Tab, keyOf('x'), key::Enter, key::Escape}, "zebra", "x"},
     };
     // "-" sorts between "!" and "?".
     std::vector<std::string> words = SmallWords;

@@ -27,6 +27,7 @@ using lexavo::testing::HarnessRun;
 using lexavo::testing::KelvaHarness;
 using lexavo::testing::KeyScript;
 using lexavo::testing::look;
+using lexavo::testing::typed;
 using lexavo::testing::VirtualPc;
 using resident::KelvaData;
 using namespace textmode::keys;
@@ -36,23 +37,6 @@ constexpr uint16_t Digit1 = 0x0231, Digit2 = 0x0332, Digit4 = 0x0534;
 std::string readHostFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Key words of the letters of a word typed into the input line.
-KeyScript typed(const std::string& word) {
-    static const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    static const uint8_t firstScan[] = {0x10, 0x1E, 0x2C};
-    KeyScript keys;
-    for (const char ch : word)
-        for (int r = 0; r < 3; ++r)
-            if (const char* at = std::strchr(rows[r], ch))
-                keys.push_back(uint16_t((firstScan[r] + (at - rows[r])) << 8 | uint8_t(ch)));
-    return keys;
-}
-
-KeyScript operator+(KeyScript a, const KeyScript& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 enum class Mode : uint8_t { Translation, SpellChecking, DocumentTranslation };

@@ -46,6 +46,7 @@
 #include "popups/window.h"
 #include "resident/data_area.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/typed_keys.h"
 #include "tests/textmode/program_fixture.h"
 
 namespace lexavo::testing {
@@ -61,6 +62,17 @@ struct ScriptStep {
 };
 inline ScriptStep look(std::function<void()> callback) { return ScriptStep(std::move(callback)); }
 using KeyScript = std::vector<ScriptStep>;
+
+// The key words of text typed, as a script.
+inline KeyScript typed(const std::string& text) {
+    KeyScript keys;
+    for (const char c : text) keys.emplace_back(keyOf(c));
+    return keys;
+}
+inline KeyScript operator+(KeyScript a, const KeyScript& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 struct HarnessRun {
     bool returned = false;     // the action came back and the program ended

@@ -165,6 +165,18 @@ int16_t accentsShared(std::span<const uint8_t> typed, const uint8_t* candidate) 
     return shared;
 }
 
+// Whether candidate (NUL-terminated) has the accented letters of the typed
+// word and no others: mending the slip is then the only edit it needs.
+bool accentsAsTyped(std::span<const uint8_t> typed, const uint8_t* candidate) {
+    int16_t accented = 0;
+    for (size_t i = 0; i <= FoldedWordBytes && candidate[i] != 0; ++i)
+        if (candidate[i] >= 128) ++accented;
+    int16_t typedAccented = 0;
+    for (const uint8_t byte : typed)
+        if (byte >= 128) ++typedAccented;
+    return accented == typedAccented && accentsShared(typed, candidate) == accented;
+}
+
 struct Collected {
     const SuggestionFiles& files;
     FindText known;
@@ -234,18 +246,32 @@ uint16_t suggestSpellings(const CodePageLetters& letters, const SuggestionFiles&
     if (files.typoSize >= TypoBucketBytes && typos.count < FoldedCandidates) {
         const Probe probe{letters, files, typos};
         probe.collect(n);
+        // A key's record may hold a spelling with the accents as typed
+        // beside others that need an accent changed as well ("casaa": casa,
+        // and casá, which pt_BR takes alone as the stem of casá-lo). Those
+        // others are a second edit, so they wait until every key has given
+        // its spellings of one edit (casa, casas, ..., casá).
+        bool held = false;
         for (uint8_t h = 0; h < typos.hitCount && typos.count < FoldedCandidates; ++h) {
             TypoHit& hit = typos.hits[h];
             const std::span<const uint8_t> hitKey(hit.key, codeLength(std::span<const uint8_t>(hit.key, sizeof hit.key)));
             if ((hit.flags & TypoHasRecord) != 0 && files.foldedSize != 0 &&
                 lookUpFolded(letters, files.read, files.folded, files.foldedSize, hitKey, folded) != 0) {
+                bool asTyped = false;
+                for (uint8_t i = 0; i < folded.count; ++i)
+                    if (accentsAsTyped(word, folded.candidates[i])) asTyped = true;
                 // An accent typed is meant: the spellings with the most of
                 // the typed accented letters first (vítims: vítima before
                 // vitima), the record's order otherwise.
                 for (int16_t most = int16_t(word.size()); most >= 0; --most)
-                    for (uint8_t i = 0; i < folded.count; ++i)
-                        if (accentsShared(word, folded.candidates[i]) == most && !list.offer(folded.candidates[i]))
-                            most = -1;
+                    for (uint8_t i = 0; i < folded.count; ++i) {
+                        if (accentsShared(word, folded.candidates[i]) != most) continue;
+                        if (asTyped && !accentsAsTyped(word, folded.candidates[i])) {
+                            held = true;
+                            continue;
+                        }
+                        if (!list.offer(folded.candidates[i])) most = -1;
+                    }
                 continue;
             }
             // The key is the word, apart from how its letters a-z are written.
@@ -254,6 +280,18 @@ uint16_t suggestSpellings(const CodePageLetters& letters, const SuggestionFiles&
                 if (writing == TypoCapitals || (writing == TypoCapitalised && i == 0))
                     if (isSmallLetter(hit.key[i])) hit.key[i] = uint8_t(hit.key[i] - ('a' - 'A'));
             list.offer(hit.key);
+        }
+        // The spellings held back, in the keys' order (the list skips the
+        // ones it has).
+        for (uint8_t h = 0; held && h < typos.hitCount && typos.count < FoldedCandidates; ++h) {
+            const TypoHit& hit = typos.hits[h];
+            if ((hit.flags & TypoHasRecord) == 0) continue;
+            const std::span<const uint8_t> hitKey(hit.key, codeLength(std::span<const uint8_t>(hit.key, sizeof hit.key)));
+            if (lookUpFolded(letters, files.read, files.folded, files.foldedSize, hitKey, folded) == 0) continue;
+            for (int16_t most = int16_t(word.size()); most >= 0; --most)
+                for (uint8_t i = 0; i < folded.count; ++i)
+                    if (accentsShared(word, folded.candidates[i]) == most && !list.offer(folded.candidates[i]))
+                        most = -1;
         }
     }
     for (uint8_t i = 0; i < typos.count; ++i)

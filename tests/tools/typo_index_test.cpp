@@ -30,7 +30,7 @@ struct Typos {
     Typos() {
         std::vector<SourceEntry> list;
         size_t line = 1;
-        for (const char* word : {"você", "voz", "isso", "isto", "casa", "casas", "caso", "como", "cromo", "Lisboa",
+        for (const char* word : {"você", "voz", "isso", "isto", "casa", "casá", "casas", "caso", "como", "cromo", "Lisboa",
                                  "género", "gênero", "genro", "mesa", "mês", "palavra", "paladar", "ONU"})
             list.push_back({word, {"x"}, line++});
         small = testing::buildSmall(list);
@@ -83,6 +83,26 @@ TEST(TypoIndex, TheWordOneSlipAwayComesFirst) {
     Typos none;
     none.small.image.typos.clear();
     EXPECT_EQ(none.suggestions("ovcê").front(), "paladar") << "the word list at the place of ovcê";
+}
+
+// A spelling of the mended key with an accent the user did not type (or
+// without one typed) is a second edit: it follows the words one slip away.
+// "casá" stands for the stem pt_BR takes alone (casá-lo).
+TEST(TypoIndex, AnAccentChangedBesidesTheSlipComesAfterTheSlipsAlone) {
+    const Typos typos;
+    const struct {
+        const char* typed;
+        std::vector<std::string> first;
+    } cases[] = {
+        {"casaa", {"casa", "casas", "casá"}},   // casas: a neighbouring key
+        {"casáa", {"casá", "casas"}},           // the accent typed is meant; casa would lose it
+        {"cása", {"casa", "casá"}},                    // no spelling has the accent where it was typed
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> list = typos.suggestions(c.typed);
+        if (list.size() > c.first.size()) list.resize(c.first.size());
+        EXPECT_EQ(list, c.first) << c.typed;
+    }
 }
 
 // The European spelling leads unless the Brazilian variety is chosen, even

@@ -87,7 +87,8 @@ TEST(TypoIndex, TheWordOneSlipAwayComesFirst) {
 
 // A spelling of the mended key with an accent the user did not type (or
 // without one typed) is a second edit: it follows the words one slip away.
-// "casá" stands for the stem pt_BR takes alone (casá-lo).
+// An accent on the letter the slip changed is part of that edit. "casá"
+// stands for the stem pt_BR takes alone (casá-lo).
 TEST(TypoIndex, AnAccentChangedBesidesTheSlipComesAfterTheSlipsAlone) {
     const Typos typos;
     const struct {
@@ -96,7 +97,8 @@ TEST(TypoIndex, AnAccentChangedBesidesTheSlipComesAfterTheSlipsAlone) {
     } cases[] = {
         {"casaa", {"casa", "casas", "casá"}},   // casas: a neighbouring key
         {"casáa", {"casá", "casas"}},           // the accent typed is meant; casa would lose it
-        {"cása", {"casa", "casá"}},                    // no spelling has the accent where it was typed
+        {"cása", {"casa", "casá"}},             // no spelling has the accent where it was typed
+        {"casw", {"casa", "casá"}},             // the slip is on the accented letter: both one edit
     };
     for (const auto& c : cases) {
         std::vector<std::string> list = typos.suggestions(c.typed);

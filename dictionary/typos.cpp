@@ -34,6 +34,11 @@ constexpr uint16_t DroppedCost = 7;        // any other letter left out
 constexpr uint16_t NeighbourCost = 6;      // the key beside the intended one
 constexpr uint16_t VowelCost = 12;         // a vowel for another
 constexpr uint16_t OtherCost = 14;         // any other letter for another
+constexpr uint16_t AccentCost = 6;         // an accent besides the slip: as a key beside the intended one
+
+// A hit whose record's spellings with another accent than typed wait
+// (kept in the hit's flags, beside the typo index's own bits).
+constexpr uint8_t TypoHeld = 0x80;
 
 struct Probe {
     const CodePageLetters& letters;
@@ -98,7 +103,7 @@ struct Probe {
         for (uint16_t i = 0; i < length; ++i) hit.key[i] = typos.variant[i];
         hit.key[length] = 0;
         hit.setScore(score);
-        hit.flags = flags;
+        hit.flags = uint8_t(flags & ~TypoHeld);   // the bit is this search's own
         if (typos.hitCount < TypoHits) ++typos.hitCount;
     }
 
@@ -163,6 +168,59 @@ int16_t accentsShared(std::span<const uint8_t> typed, const uint8_t* candidate) 
             }
     }
     return shared;
+}
+
+// The slip that turns the typed key (typedLength letters) into the hit's
+// key (keyLength): the first place they differ, and how many letters from
+// there the slip changed in the typed word and in the key (a letter for
+// another: 1 and 1; two swapped: 2 and 2; a letter dropped: 0 and 1; one
+// too many: 1 and 0).
+struct SlipPlace {
+    uint16_t at = 0;
+    uint16_t typedLetters = 0;
+    uint16_t keyLetters = 0;
+};
+
+SlipPlace slipPlace(const uint8_t* typedKey, uint16_t typedLength, const uint8_t* key, uint16_t keyLength) {
+    SlipPlace place;
+    const uint16_t shorter = typedLength < keyLength ? typedLength : keyLength;
+    while (place.at < shorter && typedKey[place.at] == key[place.at]) ++place.at;
+    if (keyLength == typedLength + 1) {
+        place.keyLetters = 1;
+    } else if (keyLength + 1 == typedLength) {
+        place.typedLetters = 1;
+    } else {
+        const bool swapped = place.at + 1 < keyLength && typedKey[place.at] == key[place.at + 1] &&
+                             typedKey[place.at + 1] == key[place.at];
+        place.typedLetters = place.keyLetters = swapped ? 2 : 1;
+    }
+    return place;
+}
+
+// Whether candidate (NUL-terminated) has the accented letters of the typed
+// word and no others, apart from the letters the slip itself changed
+// (vwlidos: the á of válidos is the key struck wrong): mending the slip is
+// then the only edit it needs. The places are those of the keys, which
+// fold a letter to a letter; where the lengths say otherwise, none is
+// left aside.
+bool accentsAsTyped(std::span<const uint8_t> typed, uint16_t typedKeyLength, const uint8_t* candidate,
+                    uint16_t keyLength, const SlipPlace& place) {
+    const uint16_t candidateLength = codeLength(std::span<const uint8_t>(candidate, FoldedWordBytes + 1));
+    const bool keyPlaces = candidateLength == keyLength;
+    const bool typedPlaces = typed.size() == typedKeyLength;
+    int16_t accented = 0;
+    for (uint16_t i = 0; i < candidateLength; ++i) {
+        if (candidate[i] < 128 || (keyPlaces && i >= place.at && i < place.at + place.keyLetters)) continue;
+        bool typedToo = false;
+        for (const uint8_t byte : typed)
+            if (byte == candidate[i]) typedToo = true;
+        if (!typedToo) return false;
+        ++accented;
+    }
+    int16_t typedAccented = 0;
+    for (uint16_t i = 0; i < typed.size(); ++i)
+        if (typed[i] >= 128 && !(typedPlaces && i >= place.at && i < place.at + place.typedLetters)) ++typedAccented;
+    return accented == typedAccented;
 }
 
 struct Collected {
@@ -234,18 +292,52 @@ uint16_t suggestSpellings(const CodePageLetters& letters, const SuggestionFiles&
     if (files.typoSize >= TypoBucketBytes && typos.count < FoldedCandidates) {
         const Probe probe{letters, files, typos};
         probe.collect(n);
-        for (uint8_t h = 0; h < typos.hitCount && typos.count < FoldedCandidates; ++h) {
-            TypoHit& hit = typos.hits[h];
-            const std::span<const uint8_t> hitKey(hit.key, codeLength(std::span<const uint8_t>(hit.key, sizeof hit.key)));
-            if ((hit.flags & TypoHasRecord) != 0 && files.foldedSize != 0 &&
-                lookUpFolded(letters, files.read, files.folded, files.foldedSize, hitKey, folded) != 0) {
-                // An accent typed is meant: the spellings with the most of
-                // the typed accented letters first (vítims: vítima before
-                // vitima), the record's order otherwise.
+        // A key's record may hold a spelling with the accents as typed
+        // beside others that need an accent changed as well ("casaa": casa,
+        // and casá, which pt_BR takes alone as the stem of casá-lo). Those
+        // others are a second edit: they are held back until the keys
+        // whose score is AccentCost worse have given their words.
+        const int16_t accentScore = int16_t(AccentCost * TypoCostWeight);
+        for (uint8_t h = 0; h <= typos.hitCount && typos.count < FoldedCandidates; ++h) {
+            // The spellings held back that are due before this key's (all
+            // of them after the last key), in the keys' order.
+            for (uint8_t j = 0; j < h && typos.count < FoldedCandidates; ++j) {
+                TypoHit& earlier = typos.hits[j];
+                if ((earlier.flags & TypoHeld) == 0) continue;
+                if (h < typos.hitCount && earlier.scoreValue() + accentScore > typos.hits[h].scoreValue()) continue;
+                earlier.flags = uint8_t(earlier.flags & ~TypoHeld);
+                const std::span<const uint8_t> earlierKey(
+                    earlier.key, codeLength(std::span<const uint8_t>(earlier.key, sizeof earlier.key)));
+                if (lookUpFolded(letters, files.read, files.folded, files.foldedSize, earlierKey, folded) == 0) continue;
                 for (int16_t most = int16_t(word.size()); most >= 0; --most)
                     for (uint8_t i = 0; i < folded.count; ++i)
                         if (accentsShared(word, folded.candidates[i]) == most && !list.offer(folded.candidates[i]))
                             most = -1;
+            }
+            if (h == typos.hitCount || typos.count == FoldedCandidates) break;
+            TypoHit& hit = typos.hits[h];
+            const uint16_t hitLength = codeLength(std::span<const uint8_t>(hit.key, sizeof hit.key));
+            const std::span<const uint8_t> hitKey(hit.key, hitLength);
+            if ((hit.flags & TypoHasRecord) != 0 && files.foldedSize != 0 &&
+                lookUpFolded(letters, files.read, files.folded, files.foldedSize, hitKey, folded) != 0) {
+                const SlipPlace place = slipPlace(typos.key, n, hit.key, hitLength);
+                bool asTyped = false, other = false;
+                for (uint8_t i = 0; i < folded.count; ++i) {
+                    if (accentsAsTyped(word, n, folded.candidates[i], hitLength, place))
+                        asTyped = true;
+                    else
+                        other = true;
+                }
+                if (asTyped && other) hit.flags = uint8_t(hit.flags | TypoHeld);
+                // An accent typed is meant: the spellings with the most of
+                // the typed accented letters first (vítims: vítima before
+                // vitima), the record's order otherwise.
+                for (int16_t most = int16_t(word.size()); most >= 0; --most)
+                    for (uint8_t i = 0; i < folded.count; ++i) {
+                        if (accentsShared(word, folded.candidates[i]) != most) continue;
+                        if (asTyped && !accentsAsTyped(word, n, folded.candidates[i], hitLength, place)) continue;
+                        if (!list.offer(folded.candidates[i])) most = -1;
+                    }
                 continue;
             }
             // The key is the word, apart from how its letters a-z are written.

@@ -14,6 +14,7 @@ packages=(
   dict-freedict-eng-por dict-freedict-spa-por
   dict-freedict-por-deu dict-freedict-deu-por
   apertium-es-pt apertium-eng-spa lttoolbox lttoolbox-dev wordnet
+  focalinux-text gimp-help-pt-br
   gettext help2man dpkg-dev bash-completion
   clang libclang-rt-14-dev
 )

@@ -4,7 +4,10 @@
 # Portuguese manual pages (/usr/share/man/pt), each occurrence counted ten
 # times, so that where the two spellings differ (género, gênero) the
 # European one leads; and the Brazilian message catalogues
-# (/usr/share/locale/pt_BR) and manual pages (/usr/share/man/pt_BR), once.
+# (/usr/share/locale/pt_BR) and manual pages (/usr/share/man/pt_BR), once;
+# and, once, Brazilian prose: the Foca GNU/Linux guide (focalinux-text) and
+# the GIMP manual (gimp-help-pt-br), which bring the words of sentences that
+# catalogues and manual pages seldom use.
 # The European catalogues (/usr/share/locale/pt) are left out on purpose:
 # coverage.sh and the suggestion figures measure on them, so the ranking
 # never sees the text it is judged on.
@@ -15,7 +18,9 @@
 # The committed list keeps, for the words that fold as another word does,
 # the counts of the run that first ranked the folded index; the other words
 # were added from a later run on another set of installed packages, which
-# leaves the folded index as it was.
+# leaves the folded index as it was; the words the Brazilian prose brought
+# were added last, with their counts in the prose alone, the lines already
+# there unchanged.
 set -euo pipefail
 out=$1
 work=$(mktemp -d)
@@ -29,6 +34,17 @@ manual_pages() {
   done
 }
 manual_pages /usr/share/man/pt_BR >> "$work/brazilian"
+for file in /usr/share/doc/focalinux/text/*/index.txt.gz /usr/share/gimp/2.0/help/pt_BR/index.html; do
+  [ -e "$file" ] || { echo "frequencies: $file is missing (apt-get install focalinux-text gimp-help-pt-br)" >&2; exit 2; }
+done
+zcat /usr/share/doc/focalinux/text/*/index.txt.gz >> "$work/brazilian"
+python3 - /usr/share/gimp/2.0/help/pt_BR/*.html >> "$work/brazilian" <<'PY'
+import html, re, sys
+for path in sys.argv[1:]:
+    page = open(path, encoding="utf-8", errors="replace").read()
+    page = re.sub(r"(?s)<(script|style|pre|code)\b.*?</\1>", " ", page)
+    print(html.unescape(re.sub(r"<[^>]+>", " ", page)))
+PY
 manual_pages /usr/share/man/pt > "$work/european"
 python3 - "$work/european" "$work/brazilian" > "$out" <<'PY'
 import collections, re, sys

@@ -25,8 +25,8 @@ using testing::portuguese;
 struct Typos {
     testing::SmallDictionary small;
     Typos() {
-        small = testing::buildSmall(entriesOf({"você", "voz", "isso", "isto", "casa", "casas", "caso", "como", "cromo",
-                                               "Lisboa", "género", "gênero", "genro", "mesa", "mês", "palavra",
+        small = testing::buildSmall(entriesOf({"você", "voz", "isso", "isto", "casa", "casá", "casas", "caso", "como",
+                                               "cromo", "Lisboa", "género", "gênero", "genro", "mesa", "mês", "palavra",
                                                "paladar", "ONU"}));
         const WordFrequencies frequencies{{cp860("você"), 400}, {cp860("isso"), 300}, {cp860("casa"), 200},
                                           {cp860("como"), 900}, {cp860("género"), 5},  {cp860("gênero"), 50}};
@@ -77,6 +77,28 @@ TEST(TypoIndex, TheWordOneSlipAwayComesFirst) {
     Typos none;
     none.small.image.typos.clear();
     EXPECT_EQ(none.suggestions("ovcê").front(), "paladar") << "the word list at the place of ovcê";
+}
+
+// A spelling of the mended key with an accent the user did not type (or
+// without one typed) is a second edit: it follows the words one slip away.
+// An accent on the letter the slip changed is part of that edit. "casá"
+// stands for the stem pt_BR takes alone (casá-lo).
+TEST(TypoIndex, AnAccentChangedBesidesTheSlipComesAfterTheSlipsAlone) {
+    const Typos typos;
+    const struct {
+        const char* typed;
+        std::vector<std::string> first;
+    } cases[] = {
+        {"casaa", {"casa", "casas", "casá"}},   // casas: a neighbouring key
+        {"casáa", {"casá", "casas"}},           // the accent typed is meant; casa would lose it
+        {"cása", {"casa", "casá"}},             // no spelling has the accent where it was typed
+        {"casw", {"casa", "casá"}},             // the slip is on the accented letter: both one edit
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> list = typos.suggestions(c.typed);
+        if (list.size() > c.first.size()) list.resize(c.first.size());
+        EXPECT_EQ(list, c.first) << c.typed;
+    }
 }
 
 // The European spelling leads unless the Brazilian variety is chosen, even

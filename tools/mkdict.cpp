@@ -174,15 +174,22 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
     // The record of a form's bases: the base's own when just one of them has
     // translations, else one record of all their translations in turn (each
     // once, 50 at most), made once for each list of records.
+    // The list of records is made in one vector for all of poreng's 680,000
+    // forms, and copied only into a new merged record's key.
     std::map<std::vector<uint32_t>, uint32_t> mergedRecordOf;
-    auto recordOfBases = [&](const std::vector<std::string>& bases) -> uint32_t {
-        std::vector<uint32_t> records;
-        for (const std::string& base : bases) {
-            auto found = recordOfWord.find(base);
-            if (found != recordOfWord.end() && found->second != 0 &&
-                std::find(records.begin(), records.end(), found->second) == records.end())
-                records.push_back(found->second);
-        }
+    std::vector<uint32_t> records;
+    auto addRecordOf = [&](const std::string& base) {
+        auto found = recordOfWord.find(base);
+        if (found != recordOfWord.end() && found->second != 0 &&
+            std::find(records.begin(), records.end(), found->second) == records.end())
+            records.push_back(found->second);
+    };
+    // A headword that is also a form has its own word first among its bases.
+    auto recordOfBases = [&](const std::string* own, const std::vector<std::string>& bases) -> uint32_t {
+        records.clear();
+        if (own) addRecordOf(*own);
+        for (const std::string& base : bases)
+            if (!own || base != *own) addRecordOf(base);
         if (records.size() <= 1) return records.empty() ? 0 : records.front();
         auto [where, inserted] = mergedRecordOf.try_emplace(records, static_cast<uint32_t>(built.records.size()));
         if (!inserted) return where->second;
@@ -206,11 +213,8 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
         if (auto headword = pendingOfWord.find(form.form); headword != pendingOfWord.end()) {
             // A headword that is also a form of other words: its own
             // translations first, then theirs.
-            std::vector<std::string> bases{form.form};
-            for (const std::string& base : form.bases)
-                if (base != form.form) bases.push_back(base);
             PendingEntry& entry = pending[headword->second];
-            const uint32_t record = recordOfBases(bases);
+            const uint32_t record = recordOfBases(&form.form, form.bases);
             if (record != entry.recordOffset) {
                 entry.recordOffset = record;
                 ++figures.extendedHeadwords;
@@ -219,7 +223,7 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
         }
         std::optional<Stored> word = builder.storable(form.form, [&] { return formsName + ":" + std::to_string(form.line); }, "form");
         if (!word) continue;
-        pending.push_back({std::move(word->text), std::move(word->codes), recordOfBases(form.bases), true});
+        pending.push_back({std::move(word->text), std::move(word->codes), recordOfBases(nullptr, form.bases), true});
     }
 
     // In the index order, a headword before the forms equal to it (those

@@ -401,11 +401,12 @@ int buildFiles(const Options& options) {
     const WordFrequencies frequencies = options.frequencies ? readFrequencies(*options.frequencies, codePage) : WordFrequencies{};
     const std::set<std::string> brazilian =
         options.varieties ? readVarieties(*options.varieties, codePage) : std::set<std::string>{};
+    const FoldedWords words = foldedWords(image, uint16_t(codePage.number()));
     FoldedIndexFigures folded;
-    const Bytes foldedIndex = buildFoldedIndex(image, uint16_t(codePage.number()), frequencies, folded, brazilian);
+    const Bytes foldedIndex = buildFoldedIndex(words, frequencies, folded, brazilian);
     writeFileBytes(withExtension(stem, ".fdx"), foldedIndex);
     TypoIndexFigures typos;
-    const Bytes typoIndex = buildTypoIndex(image, uint16_t(codePage.number()), frequencies, typos);
+    const Bytes typoIndex = buildTypoIndex(words, frequencies, typos);
     writeFileBytes(withExtension(stem, ".tdx"), typoIndex);
     const BuildFigures& f = built.figures;
     const size_t plain = f.plainWordBytes + f.plainTranslationBytes;

@@ -127,7 +127,10 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
     pending.reserve(entries.size() + forms.size());
     std::unordered_map<std::string, uint32_t> recordOfWord;
     std::unordered_map<std::string, size_t> pendingOfWord;              // a headword's first entry
-    std::unordered_map<uint32_t, std::vector<Bytes>> translationsOfRecord;  // stored codes, in order
+    // Stored codes, in order, for the records that forms of several words
+    // merge; without forms (gereng's 190,000 words) nothing is merged.
+    std::unordered_map<uint32_t, std::vector<Bytes>> translationsOfRecord;
+    const bool merging = !forms.empty();
 
     for (size_t i = 0; i < entries.size(); ++i) {
         progress(showProgress, "words", i + 1, entries.size());
@@ -154,7 +157,7 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
             }
             built.records.insert(built.records.end(), buffer, buffer + length);
             const std::span<const uint8_t> codes = stored->codes;
-            translationsOfRecord[recordOffset].emplace_back(codes.begin(), codes.end());
+            if (merging) translationsOfRecord[recordOffset].emplace_back(codes.begin(), codes.end());
             figures.plainTranslationBytes += stored->text.size();
             figures.storedTranslationCodes += stored->codes.size();
             ++count;

@@ -63,6 +63,7 @@ std::vector<SourceEntry> readSource(const std::filesystem::path& path) {
     std::vector<SourceEntry> entries;
     forEachLine(path, [&](std::string_view line, size_t number) {
         SourceEntry& entry = entries.emplace_back(SourceEntry{{}, {}, number});
+        entry.translations.reserve(size_t(std::count(line.begin(), line.end(), '\t')));
         forEachField(line, '\t', [&](std::string_view field, size_t index) {
             if (index == 0)
                 entry.headword = field;

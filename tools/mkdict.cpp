@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <map>
 #include <unordered_map>
@@ -371,8 +372,13 @@ int buildFiles(const Options& options) {
     // says nothing about the text.
     const ChosenCodePage chosen = chooseCodePage(options.codePage, {options.paths[1]});
     const CodePage codePage(chosen.number);
+    // The two files are read side by side; a fault in the source is still
+    // the one reported when both have one.
+    std::future<std::vector<FormEntry>> formsRead = std::async(std::launch::async, [&options] {
+        return options.forms ? readForms(*options.forms) : std::vector<FormEntry>{};
+    });
     const std::vector<SourceEntry> entries = readSource(options.paths[0]);
-    const std::vector<FormEntry> forms = options.forms ? readForms(*options.forms) : std::vector<FormEntry>{};
+    const std::vector<FormEntry> forms = formsRead.get();
     const dict::SubstitutionTable table = loadTableFile(options.paths[1]);
     const BuiltDictionary built = buildDictionary(entries, forms, table, codePage, options.paths[0],
                                                   options.forms.value_or(""), !options.has("--quiet"));
@@ -405,11 +411,14 @@ int buildFiles(const Options& options) {
     const std::set<std::string> brazilian =
         options.varieties ? readVarieties(*options.varieties, codePage) : std::set<std::string>{};
     const FoldedWords words = foldedWords(image, uint16_t(codePage.number()));
+    // The two indexes only read the words, so they are made side by side.
     FoldedIndexFigures folded;
-    const Bytes foldedIndex = buildFoldedIndex(words, frequencies, folded, brazilian);
-    writeFileBytes(withExtension(stem, ".fdx"), foldedIndex);
+    std::future<Bytes> foldedMade =
+        std::async(std::launch::async, [&] { return buildFoldedIndex(words, frequencies, folded, brazilian); });
     TypoIndexFigures typos;
     const Bytes typoIndex = buildTypoIndex(words, frequencies, typos);
+    const Bytes foldedIndex = foldedMade.get();
+    writeFileBytes(withExtension(stem, ".fdx"), foldedIndex);
     writeFileBytes(withExtension(stem, ".tdx"), typoIndex);
     const BuildFigures& f = built.figures;
     const size_t plain = f.plainWordBytes + f.plainTranslationBytes;

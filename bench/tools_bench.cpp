@@ -73,7 +73,7 @@ void buildFoldedPortuguese(benchmark::State& state) {
     const WordFrequencies frequencies = readFrequencies(portugueseData / "poreng.frq", CodePage(860));
     for (auto _ : state) {
         FoldedIndexFigures figures;
-        const Bytes folded = buildFoldedIndex(image, 860, frequencies, figures);
+        const Bytes folded = buildFoldedIndex(foldedWords(image, 860), frequencies, figures);
         state.counters["bytes"] = double(folded.size());
     }
 }
@@ -96,7 +96,7 @@ BENCHMARK(spellCheckPortuguese)->DenseRange(0, 2);
 void suggestPortuguese(benchmark::State& state) {
     DictionaryImage image = builtPortuguese();
     FoldedIndexFigures figures;
-    image.folded = buildFoldedIndex(image, 860, readFrequencies(portugueseData / "poreng.frq", CodePage(860)), figures);
+    image.folded = buildFoldedIndex(foldedWords(image, 860), readFrequencies(portugueseData / "poreng.frq", CodePage(860)), figures);
     for (auto _ : state) benchmark::DoNotOptimize(suggestionsFor(image, 860, "informacao").size());
 }
 BENCHMARK(suggestPortuguese);
@@ -107,9 +107,9 @@ void suggestSlipsPortuguese(benchmark::State& state) {
     DictionaryImage image = builtPortuguese();
     const WordFrequencies frequencies = readFrequencies(portugueseData / "poreng.frq", CodePage(860));
     FoldedIndexFigures figures;
-    image.folded = buildFoldedIndex(image, 860, frequencies, figures);
+    image.folded = buildFoldedIndex(foldedWords(image, 860), frequencies, figures);
     TypoIndexFigures typoFigures;
-    image.typos = buildTypoIndex(image, 860, frequencies, typoFigures);
+    image.typos = buildTypoIndex(foldedWords(image, 860), frequencies, typoFigures);
     const std::string words[] = {"issso", "ccomo", "csaa", "palavar", "qeu", "mesq", "fease", "tmepo", "porqeu",
                                  "cidadde", "infromacao", "tabalho", "pesssoa", "goverrno", "mundp", "vdia"};
     size_t done = 0;

@@ -75,9 +75,27 @@ WordFrequencies readFrequencies(const std::filesystem::path& path, const CodePag
     return frequencies;
 }
 
-Bytes buildFoldedIndex(const DictionaryImage& image, uint16_t codePage, const WordFrequencies& frequencies,
-                       FoldedIndexFigures& figures, const std::set<std::string>& brazilian) {
+FoldedWords foldedWords(const DictionaryImage& image, uint16_t codePage) {
     const dict::CodePageLetters& letters = dict::lettersOf(codePage);
+    FoldedWords folded{image, codePage, {}, {}};
+    const uint32_t count = image.entryCount();
+    folded.words.reserve(count);
+    for (uint32_t position = 0; position + 1 < count; ++position) {
+        uint8_t word[dict::CodeBufferBytes];
+        const uint16_t length = image.wordInto(position, word);
+        if (length == 0 || length > dict::FoldedWordBytes || std::memchr(word, ' ', length) != nullptr) continue;
+        uint8_t key[dict::FoldedWordBytes + 1];
+        const uint16_t keyLength = dict::foldText(letters, std::span<const uint8_t>(word, length), key);
+        if (keyLength == 0) continue;
+        folded.words.push_back({position, uint32_t(folded.text.size()), uint8_t(length), uint8_t(keyLength)});
+        folded.text.append(reinterpret_cast<const char*>(word), length).append(reinterpret_cast<const char*>(key), keyLength);
+    }
+    return folded;
+}
+
+Bytes buildFoldedIndex(const FoldedWords& words, const WordFrequencies& frequencies, FoldedIndexFigures& figures,
+                       const std::set<std::string>& brazilian) {
+    const dict::CodePageLetters& letters = dict::lettersOf(words.codePage);
     struct Candidate {
         std::string text;
         std::string small;
@@ -85,33 +103,23 @@ Bytes buildFoldedIndex(const DictionaryImage& image, uint16_t codePage, const Wo
         uint32_t position;
         bool brazilian;
     };
-    const uint32_t count = image.entryCount();
     // A key has a record only when a word with an accent folds to it (in
     // small letters it is not the key yet); of poreng's 415,000 words most
     // fold to a key that has none. Those keys are found first, numbered as
     // met, so that only their words are gathered, and sorted once at the end.
-    std::vector<std::string> keys(count);
-    std::unordered_map<std::string, uint32_t> recordOf;
-    for (uint32_t position = 0; position + 1 < count; ++position) {
-        // In buffers on the stack: the same tests as below, for every word.
-        uint8_t word[dict::CodeBufferBytes];
-        const uint16_t length = image.wordInto(position, word);
-        if (length == 0 || length > dict::FoldedWordBytes || std::memchr(word, ' ', length) != nullptr) continue;
-        uint8_t key[dict::FoldedWordBytes + 1];
-        const uint16_t keyLength = dict::foldText(letters, std::span<const uint8_t>(word, length), key);
-        if (keyLength == 0) continue;
-        keys[position].assign(reinterpret_cast<const char*>(key), keyLength);
-        bool small = length == keyLength;
-        for (uint16_t i = 0; small && i < length; ++i) small = dict::lowerLetter(letters, word[i]) == key[i];
-        if (!small) recordOf.try_emplace(keys[position], uint32_t(recordOf.size()));
+    std::unordered_map<std::string_view, uint32_t> recordOf;
+    for (const FoldedWords::Word& w : words.words) {
+        const std::string_view word = words.word(w);
+        const std::string_view key = words.key(w);
+        bool small = word.size() == key.size();
+        for (size_t i = 0; small && i < word.size(); ++i) small = dict::lowerLetter(letters, uint8_t(word[i])) == uint8_t(key[i]);
+        if (!small) recordOf.try_emplace(key, uint32_t(recordOf.size()));
     }
     std::vector<std::vector<Candidate>> byKey(recordOf.size());
-    for (uint32_t position = 0; position + 1 < count; ++position) {
-        const std::string& key = keys[position];
-        if (key.empty()) continue;
-        const auto record = recordOf.find(key);
+    for (const FoldedWords::Word& w : words.words) {
+        const auto record = recordOf.find(words.key(w));
         if (record == recordOf.end()) continue;
-        std::string word = image.word(position);
+        std::string word(words.word(w));
         std::vector<Candidate>& candidates = byKey[record->second];
         std::string small = lowered(letters, word);
         auto same = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) { return c.small == small; });
@@ -122,13 +130,13 @@ Bytes buildFoldedIndex(const DictionaryImage& image, uint16_t codePage, const Wo
         const auto frequency = frequencies.find(small);
         const bool onlyBrazilian = brazilian.count(small) != 0 || brazilian.count(word) != 0;
         candidates.push_back({std::move(word), std::move(small), frequency == frequencies.end() ? 0 : frequency->second,
-                              position, onlyBrazilian});
+                              w.position, onlyBrazilian});
     }
     // The keys in byte order, the first eight bytes of each compared as one
     // number (big-endian, zeros after the end: a key holds no 0 byte).
     struct Keyed {
         uint64_t prefix;
-        const std::string* key;
+        std::string_view key;
         uint32_t record;
     };
     std::vector<Keyed> inKeyOrder;
@@ -136,15 +144,15 @@ Bytes buildFoldedIndex(const DictionaryImage& image, uint16_t codePage, const Wo
     for (const auto& [key, record] : recordOf) {
         uint64_t prefix = 0;
         for (size_t i = 0; i < 8; ++i) prefix = prefix << 8 | (i < key.size() ? uint8_t(key[i]) : 0);
-        inKeyOrder.push_back({prefix, &key, record});
+        inKeyOrder.push_back({prefix, key, record});
     }
     std::sort(inKeyOrder.begin(), inKeyOrder.end(), [](const Keyed& a, const Keyed& b) {
-        return a.prefix != b.prefix ? a.prefix < b.prefix : *a.key < *b.key;
+        return a.prefix != b.prefix ? a.prefix < b.prefix : a.key < b.key;
     });
     Bytes file;
     for (const Keyed& keyed : inKeyOrder) {
         std::vector<Candidate>& candidates = byKey[keyed.record];
-        const std::string& key = *keyed.key;
+        const std::string_view key = keyed.key;
         const bool needed = std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) { return c.small != key; });
         if (!needed) continue;
         // The Brazilian-only spellings after the others, behind a TAB.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +26,25 @@ using WordFrequencies = std::unordered_map<std::string, uint64_t>;
 // line of another shape, naming it.
 WordFrequencies readFrequencies(const std::filesystem::path& path, const CodePage& codePage);
 
+// Every single word of an index (end marker and phrases apart) that folds
+// to a key, with that key, in the order of the index: decoded and folded
+// once for both the folded and the typo index.
+struct FoldedWords {
+    struct Word {
+        uint32_t position;    // in the index
+        uint32_t at;          // the word's bytes in text, its key right after them
+        uint8_t length;
+        uint8_t keyLength;
+    };
+    const DictionaryImage& image;
+    uint16_t codePage;
+    std::vector<Word> words;
+    std::string text;
+    std::string_view word(const Word& w) const { return {text.data() + w.at, w.length}; }
+    std::string_view key(const Word& w) const { return {text.data() + w.at + w.length, w.keyLength}; }
+};
+FoldedWords foldedWords(const DictionaryImage& image, uint16_t codePage);
+
 struct FoldedIndexFigures {
     size_t keys = 0;
     size_t candidates = 0;
@@ -36,8 +56,7 @@ struct FoldedIndexFigures {
 // already in small letters kept), ranked by frequency, then by the order of
 // the index; the five best of each key. Spellings of the brazilian set
 // (code page bytes) follow the others, behind the record's TAB.
-Bytes buildFoldedIndex(const DictionaryImage& image, uint16_t codePage, const WordFrequencies& frequencies,
-                       FoldedIndexFigures& figures, const std::set<std::string>& brazilian = {});
+Bytes buildFoldedIndex(const FoldedWords& words, const WordFrequencies& frequencies, FoldedIndexFigures& figures, const std::set<std::string>& brazilian = {});
 
 // What dictcheck reports about image.folded, words in UTF-8: malformed
 // records, keys out of order or repeated, a candidate that does not fold to

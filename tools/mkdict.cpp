@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <map>
 #include <unordered_map>
@@ -127,7 +128,10 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
     pending.reserve(entries.size() + forms.size());
     std::unordered_map<std::string, uint32_t> recordOfWord;
     std::unordered_map<std::string, size_t> pendingOfWord;              // a headword's first entry
-    std::unordered_map<uint32_t, std::vector<Bytes>> translationsOfRecord;  // stored codes, in order
+    // Stored codes, in order, for the records that forms of several words
+    // merge; without forms (gereng's 190,000 words) nothing is merged.
+    std::unordered_map<uint32_t, std::vector<Bytes>> translationsOfRecord;
+    const bool merging = !forms.empty();
 
     for (size_t i = 0; i < entries.size(); ++i) {
         progress(showProgress, "words", i + 1, entries.size());
@@ -154,7 +158,7 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
             }
             built.records.insert(built.records.end(), buffer, buffer + length);
             const std::span<const uint8_t> codes = stored->codes;
-            translationsOfRecord[recordOffset].emplace_back(codes.begin(), codes.end());
+            if (merging) translationsOfRecord[recordOffset].emplace_back(codes.begin(), codes.end());
             figures.plainTranslationBytes += stored->text.size();
             figures.storedTranslationCodes += stored->codes.size();
             ++count;
@@ -174,15 +178,22 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
     // The record of a form's bases: the base's own when just one of them has
     // translations, else one record of all their translations in turn (each
     // once, 50 at most), made once for each list of records.
+    // The list of records is made in one vector for all of poreng's 680,000
+    // forms, and copied only into a new merged record's key.
     std::map<std::vector<uint32_t>, uint32_t> mergedRecordOf;
-    auto recordOfBases = [&](const std::vector<std::string>& bases) -> uint32_t {
-        std::vector<uint32_t> records;
-        for (const std::string& base : bases) {
-            auto found = recordOfWord.find(base);
-            if (found != recordOfWord.end() && found->second != 0 &&
-                std::find(records.begin(), records.end(), found->second) == records.end())
-                records.push_back(found->second);
-        }
+    std::vector<uint32_t> records;
+    auto addRecordOf = [&](const std::string& base) {
+        auto found = recordOfWord.find(base);
+        if (found != recordOfWord.end() && found->second != 0 &&
+            std::find(records.begin(), records.end(), found->second) == records.end())
+            records.push_back(found->second);
+    };
+    // A headword that is also a form has its own word first among its bases.
+    auto recordOfBases = [&](const std::string* own, const std::vector<std::string>& bases) -> uint32_t {
+        records.clear();
+        if (own) addRecordOf(*own);
+        for (const std::string& base : bases)
+            if (!own || base != *own) addRecordOf(base);
         if (records.size() <= 1) return records.empty() ? 0 : records.front();
         auto [where, inserted] = mergedRecordOf.try_emplace(records, static_cast<uint32_t>(built.records.size()));
         if (!inserted) return where->second;
@@ -206,11 +217,8 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
         if (auto headword = pendingOfWord.find(form.form); headword != pendingOfWord.end()) {
             // A headword that is also a form of other words: its own
             // translations first, then theirs.
-            std::vector<std::string> bases{form.form};
-            for (const std::string& base : form.bases)
-                if (base != form.form) bases.push_back(base);
             PendingEntry& entry = pending[headword->second];
-            const uint32_t record = recordOfBases(bases);
+            const uint32_t record = recordOfBases(&form.form, form.bases);
             if (record != entry.recordOffset) {
                 entry.recordOffset = record;
                 ++figures.extendedHeadwords;
@@ -219,7 +227,7 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
         }
         std::optional<Stored> word = builder.storable(form.form, [&] { return formsName + ":" + std::to_string(form.line); }, "form");
         if (!word) continue;
-        pending.push_back({std::move(word->text), std::move(word->codes), recordOfBases(form.bases), true});
+        pending.push_back({std::move(word->text), std::move(word->codes), recordOfBases(nullptr, form.bases), true});
     }
 
     // In the index order, a headword before the forms equal to it (those
@@ -364,8 +372,13 @@ int buildFiles(const Options& options) {
     // says nothing about the text.
     const ChosenCodePage chosen = chooseCodePage(options.codePage, {options.paths[1]});
     const CodePage codePage(chosen.number);
+    // The two files are read side by side; a fault in the source is still
+    // the one reported when both have one.
+    std::future<std::vector<FormEntry>> formsRead = std::async(std::launch::async, [&options] {
+        return options.forms ? readForms(*options.forms) : std::vector<FormEntry>{};
+    });
     const std::vector<SourceEntry> entries = readSource(options.paths[0]);
-    const std::vector<FormEntry> forms = options.forms ? readForms(*options.forms) : std::vector<FormEntry>{};
+    const std::vector<FormEntry> forms = formsRead.get();
     const dict::SubstitutionTable table = loadTableFile(options.paths[1]);
     const BuiltDictionary built = buildDictionary(entries, forms, table, codePage, options.paths[0],
                                                   options.forms.value_or(""), !options.has("--quiet"));
@@ -397,11 +410,15 @@ int buildFiles(const Options& options) {
     const WordFrequencies frequencies = options.frequencies ? readFrequencies(*options.frequencies, codePage) : WordFrequencies{};
     const std::set<std::string> brazilian =
         options.varieties ? readVarieties(*options.varieties, codePage) : std::set<std::string>{};
+    const FoldedWords words = foldedWords(image, uint16_t(codePage.number()));
+    // The two indexes only read the words, so they are made side by side.
     FoldedIndexFigures folded;
-    const Bytes foldedIndex = buildFoldedIndex(image, uint16_t(codePage.number()), frequencies, folded, brazilian);
-    writeFileBytes(withExtension(stem, ".fdx"), foldedIndex);
+    std::future<Bytes> foldedMade =
+        std::async(std::launch::async, [&] { return buildFoldedIndex(words, frequencies, folded, brazilian); });
     TypoIndexFigures typos;
-    const Bytes typoIndex = buildTypoIndex(image, uint16_t(codePage.number()), frequencies, typos);
+    const Bytes typoIndex = buildTypoIndex(words, frequencies, typos);
+    const Bytes foldedIndex = foldedMade.get();
+    writeFileBytes(withExtension(stem, ".fdx"), foldedIndex);
     writeFileBytes(withExtension(stem, ".tdx"), typoIndex);
     const BuildFigures& f = built.figures;
     const size_t plain = f.plainWordBytes + f.plainTranslationBytes;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "tools/input_file.h"
 
@@ -13,54 +14,62 @@ namespace {
 
 // Calls take(line, number) for every line that is not blank or a comment.
 // The file is read in one go and cut at its line feeds, as getline would
-// cut it (a last line without one counts too), which costs a fraction of
-// getline on a stream for poreng's 405,000 forms.
+// cut it (a last line without one counts too); a line is a view into the
+// file's bytes, which costs a fraction of getline on a stream for poreng's
+// 680,000 forms.
 template <class Take>
 void forEachLine(const std::filesystem::path& path, Take take) {
     std::ifstream in = openInputFile(path);
     std::ostringstream whole;
     whole << in.rdbuf();
     const std::string bytes = std::move(whole).str();
-    std::string line;
     for (size_t start = 0, number = 1; start < bytes.size(); ++number) {
         const size_t feed = bytes.find('\n', start);
         const size_t end = feed != std::string::npos ? feed : bytes.size();
-        line.assign(bytes, start, end - start);
+        std::string_view line(bytes.data() + start, end - start);
         start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         // A text file holds no 0 byte; one that does is some other file.
-        if (line.find('\0') != std::string::npos)
+        if (line.find('\0') != std::string_view::npos)
             throw std::runtime_error(path.string() + ":" + std::to_string(number) + ": a 0 byte; this is not a text file");
         if (line.empty() || line[0] == '#') continue;
         take(line, number);
     }
 }
 
+// Calls take(field, index) for each field of a line between separators,
+// empty ones too, without a vector of copies.
+template <class Take>
+void forEachField(std::string_view line, char separator, Take take) {
+    for (size_t start = 0, index = 0;; ++index) {
+        const size_t end = line.find(separator, start);
+        take(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start), index);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> splitFields(const std::string& line, char separator) {
-    // Sized once, each field made in place: half a million lines of a
-    // source otherwise grow the vector two or three times each.
+    // Sized once, each field made in place.
     std::vector<std::string> fields;
     fields.reserve(size_t(std::count(line.begin(), line.end(), separator)) + 1);
-    size_t start = 0;
-    for (;;) {
-        const size_t end = line.find(separator, start);
-        fields.emplace_back(line, start, end == std::string::npos ? std::string::npos : end - start);
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
+    forEachField(line, separator, [&](std::string_view field, size_t) { fields.emplace_back(field); });
     return fields;
 }
 
 std::vector<SourceEntry> readSource(const std::filesystem::path& path) {
     std::vector<SourceEntry> entries;
-    forEachLine(path, [&](const std::string& line, size_t number) {
-        std::vector<std::string> fields = splitFields(line, '\t');
-        SourceEntry entry{std::move(fields.front()), {}, number};
-        for (size_t i = 1; i < fields.size(); ++i)
-            if (!fields[i].empty()) entry.translations.push_back(std::move(fields[i]));
-        entries.push_back(std::move(entry));
+    forEachLine(path, [&](std::string_view line, size_t number) {
+        SourceEntry& entry = entries.emplace_back(SourceEntry{{}, {}, number});
+        entry.translations.reserve(size_t(std::count(line.begin(), line.end(), '\t')));
+        forEachField(line, '\t', [&](std::string_view field, size_t index) {
+            if (index == 0)
+                entry.headword = field;
+            else if (!field.empty())
+                entry.translations.emplace_back(field);
+        });
     });
     return entries;
 }
@@ -80,14 +89,18 @@ void writeSource(const std::filesystem::path& path, const std::vector<SourceEntr
 
 std::vector<FormEntry> readForms(const std::filesystem::path& path) {
     std::vector<FormEntry> forms;
-    forEachLine(path, [&](const std::string& line, size_t number) {
-        std::vector<std::string> fields = splitFields(line, '\t');
-        if (fields.size() < 2 || fields[1].empty())
-            throw std::runtime_error(path.string() + ":" + std::to_string(number) + ": no base word");
-        FormEntry form{fields[0], {}, number};
-        for (size_t i = 1; i < fields.size(); ++i)
-            if (!fields[i].empty()) form.bases.push_back(fields[i]);
-        forms.push_back(std::move(form));
+    forEachLine(path, [&](std::string_view line, size_t number) {
+        FormEntry& form = forms.emplace_back(FormEntry{{}, {}, number});
+        bool based = false;   // the first base field holds a word
+        forEachField(line, '\t', [&](std::string_view field, size_t index) {
+            if (index == 0) {
+                form.form = field;
+            } else if (!field.empty()) {
+                based = based || index == 1;
+                form.bases.emplace_back(field);
+            }
+        });
+        if (!based) throw std::runtime_error(path.string() + ":" + std::to_string(number) + ": no base word");
     });
     return forms;
 }

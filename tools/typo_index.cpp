@@ -24,10 +24,9 @@ bool isCapital(char c) { return c >= 'A' && c <= 'Z'; }
 
 }  // namespace
 
-Bytes buildTypoIndex(const DictionaryImage& image, uint16_t codePage, const WordFrequencies& frequencies,
-                     TypoIndexFigures& figures) {
-    const dict::CodePageLetters& letters = dict::lettersOf(codePage);
-    const uint32_t count = image.entryCount();
+Bytes buildTypoIndex(const FoldedWords& folded, const WordFrequencies& frequencies, TypoIndexFigures& figures) {
+    const dict::CodePageLetters& letters = dict::lettersOf(folded.codePage);
+    const DictionaryImage& image = folded.image;
     // What one word says of its key; the words are then sorted by key
     // (stably, so each key's words keep the order of the index) and each
     // key's run is gathered in one go. A tree or hash node for each of
@@ -40,23 +39,19 @@ Bytes buildTypoIndex(const DictionaryImage& image, uint16_t codePage, const Word
         bool small;           // is the key itself
         uint8_t writing;      // TypoCapitals or TypoCapitalised for a capital first letter, else TypoSmall
     };
-    std::vector<std::string> keys;
+    std::vector<std::string_view> keys;   // in folded.text
     std::vector<Word> words;
-    keys.reserve(count);
-    words.reserve(count);
-    for (uint32_t position = 0; position + 1 < count; ++position) {
-        // The word, its key and the word in small letters in buffers on the
-        // stack; a string only for the key kept and a frequency looked up.
-        uint8_t text[dict::CodeBufferBytes];
-        const uint16_t wordLength = image.wordInto(position, text);
-        const std::string_view word(reinterpret_cast<const char*>(text), wordLength);
-        if (word.empty() || word.size() > dict::FoldedWordBytes || word.find(' ') != std::string_view::npos) continue;
-        uint8_t folded[dict::FoldedWordBytes + 1];
-        const uint16_t length = dict::foldText(letters, {text, wordLength}, folded);
-        if (length == 0) continue;
-        const std::string_view key(reinterpret_cast<const char*>(folded), length);
+    keys.reserve(folded.words.size());
+    words.reserve(folded.words.size());
+    for (const FoldedWords::Word& each : folded.words) {
+        // The word in small letters in a buffer on the stack; a string only
+        // for a frequency looked up.
+        const std::string_view word = folded.word(each);
+        const std::string_view key = folded.key(each);
+        const uint32_t position = each.position;
+        const uint16_t wordLength = uint16_t(word.size());
         char lowered[dict::CodeBufferBytes];
-        for (uint16_t i = 0; i < wordLength; ++i) lowered[i] = char(dict::lowerLetter(letters, text[i]));
+        for (uint16_t i = 0; i < wordLength; ++i) lowered[i] = char(dict::lowerLetter(letters, uint8_t(word[i])));
         const std::string_view small(lowered, wordLength);
         // Without a frequency list there is nothing to hash the word for.
         const auto frequency = frequencies.empty() ? frequencies.end() : frequencies.find(std::string(small));
@@ -112,7 +107,7 @@ Bytes buildTypoIndex(const DictionaryImage& image, uint16_t codePage, const Word
     std::vector<Placed> placed;
     placed.reserve(gathered.size());
     for (const Gathered& g : gathered) {
-        const std::string& key = keys[g.key];
+        const std::string_view key = keys[g.key];
         const KeyEntry& entry = g.entry;
         const uint8_t writing = entry.small ? dict::TypoSmall : entry.writing;
         placed.push_back({dict::typoKeyHash({reinterpret_cast<const uint8_t*>(key.data()), key.size()}), entry.rank,

@@ -23,8 +23,7 @@ struct TypoIndexFigures {
 // marker and phrases apart): ranked by the most common of its words (the
 // frequency list, and whether the word has translations), in as few
 // buckets as hold them all.
-Bytes buildTypoIndex(const DictionaryImage& image, uint16_t codePage, const WordFrequencies& frequencies,
-                     TypoIndexFigures& figures);
+Bytes buildTypoIndex(const FoldedWords& words, const WordFrequencies& frequencies, TypoIndexFigures& figures);
 
 // What dictcheck reports about image.typos: a size of no whole number of
 // buckets, a bucket counting more entries than it holds, entries out of

@@ -33,7 +33,7 @@ struct Folded {
     testing::SmallDictionary small = testing::buildSmall(entries());
     Folded(const WordFrequencies& frequencies = {{cp860("esta"), 5}, {cp860("está"), 9}, {cp860("e"), 90}}) {
         FoldedIndexFigures figures;
-        small.image.folded = buildFoldedIndex(small.image, 860, frequencies, figures);
+        small.image.folded = buildFoldedIndex(foldedWords(small.image, 860), frequencies, figures);
     }
 };
 

@@ -31,9 +31,9 @@ struct Typos {
         const WordFrequencies frequencies{{cp860("você"), 400}, {cp860("isso"), 300}, {cp860("casa"), 200},
                                           {cp860("como"), 900}, {cp860("género"), 5},  {cp860("gênero"), 50}};
         FoldedIndexFigures folded;
-        small.image.folded = buildFoldedIndex(small.image, 860, frequencies, folded, {cp860("gênero")});
+        small.image.folded = buildFoldedIndex(foldedWords(small.image, 860), frequencies, folded, {cp860("gênero")});
         TypoIndexFigures typos;
-        small.image.typos = buildTypoIndex(small.image, 860, frequencies, typos);
+        small.image.typos = buildTypoIndex(foldedWords(small.image, 860), frequencies, typos);
     }
     std::vector<std::string> suggestions(const std::string& word, uint8_t variety = dict::European) const {
         std::vector<std::string> list;

@@ -108,6 +108,7 @@ Bytes buildFoldedIndex(const FoldedWords& words, const WordFrequencies& frequenc
     // fold to a key that has none. Those keys are found first, numbered as
     // met, so that only their words are gathered, and sorted once at the end.
     std::unordered_map<std::string_view, uint32_t> recordOf;
+    recordOf.reserve(words.words.size() / 2);   // grown step by step, it was rehashed over and over
     for (const FoldedWords::Word& w : words.words) {
         const std::string_view word = words.word(w);
         const std::string_view key = words.key(w);

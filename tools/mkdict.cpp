@@ -126,8 +126,15 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
     built.tails.push_back(dict::InitialTail);
     std::vector<PendingEntry> pending;
     pending.reserve(entries.size() + forms.size());
-    std::unordered_map<std::string, uint32_t> recordOfWord;
-    std::unordered_map<std::string, size_t> pendingOfWord;              // a headword's first entry
+    // Of a headword, its first line's record and entry; one table, sized
+    // once for all the headwords (grown step by step, it rehashed gereng's
+    // 190,000 about a dozen times).
+    struct Headword {
+        uint32_t record;
+        size_t pending;
+    };
+    std::unordered_map<std::string, Headword> headwords;
+    headwords.reserve(entries.size());
     // Stored codes, in order, for the records that forms of several words
     // merge; without forms (gereng's 190,000 words) nothing is merged.
     std::unordered_map<uint32_t, std::vector<Bytes>> translationsOfRecord;
@@ -171,7 +178,7 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
         } else {
             built.problems.push_back(where() + ": word \"" + entry.headword + "\" keeps no translation (empty record)");
         }
-        if (recordOfWord.try_emplace(entry.headword, wordRecord).second) pendingOfWord.emplace(entry.headword, pending.size());
+        headwords.try_emplace(entry.headword, Headword{wordRecord, pending.size()});
         pending.push_back({std::move(word->text), std::move(word->codes), wordRecord, false});
         ++figures.headwords;
     }
@@ -183,10 +190,10 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
     std::map<std::vector<uint32_t>, uint32_t> mergedRecordOf;
     std::vector<uint32_t> records;
     auto addRecordOf = [&](const std::string& base) {
-        auto found = recordOfWord.find(base);
-        if (found != recordOfWord.end() && found->second != 0 &&
-            std::find(records.begin(), records.end(), found->second) == records.end())
-            records.push_back(found->second);
+        auto found = headwords.find(base);
+        if (found != headwords.end() && found->second.record != 0 &&
+            std::find(records.begin(), records.end(), found->second.record) == records.end())
+            records.push_back(found->second.record);
     };
     // A headword that is also a form has its own word first among its bases.
     auto recordOfBases = [&](const std::string* own, const std::vector<std::string>& bases) -> uint32_t {
@@ -214,10 +221,10 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
     for (size_t i = 0; i < forms.size(); ++i) {
         progress(showProgress, "forms", i + 1, forms.size());
         const FormEntry& form = forms[i];
-        if (auto headword = pendingOfWord.find(form.form); headword != pendingOfWord.end()) {
+        if (auto headword = headwords.find(form.form); headword != headwords.end()) {
             // A headword that is also a form of other words: its own
             // translations first, then theirs.
-            PendingEntry& entry = pending[headword->second];
+            PendingEntry& entry = pending[headword->second.pending];
             const uint32_t record = recordOfBases(&form.form, form.bases);
             if (record != entry.recordOffset) {
                 entry.recordOffset = record;
@@ -251,6 +258,7 @@ BuiltDictionary buildDictionary(const std::vector<SourceEntry>& entries, const s
         return left.isForm && left.recordOffset != 0 && right.recordOffset == 0;
     });
     std::unordered_map<std::string, uint32_t> tailOffsets;
+    tailOffsets.reserve(sorted.size());
     const PendingEntry* previous = nullptr;
     for (const SortItem& item : sorted) {
         const PendingEntry& entry = pending[item.index];

@@ -11,6 +11,11 @@
 #   - Brazilian running text: the fortune cookies of fortunes-br (jokes,
 #     sayings, stories) and the Debian Reference (debian-reference-pt-br).
 # A text whose package is not installed is skipped.
+# Each text is measured twice: as it is, and without its lone letters
+# other than the one-letter words of Portuguese (a, à, e, é, o, ó): a
+# letter standing alone in these texts is mostly a variable, an option
+# letter, a list marker or a Roman numeral, which the spell check accepts
+# but a reader would not call a word.
 #   data/scripts/translation_coverage.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -25,9 +30,21 @@ for path in sys.argv[1:]:
     text = open(path, encoding="utf-8", errors="replace").read()
     text = re.sub(r"(?s)<(script|style|pre|code|tt)[^>]*>.*?</\1>", " ", text)
     print(html.unescape(re.sub(r"<[^>]+>", " ", text)))' "$@"; }
+without_lone_letters() { python3 -c '
+import re, sys
+words = set("aàeéoóAÀEÉOÓ")
+letter = r"(?<![^\W_\d])(?<![\x27-])([^\W\d_])(?![^\W_\d])(?![\x27-])"
+for line in open(sys.argv[1], encoding="utf-8", errors="replace"):
+    sys.stdout.write(re.sub(letter, lambda m: m.group(1) if m.group(1) in words else " ", line))' "$1"; }
 measure() {
   local name=$1 file=$2
   [ -s "$file" ] || { echo "$name: not installed, skipped"; return; }
+  count "$name" "$file"
+  without_lone_letters "$file" > "$work/letters"
+  count "$name, without lone letters" "$work/letters"
+}
+count() {
+  local name=$1 file=$2
   "$tools" unknownwords --untranslated "$dictionary" < "$file" 2> "$work/counts" > "$work/untranslated"
   python3 - "$name" "$work/counts" "$work/untranslated" <<'PY'
 import collections, re, sys

@@ -151,6 +151,17 @@ def main():
             if lemma not in words:
                 words.append(lemma)
         words = COLLOQUIAL.get(form, []) + [w for w in words if w not in COLLOQUIAL.get(form, [])]
+        # A plural whose singular is a word of its own comes from that word
+        # too, whatever lemma hunspell names: pt_PT makes estatísticas and
+        # tentativas from the adjectives estatístico and tentativo, and the
+        # nouns estatística and tentativa are the common reading. After a
+        # verb, though: tinhas is "you had" before it is the plural of
+        # tinha (ringworm).
+        if form not in headwords and form.endswith("s") and form[:-1] in translated and form[:-1] not in words:
+            if any(w.endswith(("ar", "er", "ir", "pôr")) for w in words):
+                words.append(form[:-1])
+            else:
+                words.insert(0, form[:-1])
         # The form's own entry (its own part of speech) first.
         if form in words:
             words.remove(form)

@@ -17,12 +17,7 @@ printf 'A casa é grande.\n' >"$work/casa.txt"
 cat >"$work/translate.lxs" <<SCRIPT
 $behind_casa
 screen
-$hotkey
-key enter
-settle
-key 1
-settle
-wait A house é grande.
+$translate_casa
 $save_and_leave
 SCRIPT
 attach translate.lxs nano -c --ignorercfiles casa.txt

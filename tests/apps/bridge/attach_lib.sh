@@ -61,6 +61,14 @@ up lshift
 up lctrl
 settle
 expect Word/Phrase to Translate'
+# kelva's window on "casa" in "A casa é grande.": Enter on the word, 1 for
+# its first translation, until "house" stands typed in its place.
+translate_casa="$hotkey
+key enter
+settle
+key 1
+settle
+wait A house é grande."
 # The setup hotkey (Alt + Right Shift).
 setup='down alt
 down rshift
